@@ -1,0 +1,178 @@
+// MEXFUNCTION, step by step: the two count checks, the input checks, the dimensions, the extents,
+// the input sizes, the four outputs, the kernel call, the handles handed back. Every check comes
+// before any output is created, so an error never leaves a resource of ours behind.
+#include "gateway/gateway.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <new>
+#include <string>
+
+namespace varnholt::gateway {
+
+namespace {
+
+constexpr int kInputs = 13;
+constexpr int kOutputs = 4;
+constexpr int kFirstScalar = 9;  // inputs 9..13 are N1..N5
+
+template <std::size_t I, std::size_t T>
+[[noreturn]] void raise(const char (&id)[I], const char (&text)[T]) {
+  MEXERRMSGIDANDTXT(id, text, I - 1, T - 1);
+}
+
+[[noreturn]] void raise(const char* id, const std::string& text) {
+  MEXERRMSGIDANDTXT(id, text.data(), std::char_traits<char>::length(id), text.size());
+}
+
+void check_counts(std::int64_t nlhs, std::int64_t nrhs) {
+  if (nrhs != kInputs) raise("MATLAB:dblmat:nInput", "13 input required.");
+  if (nlhs > kOutputs) raise("MATLAB:dblmat:nOutput", "Too many output arguments.");
+}
+
+void check_input_types(MxArray* const* prhs) {
+  for (int k = 1; k <= kInputs; ++k) {
+    MxArray* const* a = &prhs[k - 1];
+    if (!MXISDOUBLE(a) || MXISCOMPLEX(a) || MXISSPARSE(a))
+      raise("MATLAB:dblmat:inputType", "Input " + std::to_string(k) + " must be a real double array.");
+  }
+}
+
+// Truncation toward zero is defined only inside the signed 64-bit range.
+bool truncates_to_int64(double x) {
+  if (!std::isfinite(x)) return false;
+  const double t = std::trunc(x);
+  return t >= -9223372036854775808.0 && t < 9223372036854775808.0;
+}
+
+void read_dimensions(MxArray* const* prhs, std::int64_t dims[5]) {
+  for (int k = kFirstScalar; k <= kInputs; ++k) {
+    MxArray* const* a = &prhs[k - 1];
+    const double x = MXGETNUMBEROFELEMENTS(a) >= 1 ? MXGETPR(a)[0] : NAN;
+    if (!truncates_to_int64(x))
+      raise("MATLAB:dblmat:dimension", "Input " + std::to_string(k) + " must be a finite number.");
+    dims[k - kFirstScalar] = static_cast<std::int64_t>(x);
+  }
+}
+
+// Extents of one call, negative values counted as zero, and the element counts it needs.
+struct Extents {
+  std::int64_t N4, N5, slots;
+  bool steps;  // at least one step is computed
+  int order;   // highest order computed
+  std::int64_t in_count[8];
+  std::int64_t out_count[4];
+};
+
+bool mul(std::int64_t a, std::int64_t b, std::int64_t* r) { return !__builtin_mul_overflow(a, b, r); }
+
+// The element count of a^k * b with its byte count inside int64, or false.
+bool count(std::int64_t b, std::int64_t a, int k, std::int64_t* r) {
+  std::int64_t c = b;
+  for (int i = 0; i < k; ++i)
+    if (!mul(c, a, &c)) return false;
+  std::int64_t bytes;
+  *r = c;
+  return mul(c, static_cast<std::int64_t>(sizeof(double)), &bytes);
+}
+
+std::string exact_sum(std::int64_t a, std::int64_t b) {
+  __int128 s = static_cast<__int128>(a) + b;
+  const bool negative = s < 0;
+  unsigned __int128 m = negative ? -static_cast<unsigned __int128>(s) : s;
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(m % 10)));
+    m /= 10;
+  } while (m != 0);
+  return negative ? "-" + digits : digits;
+}
+
+[[noreturn]] void raise_out_of_memory(std::int64_t N4, const std::string& slots, std::int64_t N5) {
+  raise("MATLAB:dblmat:outOfMemory", "Not enough memory for N4 = " + std::to_string(N4) +
+                                         ", N1 + N2 = " + slots + ", N5 = " + std::to_string(N5) +
+                                         ".");
+}
+
+Extents make_extents(const std::int64_t dims[5]) {
+  const std::int64_t N1 = dims[0], N2 = dims[1], N3 = dims[2];
+  Extents e{};
+  e.N4 = dims[3] > 0 ? dims[3] : 0;
+  e.N5 = dims[4] > 0 ? dims[4] : 0;
+  std::int64_t slots;
+  if (__builtin_add_overflow(N1, N2, &slots)) raise_out_of_memory(e.N4, exact_sum(N1, N2), e.N5);
+  e.slots = slots > 0 ? slots : 0;
+  e.steps = e.slots > (N2 == 1 ? 1 : 0);
+  e.order = N3 <= 1 ? 1 : (N3 >= 4 ? 4 : static_cast<int>(N3));
+
+  bool fits = true;
+  for (int k = 1; k <= 4; ++k) {
+    fits = fits && count(e.N4, e.N5, k, &e.in_count[k - 1]);
+    std::int64_t rows_and_slots = 0;
+    fits = fits && mul(e.N4, e.slots, &rows_and_slots) &&
+           count(rows_and_slots, e.N5, k, &e.out_count[k - 1]);
+    const bool transition_read = e.steps && k <= e.order;
+    e.in_count[3 + k] = 0;
+    if (transition_read) fits = fits && count(1, e.N5, k + 1, &e.in_count[3 + k]);
+  }
+  std::int64_t workspace_vector;  // the longest scratch vector either kernel keeps, N5^4
+  if (e.steps) fits = fits && count(1, e.N5, 4, &workspace_vector);
+  if (!fits) raise_out_of_memory(e.N4, std::to_string(e.slots), e.N5);
+  return e;
+}
+
+void check_input_sizes(MxArray* const* prhs, const Extents& e) {
+  for (int k = 1; k <= 8; ++k) {
+    const std::int64_t held = MXGETNUMBEROFELEMENTS(&prhs[k - 1]);
+    const std::int64_t needed = e.in_count[k - 1];
+    if (held < needed)
+      raise("MATLAB:dblmat:inputSize", "Input " + std::to_string(k) + " must hold at least " +
+                                           std::to_string(needed) + " elements; it holds " +
+                                           std::to_string(held) + ".");
+  }
+}
+
+MxArray* create_output(int k, const Extents& e, std::int32_t classid) {
+  std::int64_t dims[6] = {e.N4, e.slots, e.N5, e.N5, e.N5, e.N5};
+  const std::int64_t ndim = k + 2;
+  const std::int32_t real = 0;
+  return MXCREATENUMERICARRAY730(&ndim, dims, &classid, &real);
+}
+
+}  // namespace
+
+void run_mexfunction(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs, MxArray* const* prhs,
+                     MomentKernelFn* kernel) {
+  check_counts(nlhs, nrhs);
+  check_input_types(prhs);
+  std::int64_t dims[5];
+  read_dimensions(prhs, dims);
+  const Extents e = make_extents(dims);
+  check_input_sizes(prhs, e);
+
+  const std::int32_t double_class = MXCLASSIDFROMCLASSNAME("double", 6);
+  MxArray* out[kOutputs];
+  double* out_data[kOutputs];
+  for (int k = 1; k <= kOutputs; ++k) {
+    out[k - 1] = create_output(k, e, double_class);
+    out_data[k - 1] = MXGETPR(&out[k - 1]);
+  }
+  const double* in[8];
+  for (int k = 1; k <= 8; ++k) in[k - 1] = MXGETPR(&prhs[k - 1]);
+
+  bool out_of_memory = false;
+  try {
+    kernel(out_data[0], out_data[1], out_data[2], out_data[3], in[0], in[1], in[2], in[3], in[4],
+           in[5], in[6], in[7], dims[0], dims[1], dims[2], dims[3], dims[4]);
+  } catch (const std::bad_alloc&) {
+    out_of_memory = true;  // the kernel's workspace is released by now
+  }
+  if (out_of_memory) raise_out_of_memory(e.N4, std::to_string(e.slots), e.N5);
+
+  // The caller always has room for one output; the outputs not handed back are the platform's to
+  // destroy at the end of the call.
+  const std::int64_t handed_back = nlhs < 1 ? 1 : nlhs;
+  for (std::int64_t k = 0; k < handed_back; ++k) plhs[k] = out[k];
+}
+
+}  // namespace varnholt::gateway

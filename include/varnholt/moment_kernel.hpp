@@ -1,0 +1,47 @@
+// The two moment kernels: propagate derivative arrays of orders one to four of a batch of N4 scalar
+// functions of N5 variables through repeated composition with a fixed transition map.
+//
+// Call contract (shared by both kernels; every argument is read by reference, nothing is returned):
+//   OUT1..OUT4  output arrays [N4, N1+N2, N5^k], column-major, created zero-filled by the caller.
+//   IN1..IN4    initial derivative arrays [N4, N5^k], rows first.
+//   IN5..IN8    transition derivative arrays [N5, N5^k]: IN5(a, j) = d g_a / d x_j, and so on.
+//   N1, N2      N1 + N2 slots; N2 == 1 puts the initial arrays in slot 1 and computes N1 steps.
+//   N3          highest order computed (order one always, at most four).
+//   N4, N5      rows and variables.
+// A trailing index run (i1..ik) is flattened as i1 + i2*N5 + ... (zero-based, i1 fastest), so
+// OUTk(t, v, i1..ik) lies at t + v*N4 + flat(i1..ik)*N4*(N1+N2). Negative extents count as zero.
+#pragma once
+
+#include <cstdint>
+
+// The kernels are exported only from the C++ library; inside an extension library they stay
+// hidden, so that it exports its two entry points and nothing else.
+#if defined(VARNHOLT_EXPORT_KERNELS) && !defined(_WIN32)
+#define VARNHOLT_API __attribute__((visibility("default")))
+#else
+#define VARNHOLT_API
+#endif
+
+namespace varnholt {
+
+// The signature both kernels share; the entry layer is handed one of them.
+using MomentKernelFn = void(double* OUT1, double* OUT2, double* OUT3, double* OUT4,
+                            const double* IN1, const double* IN2, const double* IN3,
+                            const double* IN4, const double* IN5, const double* IN6,
+                            const double* IN7, const double* IN8, const std::int64_t& N1,
+                            const std::int64_t& N2, const std::int64_t& N3,
+                            const std::int64_t& N4, const std::int64_t& N5);
+
+namespace current {
+// Kernel of Varnholt_v3_Mex: all rows at once, sorted index tuples computed from Kronecker weights
+// and copied to every arrangement; opens "tmp.txt" in the working directory on every call.
+VARNHOLT_API MomentKernelFn MOMENTKERNEL;
+}  // namespace current
+
+namespace legacy {
+// Kernel of Varnholt_Mex: one row at a time, chain-rule terms as nested sums; order four computes
+// every ordered tuple on its own.
+VARNHOLT_API MomentKernelFn MOMENTKERNEL;
+}  // namespace legacy
+
+}  // namespace varnholt

@@ -1,0 +1,27 @@
+// Extents and strides of one kernel call, read once at entry.
+//
+// Index conventions (zero-based here, one-based in the call contract): a trailing run (i1..ik) is
+// flattened as i1 + i2*N5 + i3*N5^2 + ..., i1 fastest. Output element OUTk(t, v, flat) lies at
+// t + v*N4 + flat*N4*slots; input and state element (t, flat) at t + flat*N4.
+#pragma once
+
+#include <cstdint>
+
+namespace varnholt::current {
+
+struct Extents {
+  std::int64_t N4 = 0;     // rows
+  std::int64_t N5 = 0;     // variables
+  std::int64_t slots = 0;  // N1 + N2, the second output dimension
+  std::int64_t pow[6] = {1, 0, 0, 0, 0, 0};  // N5^0 .. N5^5
+
+  // Offset of OUTk(0, v, flat).
+  std::int64_t out_offset(std::int64_t v, std::int64_t flat) const {
+    return v * N4 + flat * N4 * slots;
+  }
+};
+
+// Extents with every negative value counted as zero, as array creation counts them.
+Extents make_extents(std::int64_t N1, std::int64_t N2, std::int64_t N4, std::int64_t N5);
+
+}  // namespace varnholt::current

@@ -1,0 +1,26 @@
+#include "kernel_current/stages.hpp"
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace varnholt::current {
+
+void touch_scratch_file() {
+  // Read-only open with create: an existing file keeps its content (and may be read-only itself),
+  // a missing one is created empty. No handle outlives the call.
+#if defined(_WIN32)
+  const int fd = _open("tmp.txt", _O_RDONLY | _O_CREAT, _S_IREAD | _S_IWRITE);
+  if (fd >= 0) _close(fd);
+#else
+  const int fd = ::open("tmp.txt", O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd >= 0) ::close(fd);
+#endif
+}
+
+}  // namespace varnholt::current

@@ -1,0 +1,34 @@
+// The order stages of one step. Each reads only the previous state in the workspace and the
+// transition arrays, and writes slot v of one output (every arrangement of its trailing indices).
+#pragma once
+
+#include <cstdint>
+
+#include "kernel_current/extents.hpp"
+#include "kernel_current/workspace.hpp"
+
+namespace varnholt::current {
+
+// Transition derivative arrays: IN5 [N5, N5], IN6 [N5, N5^2], IN7 [N5, N5^3], IN8 [N5, N5^4].
+struct Transition {
+  const double* IN5;
+  const double* IN6;
+  const double* IN7;
+  const double* IN8;
+};
+
+void order_one_stage(const Extents& e, std::int64_t v, Workspace& w, const Transition& g,
+                     double* OUT1);
+void order_two_stage(const Extents& e, std::int64_t v, Workspace& w, const Transition& g,
+                     double* OUT2);
+void order_three_stage(const Extents& e, std::int64_t v, Workspace& w, const Transition& g,
+                       double* OUT3);
+void order_four_stage(const Extents& e, std::int64_t v, Workspace& w, const Transition& g,
+                      double* OUT4);
+
+// Opens "tmp.txt" in the working directory, creating it empty when missing, and closes it again;
+// its content is never touched. A failure (read-only directory, a directory of that name) is
+// ignored: the call computes its results all the same.
+void touch_scratch_file();
+
+}  // namespace varnholt::current

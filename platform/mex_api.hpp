@@ -1,0 +1,50 @@
+// The array and extension interface that the entry layer calls: the by-reference variant with
+// upper-case names. Every argument is passed by reference (as a pointer); the length of each
+// character argument follows the regular arguments by value, and character arguments need not be
+// NUL-terminated.
+//
+// Two implementations exist: the stand-in libmx/libmex of platform/standin_*.cpp, used by our
+// host and tests, and platform/octave_adapter.cpp, which forwards to Octave's own interface.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Exported from the stand-in libmx/libmex only; the Octave adapter keeps its versions hidden.
+#if defined(VARNHOLT_PLATFORM_EXPORTS) && !defined(_WIN32)
+#define VARNHOLT_PLATFORM_API __attribute__((visibility("default")))
+#else
+#define VARNHOLT_PLATFORM_API
+#endif
+
+extern "C" {
+
+// Opaque array handle.
+struct MxArray;
+
+// Entry points every extension library exports.
+typedef void MexFunctionFn(const std::int64_t* nlhs, MxArray** plhs, const std::int64_t* nrhs,
+                           MxArray* const* prhs);
+typedef void MexApiVersionFn(std::int32_t* builtByRelease, std::int32_t* targetApiVersion);
+
+// Pointer to the array's double data.
+VARNHOLT_PLATFORM_API double* MXGETPR(MxArray* const* array);
+// Class id of the named class ("double").
+VARNHOLT_PLATFORM_API std::int32_t MXCLASSIDFROMCLASSNAME(const char* name, std::size_t name_len);
+// A new array with every element zero; raises the platform's out-of-memory error when it cannot.
+VARNHOLT_PLATFORM_API MxArray* MXCREATENUMERICARRAY730(const std::int64_t* ndim,
+                                                       const std::int64_t* dims,
+                                                       const std::int32_t* classid,
+                                                       const std::int32_t* complexity);
+// Raises an error with identifier and message; control does not come back.
+[[noreturn]] VARNHOLT_PLATFORM_API void MEXERRMSGIDANDTXT(const char* id, const char* text,
+                                                          std::size_t id_len,
+                                                          std::size_t text_len);
+
+// Queries for input validation: 1 when true, 0 otherwise; the element count of the array.
+VARNHOLT_PLATFORM_API std::int32_t MXISDOUBLE(MxArray* const* array);
+VARNHOLT_PLATFORM_API std::int32_t MXISCOMPLEX(MxArray* const* array);
+VARNHOLT_PLATFORM_API std::int32_t MXISSPARSE(MxArray* const* array);
+VARNHOLT_PLATFORM_API std::int64_t MXGETNUMBEROFELEMENTS(MxArray* const* array);
+
+}  // extern "C"

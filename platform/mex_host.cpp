@@ -1,0 +1,68 @@
+#include "platform/mex_host.hpp"
+
+#include <dlfcn.h>
+
+#include <cstring>
+#include <stdexcept>
+
+namespace standin {
+
+Array make_double(const std::vector<std::int64_t>& dims, const std::vector<double>& values) {
+  Array a(create_array(kDoubleClass, dims));
+  const std::int64_t n = numel_of(a.get());
+  const std::int64_t m = static_cast<std::int64_t>(values.size()) < n
+                             ? static_cast<std::int64_t>(values.size())
+                             : n;
+  if (m > 0) std::memcpy(data_of(a.get()), values.data(), sizeof(double) * m);
+  return a;
+}
+
+Array make_scalar(double value) { return make_double({1, 1}, {value}); }
+
+std::vector<double> values_of(MxArray* array) {
+  const double* p = static_cast<const double*>(data_of(array));
+  return std::vector<double>(p, p + numel_of(array));
+}
+
+MexLibrary::MexLibrary(const std::string& file) {
+  handle_ = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle_ == nullptr) throw std::runtime_error("cannot load " + file + ": " + dlerror());
+  mex_function_ = reinterpret_cast<MexFunctionFn*>(dlsym(handle_, "MEXFUNCTION"));
+  api_version_ = reinterpret_cast<MexApiVersionFn*>(dlsym(handle_, "MEXFILEREQUIREDAPIVERSION"));
+  if (mex_function_ == nullptr || api_version_ == nullptr) {
+    dlclose(handle_);
+    throw std::runtime_error(file + " does not export MEXFUNCTION and MEXFILEREQUIREDAPIVERSION");
+  }
+}
+
+MexLibrary::~MexLibrary() { dlclose(handle_); }
+
+std::pair<std::int32_t, std::int32_t> MexLibrary::api_version() const {
+  std::int32_t release = 0, api = 0;
+  api_version_(&release, &api);
+  return {release, api};
+}
+
+CallResult MexLibrary::call(std::int64_t nlhs, const std::vector<MxArray*>& inputs) const {
+  const std::int64_t nrhs = static_cast<std::int64_t>(inputs.size());
+  std::vector<MxArray*> plhs(nlhs < 1 ? 1 : static_cast<std::size_t>(nlhs), nullptr);
+  CallResult result;
+  open_call_frame();
+  try {
+    mex_function_(&nlhs, plhs.data(), &nrhs, inputs.data());
+    result.ok = true;
+  } catch (const MexError& e) {
+    result.error_id = e.id();
+    result.error_message = e.message();
+  } catch (const std::exception& e) {
+    result.error_id = "standin:uncaught";
+    result.error_message = e.what();
+  }
+  if (!result.ok) plhs.assign(plhs.size(), nullptr);
+  close_call_frame(plhs);
+  if (result.ok)
+    for (MxArray* a : plhs) result.outputs.emplace_back(a);
+  return result;
+}
+
+}  // namespace standin

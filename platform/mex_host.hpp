@@ -1,0 +1,49 @@
+// A host that calls an extension library the way the platform does: loads it by file name,
+// asks its API version, calls MEXFUNCTION inside a call frame, and turns a raised error into an
+// identifier and a message. Arrays not handed back are destroyed; the caller owns the rest.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/standin.hpp"
+
+namespace standin {
+
+struct ArrayDeleter {
+  void operator()(MxArray* a) const { destroy_array(a); }
+};
+using Array = std::unique_ptr<MxArray, ArrayDeleter>;
+
+// A real double array of the given shape holding values (zeros where values is short).
+Array make_double(const std::vector<std::int64_t>& dims, const std::vector<double>& values = {});
+Array make_scalar(double value);
+std::vector<double> values_of(MxArray* array);
+
+struct CallResult {
+  bool ok = false;
+  std::string error_id, error_message;  // set when !ok
+  std::vector<Array> outputs;           // max(nlhs, 1) handles when ok
+};
+
+class MexLibrary {
+ public:
+  explicit MexLibrary(const std::string& file);  // throws std::runtime_error when it cannot load
+  ~MexLibrary();
+  MexLibrary(const MexLibrary&) = delete;
+  MexLibrary& operator=(const MexLibrary&) = delete;
+
+  // builtByRelease and targetApiVersion.
+  std::pair<std::int32_t, std::int32_t> api_version() const;
+  // One call with nlhs requested outputs; nrhs is inputs.size().
+  CallResult call(std::int64_t nlhs, const std::vector<MxArray*>& inputs) const;
+
+ private:
+  void* handle_ = nullptr;
+  MexFunctionFn* mex_function_ = nullptr;
+  MexApiVersionFn* api_version_ = nullptr;
+};
+
+}  // namespace standin

@@ -1,0 +1,72 @@
+// Octave build of a library: exports Octave's C MEX entry point, forwards it to MEXFUNCTION,
+// and implements the by-reference interface the entry layer calls on top of Octave's own.
+// Octave's error call does not return either: it unwinds to the interpreter, which frees every
+// array the call created.
+#include <mex.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/mex_api.hpp"
+
+extern "C" void MEXFUNCTION(const std::int64_t* nlhs, MxArray** plhs, const std::int64_t* nrhs,
+                            MxArray* const* prhs);
+
+namespace {
+const mxArray* octave_array(MxArray* const* a) { return reinterpret_cast<const mxArray*>(*a); }
+}  // namespace
+
+extern "C" {
+
+__attribute__((visibility("default"))) void mexFunction(int nlhs, mxArray* plhs[], int nrhs,
+                                                        const mxArray* prhs[]) {
+  const std::int64_t out_count = nlhs, in_count = nrhs;
+  MEXFUNCTION(&out_count, reinterpret_cast<MxArray**>(plhs), &in_count,
+              reinterpret_cast<MxArray* const*>(const_cast<mxArray**>(prhs)));
+}
+
+double* MXGETPR(MxArray* const* array) { return mxGetPr(octave_array(array)); }
+
+// Octave's interface has no lookup by class name; the numeric classes are named here.
+std::int32_t MXCLASSIDFROMCLASSNAME(const char* name, std::size_t name_len) {
+  struct Named {
+    const char* name;
+    mxClassID id;
+  };
+  static const Named kClasses[] = {
+      {"double", mxDOUBLE_CLASS}, {"single", mxSINGLE_CLASS}, {"int8", mxINT8_CLASS},
+      {"uint8", mxUINT8_CLASS},   {"int16", mxINT16_CLASS},   {"uint16", mxUINT16_CLASS},
+      {"int32", mxINT32_CLASS},   {"uint32", mxUINT32_CLASS}, {"int64", mxINT64_CLASS},
+      {"uint64", mxUINT64_CLASS}, {"logical", mxLOGICAL_CLASS}, {"char", mxCHAR_CLASS},
+  };
+  const std::string wanted(name, name_len);
+  for (const Named& c : kClasses)
+    if (wanted == c.name) return static_cast<std::int32_t>(c.id);
+  return static_cast<std::int32_t>(mxUNKNOWN_CLASS);
+}
+
+MxArray* MXCREATENUMERICARRAY730(const std::int64_t* ndim, const std::int64_t* dims,
+                                 const std::int32_t* classid, const std::int32_t* complexity) {
+  const std::vector<mwSize> extents(dims, dims + (*ndim > 0 ? *ndim : 0));
+  mxArray* a = mxCreateNumericArray(static_cast<mwSize>(extents.size()), extents.data(),
+                                    static_cast<mxClassID>(*classid),
+                                    *complexity != 0 ? mxCOMPLEX : mxREAL);
+  return reinterpret_cast<MxArray*>(a);
+}
+
+void MEXERRMSGIDANDTXT(const char* id, const char* text, std::size_t id_len,
+                       std::size_t text_len) {
+  mexErrMsgIdAndTxt(std::string(id, id_len).c_str(), "%s", std::string(text, text_len).c_str());
+  __builtin_unreachable();
+}
+
+std::int32_t MXISDOUBLE(MxArray* const* array) { return mxIsDouble(octave_array(array)) ? 1 : 0; }
+std::int32_t MXISCOMPLEX(MxArray* const* array) {
+  return mxIsComplex(octave_array(array)) ? 1 : 0;
+}
+std::int32_t MXISSPARSE(MxArray* const* array) { return mxIsSparse(octave_array(array)) ? 1 : 0; }
+std::int64_t MXGETNUMBEROFELEMENTS(MxArray* const* array) {
+  return static_cast<std::int64_t>(mxGetNumberOfElements(octave_array(array)));
+}
+
+}  // extern "C"
