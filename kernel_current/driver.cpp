@@ -38,7 +38,8 @@ void MOMENTKERNEL(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const 
   const Extents e = make_extents(N1, N2, N4, N5);
   const std::int64_t v0 = (N2 == 1) ? 1 : 0;  // zero-based first computed slot
   const int order = highest_order(N3);
-  const bool computes_a_step = v0 < e.slots;
+  // With no row or no variable every slot is empty: nothing to compute, however many steps.
+  const bool computes_a_step = v0 < e.slots && e.N4 > 0 && e.N5 > 0;
 
   Workspace w;
   if (computes_a_step) w = allocate_workspace(e, order);

@@ -44,12 +44,17 @@ std::pair<std::int32_t, std::int32_t> MexLibrary::api_version() const {
 }
 
 CallResult MexLibrary::call(std::int64_t nlhs, const std::vector<MxArray*>& inputs) const {
+  return call_in_frame(mex_function_, nlhs, inputs);
+}
+
+CallResult call_in_frame(const EntryPoint& entry, std::int64_t nlhs,
+                         const std::vector<MxArray*>& inputs) {
   const std::int64_t nrhs = static_cast<std::int64_t>(inputs.size());
   std::vector<MxArray*> plhs(nlhs < 1 ? 1 : static_cast<std::size_t>(nlhs), nullptr);
   CallResult result;
   open_call_frame();
   try {
-    mex_function_(&nlhs, plhs.data(), &nrhs, inputs.data());
+    entry(&nlhs, plhs.data(), &nrhs, inputs.data());
     result.ok = true;
   } catch (const MexError& e) {
     result.error_id = e.id();

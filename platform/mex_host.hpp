@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,12 @@ struct CallResult {
   std::string error_id, error_message;  // set when !ok
   std::vector<Array> outputs;           // max(nlhs, 1) handles when ok
 };
+
+// Runs one call of an entry point inside a call frame, as the platform runs MEXFUNCTION.
+using EntryPoint = std::function<void(const std::int64_t* nlhs, MxArray** plhs,
+                                      const std::int64_t* nrhs, MxArray* const* prhs)>;
+CallResult call_in_frame(const EntryPoint& entry, std::int64_t nlhs,
+                         const std::vector<MxArray*>& inputs);
 
 class MexLibrary {
  public:

@@ -1,0 +1,138 @@
+// The call contract as a caller sees it through the host: versions, count errors, outputs handed
+// back, truncation of the dimensions, shapes, and agreement with a direct kernel call.
+#include <gtest/gtest.h>
+
+#include "tests/gateway/host_call.hpp"
+
+namespace varnholt::testing {
+namespace {
+
+struct LibraryCase {
+  const char* name;
+  MomentKernelFn* kernel;
+  std::int32_t release;
+};
+const LibraryCase kLibraries[] = {
+    {"Varnholt_v3_Mex", &current::MOMENTKERNEL, 0x0002021A},
+    {"Varnholt_Mex", &legacy::MOMENTKERNEL, 0x0002019A},
+};
+
+TEST(Contract, EachLibraryReportsItsApiVersion) {
+  for (const auto& lib : kLibraries) {
+    standin::MexLibrary mex(library_file(lib.name));
+    EXPECT_EQ(mex.api_version(), std::make_pair(lib.release, std::int32_t{0x07300000})) << lib.name;
+  }
+}
+
+TEST(Contract, CountErrorsComeFirstInOrderWithTheirTexts) {
+  const Problem p = random_problem(Dims{1, 0, 2, 2, 2}, 1, false);
+  struct Case {
+    std::int64_t nlhs;
+    int nrhs;
+    const char* id;
+    const char* text;
+  } cases[] = {
+      {1, 12, "MATLAB:dblmat:nInput", "13 input required."},
+      {1, 14, "MATLAB:dblmat:nInput", "13 input required."},
+      {1, 0, "MATLAB:dblmat:nInput", "13 input required."},
+      {5, 13, "MATLAB:dblmat:nOutput", "Too many output arguments."},
+      {5, 12, "MATLAB:dblmat:nInput", "13 input required."},
+  };
+  for (const auto& lib : kLibraries) {
+    standin::MexLibrary mex(library_file(lib.name));
+    for (const Case& c : cases) {
+      HostCall call = host_call(p);
+      call.inputs.push_back(standin::make_scalar(0));
+      std::vector<MxArray*> in = call.handles();
+      in.resize(c.nrhs);
+      const std::int64_t live = standin::live_arrays();
+      const standin::CallResult r = mex.call(c.nlhs, in);
+      EXPECT_FALSE(r.ok);
+      EXPECT_EQ(r.error_id, c.id) << lib.name << " nlhs " << c.nlhs << " nrhs " << c.nrhs;
+      EXPECT_EQ(r.error_message, c.text);
+      EXPECT_EQ(standin::live_arrays(), live);
+    }
+  }
+}
+
+TEST(Contract, HandsBackAsManyOutputsAsRequestedAndAtLeastOne) {
+  const Dims d{2, 1, 4, 3, 2};
+  const Problem p = random_problem(d, 2, false);
+  const std::int64_t shapes[4][6] = {
+      {3, 3, 2}, {3, 3, 2, 2}, {3, 3, 2, 2, 2}, {3, 3, 2, 2, 2, 2}};
+  for (const auto& lib : kLibraries) {
+    standin::MexLibrary mex(library_file(lib.name));
+    HostCall call = host_call(p);
+    const std::int64_t live = standin::live_arrays();
+    for (std::int64_t nlhs = 0; nlhs <= 4; ++nlhs) {
+      standin::CallResult r = mex.call(nlhs, call.handles());
+      ASSERT_TRUE(r.ok) << r.error_message;
+      const std::size_t expected = nlhs < 1 ? 1 : static_cast<std::size_t>(nlhs);
+      ASSERT_EQ(r.outputs.size(), expected);
+      EXPECT_EQ(standin::live_arrays(), live + static_cast<std::int64_t>(expected));
+      for (std::size_t k = 0; k < expected; ++k) {
+        const auto& dims = standin::dims_of(r.outputs[k].get());
+        EXPECT_EQ(dims, std::vector<std::int64_t>(shapes[k], shapes[k] + k + 3)) << lib.name;
+        EXPECT_EQ(standin::class_of(r.outputs[k].get()), standin::kDoubleClass);
+      }
+    }
+    EXPECT_EQ(standin::live_arrays(), live);
+  }
+}
+
+// Dimensions are the first element of each scalar input, truncated toward zero.
+TEST(Contract, TruncatesDimensionsTowardZero) {
+  const Dims d{1, 1, 2, 3, 2};
+  const Problem p = random_problem(d, 3, false);
+  const Outputs direct = run_kernel(&current::MOMENTKERNEL, p);
+  standin::MexLibrary mex(library_file("Varnholt_v3_Mex"));
+  HostCall call = host_call(p, {1.9, 1.99, 2.5, 3.7, 2.2});
+  call.replace(9, standin::make_double({1, 3}, {1.5, 7, 8}));
+  standin::CallResult r = mex.call(4, call.handles());
+  ASSERT_TRUE(r.ok) << r.error_message;
+  for (int k = 0; k < 4; ++k)
+    EXPECT_TRUE(BitwiseEqual(standin::values_of(r.outputs[k].get()), direct.out[k])) << k + 1;
+}
+
+TEST(Contract, NegativeExtentsGiveEmptyOutputs) {
+  struct Case {
+    double N1, N2, N4, N5;
+    std::int64_t rows, slots, vars;
+  } cases[] = {
+      {1, 0, -3, 2, 0, 1, 2}, {1, 0, 2, -0.5, 2, 1, 0}, {1, 0, 2, -4, 2, 1, 0},
+      {-3, 1, 2, 2, 2, 0, 2}, {-1, 1, 2, 2, 2, 0, 2},
+  };
+  const Problem p = random_problem(Dims{1, 0, 4, 2, 2}, 4, false);
+  for (const auto& lib : kLibraries) {
+    standin::MexLibrary mex(library_file(lib.name));
+    for (const Case& c : cases) {
+      HostCall call = host_call(p, {c.N1, c.N2, 4, c.N4, c.N5});
+      standin::CallResult r = mex.call(4, call.handles());
+      ASSERT_TRUE(r.ok) << r.error_message;
+      std::vector<std::int64_t> want{c.rows, c.slots};
+      for (int k = 1; k <= 4; ++k) {
+        want.push_back(c.vars);
+        EXPECT_EQ(standin::dims_of(r.outputs[k - 1].get()), want) << lib.name;
+      }
+    }
+  }
+}
+
+TEST(Contract, HostCallEqualsDirectKernelCallBitForBit) {
+  const Dims dims[] = {{2, 1, 4, 3, 2}, {1, 0, 3, 2, 3}, {2, 2, 4, 1, 2}};
+  for (const auto& lib : kLibraries) {
+    standin::MexLibrary mex(library_file(lib.name));
+    for (const Dims& d : dims) {
+      const Problem p = random_problem(d, 5, false);
+      const Outputs direct = run_kernel(lib.kernel, p);
+      standin::CallResult r = mex.call(4, host_call(p).handles());
+      ASSERT_TRUE(r.ok) << r.error_message;
+      for (int k = 0; k < 4; ++k)
+        EXPECT_TRUE(BitwiseEqual(standin::values_of(r.outputs[k].get()), direct.out[k]))
+            << lib.name << " OUT" << k + 1;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace varnholt::testing
