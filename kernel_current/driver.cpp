@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "kernel_current/stages.hpp"
+#include "varnholt/interrupt.hpp"
 #include "varnholt/moment_kernel.hpp"
 
 namespace varnholt::current {
@@ -57,6 +58,7 @@ void MOMENTKERNEL(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const 
 
   const Transition g{IN5, IN6, IN7, IN8};
   for (std::int64_t v = v0; v < e.slots; ++v) {
+    poll_interrupt();
     order_one_stage(e, v, w, g, OUT1);
     if (order >= 2) order_two_stage(e, v, w, g, OUT2);
     if (order >= 3) order_three_stage(e, v, w, g, OUT3);

@@ -3,23 +3,29 @@
 // Octave's error call does not return either: it unwinds to the interpreter, which frees every
 // array the call created.
 #include <mex.h>
+#include <octave/quit.h>
 
 #include <string>
 #include <vector>
 
 #include "platform/mex_api.hpp"
+#include "varnholt/interrupt.hpp"
 
 extern "C" void MEXFUNCTION(const std::int64_t* nlhs, MxArray** plhs, const std::int64_t* nrhs,
                             MxArray* const* prhs);
 
 namespace {
 const mxArray* octave_array(MxArray* const* a) { return reinterpret_cast<const mxArray*>(*a); }
+
+// Throws Octave's interrupt exception when Ctrl-C was pressed since the last poll.
+void poll_octave_interrupt() { octave_quit(); }
 }  // namespace
 
 extern "C" {
 
 __attribute__((visibility("default"))) void mexFunction(int nlhs, mxArray* plhs[], int nrhs,
                                                         const mxArray* prhs[]) {
+  const varnholt::InterruptPollScope interruptible(&poll_octave_interrupt);
   const std::int64_t out_count = nlhs, in_count = nrhs;
   MEXFUNCTION(&out_count, reinterpret_cast<MxArray**>(plhs), &in_count,
               reinterpret_cast<MxArray* const*>(const_cast<mxArray**>(prhs)));
