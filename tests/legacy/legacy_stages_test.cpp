@@ -41,41 +41,44 @@ std::vector<Tuple> all_tuples(std::int64_t n5, int k) {
   }
 }
 
+// Many seeds, so that terms equal as real numbers but rounded differently also show their order.
 TEST(LegacyStages, OneVariableClosedFormsAddTheTermsInTableOrder) {
   const Dims d{1, 0, 4, 1, 1};
-  const Problem p = random_problem(d, 11, false);
-  const double f1 = p.in[0][0], f2 = p.in[1][0], f3 = p.in[2][0], f4 = p.in[3][0];
-  const double g1 = p.in[4][0], g2 = p.in[5][0], g3 = p.in[6][0], g4 = p.in[7][0];
-  const Outputs o = run(p);
+  for (std::uint64_t seed = 1; seed <= 64; ++seed) {
+    const Problem p = random_problem(d, seed, false);
+    const double f1 = p.in[0][0], f2 = p.in[1][0], f3 = p.in[2][0], f4 = p.in[3][0];
+    const double g1 = p.in[4][0], g2 = p.in[5][0], g3 = p.in[6][0], g4 = p.in[7][0];
+    const Outputs o = run(p);
 
-  const double order1 = g1 * f1;
-  const double order2 = (g1 * f2) * g1 + f1 * g2;
-  const double order3 =
-      (((((g1 * f3) * g1) * g1 + (g2 * f2) * g1) + (g1 * f2) * g2) + (g1 * f2) * g2) + f1 * g3;
-  const double terms4[15] = {
-      (((g1 * f4) * g1) * g1) * g1,  // {j}{k}{l}{m}
-      ((g1 * f3) * g1) * g2,         // {j}{k}{l,m}
-      ((g2 * f3) * g1) * g1,         // {j}{k,m}{l}
-      ((g1 * f3) * g2) * g1,         // {j,m}{k}{l}
-      ((g2 * f3) * g1) * g1,         // {j}{k,l}{m}
-      (g3 * f2) * g1,                // {j}{k,l,m}
-      (g2 * f2) * g2,                // {j,m}{k,l}
-      ((g1 * f3) * g2) * g1,         // {j,l}{k}{m}
-      (g2 * f2) * g2,                // {j,l}{k,m}
-      (g1 * f2) * g3,                // {j,l,m}{k}
-      ((g1 * f3) * g2) * g1,         // {j,k}{l}{m}
-      (g2 * f2) * g2,                // {j,k}{l,m}
-      (g1 * f2) * g3,                // {j,k,m}{l}
-      (g1 * f2) * g3,                // {j,k,l}{m}
-      f1 * g4,                       // {j,k,l,m}
-  };
-  double order4 = terms4[0];
-  for (int i = 1; i < 15; ++i) order4 = order4 + terms4[i];
+    const double order1 = g1 * f1;
+    const double order2 = (g1 * f2) * g1 + f1 * g2;
+    const double order3 =
+        (((((g1 * f3) * g1) * g1 + (g2 * f2) * g1) + (g1 * f2) * g2) + (g1 * f2) * g2) + f1 * g3;
+    const double terms4[15] = {
+        (((g1 * f4) * g1) * g1) * g1,  // {j}{k}{l}{m}
+        ((g1 * f3) * g1) * g2,         // {j}{k}{l,m}
+        ((g2 * f3) * g1) * g1,         // {j}{k,m}{l}
+        ((g1 * f3) * g2) * g1,         // {j,m}{k}{l}
+        ((g2 * f3) * g1) * g1,         // {j}{k,l}{m}
+        (g3 * f2) * g1,                // {j}{k,l,m}
+        (g2 * f2) * g2,                // {j,m}{k,l}
+        ((g1 * f3) * g2) * g1,         // {j,l}{k}{m}
+        (g2 * f2) * g2,                // {j,l}{k,m}
+        (g1 * f2) * g3,                // {j,l,m}{k}
+        ((g1 * f3) * g2) * g1,         // {j,k}{l}{m}
+        (g2 * f2) * g2,                // {j,k}{l,m}
+        (g1 * f2) * g3,                // {j,k,m}{l}
+        (g1 * f2) * g3,                // {j,k,l}{m}
+        f1 * g4,                       // {j,k,l,m}
+    };
+    double order4 = terms4[0];
+    for (int i = 1; i < 15; ++i) order4 = order4 + terms4[i];
 
-  EXPECT_TRUE(same_bits(o.out[0][0], order1)) << o.out[0][0] << " vs " << order1;
-  EXPECT_TRUE(same_bits(o.out[1][0], order2)) << o.out[1][0] << " vs " << order2;
-  EXPECT_TRUE(same_bits(o.out[2][0], order3)) << o.out[2][0] << " vs " << order3;
-  EXPECT_TRUE(same_bits(o.out[3][0], order4)) << o.out[3][0] << " vs " << order4;
+    const double expected[4] = {order1, order2, order3, order4};
+    for (int k = 0; k < 4; ++k)
+      EXPECT_TRUE(same_bits(o.out[k][0], expected[k]))
+          << "seed " << seed << " order " << k + 1 << ": " << o.out[k][0] << " vs " << expected[k];
+  }
 }
 
 // A state whose only non-zero order-two entry is ROWSTATE2(2, 1) isolates its coefficient in
