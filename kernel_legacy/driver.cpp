@@ -8,21 +8,26 @@ namespace varnholt::legacy {
 namespace {
 
 // N3 <= 1 computes order one only; 4 and above compute all four orders.
-int highest_order(std::int64_t N3) { return N3 <= 1 ? 1 : (N3 >= 4 ? 4 : static_cast<int>(N3)); }
+int highest_order(std::int64_t N3) {
+  return N3 <= 1 ? 1 : (N3 >= 4 ? 4 : static_cast<int>(N3));
+}
 
 // OUTk(t, 0, p) = INk(t, p) for every row and flattened index of order k.
 void copy_initial_slot(const Extents& e, const double* in, int k, double* out) {
   for (std::int64_t p = 0; p < e.pow[k]; ++p)
-    for (std::int64_t t = 0; t < e.N4; ++t) out[e.out_offset(t, 0, p)] = in[t + p * e.N4];
+    for (std::int64_t t = 0; t < e.N4; ++t)
+      out[e.out_offset(t, 0, p)] = in[t + p * e.N4];
 }
 
 void load_row(const Extents& e, std::int64_t t, const double* in, int k, double* state) {
-  for (std::int64_t p = 0; p < e.pow[k]; ++p) state[p] = in[t + p * e.N4];
+  for (std::int64_t p = 0; p < e.pow[k]; ++p)
+    state[p] = in[t + p * e.N4];
 }
 
 void carry_row(const Extents& e, std::int64_t t, std::int64_t v, const double* out, int k,
                double* state) {
-  for (std::int64_t p = 0; p < e.pow[k]; ++p) state[p] = out[e.out_offset(t, v, p)];
+  for (std::int64_t p = 0; p < e.pow[k]; ++p)
+    state[p] = out[e.out_offset(t, v, p)];
 }
 
 }  // namespace
@@ -39,7 +44,8 @@ void MOMENTKERNEL(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const 
   std::int64_t v0 = 0;  // zero-based first computed slot
   if (N2 == 1) {
     if (e.slots >= 1)
-      for (int k = 1; k <= 4; ++k) copy_initial_slot(e, in[k - 1], k, out[k - 1]);
+      for (int k = 1; k <= 4; ++k)
+        copy_initial_slot(e, in[k - 1], k, out[k - 1]);
     v0 = 1;
   }
   if (e.N4 < 1) return;
@@ -52,14 +58,16 @@ void MOMENTKERNEL(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const 
   const Transition g{IN5, IN6, IN7, IN8, e.N5};
 
   for (std::int64_t t = 0; t < e.N4; ++t) {
-    for (int k = 1; k <= 4; ++k) load_row(e, t, in[k - 1], k, state[k - 1]);
+    for (int k = 1; k <= 4; ++k)
+      load_row(e, t, in[k - 1], k, state[k - 1]);
     for (std::int64_t v = v0; v < e.slots; ++v) {
       order_one_stage(e, t, v, s, g, OUT1);
       if (order >= 2) order_two_stage(e, t, v, s, g, OUT2);
       if (order >= 3) order_three_stage(e, t, v, s, g, OUT3);
       if (order >= 4) order_four_stage(e, t, v, s, g, OUT4);
       // Orders above the highest computed one are never read, so they need no carry.
-      for (int k = 1; k <= order; ++k) carry_row(e, t, v, out[k - 1], k, state[k - 1]);
+      for (int k = 1; k <= order; ++k)
+        carry_row(e, t, v, out[k - 1], k, state[k - 1]);
     }
   }
 }

@@ -11,7 +11,8 @@ namespace varnholt::legacy {
 void order_one_stage(const Extents& e, std::int64_t t, std::int64_t v, const RowState& s,
                      const Transition& g, double* OUT1) {
   const std::int64_t N5 = e.N5;
-  for (std::int64_t j = 0; j < N5; ++j) OUT1[e.out_offset(t, v, j)] = 0.0;
+  for (std::int64_t j = 0; j < N5; ++j)
+    OUT1[e.out_offset(t, v, j)] = 0.0;
   for (std::int64_t a = 0; a < N5; ++a)
     for (std::int64_t j = 0; j < N5; ++j) {
       double& out = OUT1[e.out_offset(t, v, j)];

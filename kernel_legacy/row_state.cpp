@@ -8,7 +8,8 @@ Extents make_extents(std::int64_t N1, std::int64_t N2, std::int64_t N4, std::int
   e.N5 = N5 > 0 ? N5 : 0;
   const std::int64_t slots = N1 + N2;
   e.slots = slots > 0 ? slots : 0;
-  for (int k = 1; k <= 4; ++k) e.pow[k] = e.pow[k - 1] * e.N5;
+  for (int k = 1; k <= 4; ++k)
+    e.pow[k] = e.pow[k - 1] * e.N5;
   return e;
 }
 

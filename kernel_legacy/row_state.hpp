@@ -12,9 +12,9 @@
 namespace varnholt::legacy {
 
 struct Extents {
-  std::int64_t N4 = 0;     // rows
-  std::int64_t N5 = 0;     // variables
-  std::int64_t slots = 0;  // N1 + N2, the second output dimension
+  std::int64_t N4 = 0;                    // rows
+  std::int64_t N5 = 0;                    // variables
+  std::int64_t slots = 0;                 // N1 + N2, the second output dimension
   std::int64_t pow[5] = {1, 0, 0, 0, 0};  // N5^0 .. N5^4
 
   // Offset of OUTk(t, v, flat).
@@ -64,7 +64,8 @@ struct Transition {
 //                ((sum_a (sum_b f2(b)*S4(a,b,c,d)) * f1(a)) * f3(c)) * f4(d)
 inline double one_group(std::int64_t N5, const double* S1, const double* f1) {
   double sum = 0.0;
-  for (std::int64_t a = 0; a < N5; ++a) sum = sum + S1[a] * f1[a];
+  for (std::int64_t a = 0; a < N5; ++a)
+    sum = sum + S1[a] * f1[a];
   return sum;
 }
 
@@ -73,7 +74,8 @@ inline double two_groups(std::int64_t N5, const double* S, const double* f1, con
   double outer = 0.0;
   for (std::int64_t a = 0; a < N5; ++a) {
     double inner = 0.0;
-    for (std::int64_t b = 0; b < N5; ++b) inner = inner + f2[b] * S[a + b * N5];
+    for (std::int64_t b = 0; b < N5; ++b)
+      inner = inner + f2[b] * S[a + b * N5];
     outer = outer + inner * f1[a];
   }
   return outer;

@@ -13,9 +13,13 @@
 namespace varnholt::testing {
 namespace {
 
-Outputs run(const Problem& p) { return run_kernel(&legacy::MOMENTKERNEL, p); }
+Outputs run(const Problem& p) {
+  return run_kernel(&legacy::MOMENTKERNEL, p);
+}
 
-std::int64_t size_of(const Dims& d, int k) { return d.rows() * d.slots() * power(d, k); }
+std::int64_t size_of(const Dims& d, int k) {
+  return d.rows() * d.slots() * power(d, k);
+}
 
 constexpr double kMarker = -777.25;  // what an entry holds before the call
 constexpr std::int64_t kGuard = 256;
@@ -49,7 +53,9 @@ std::vector<double> slot_of(const Outputs& o, const Dims& d, int k, std::int64_t
   return s;
 }
 
-std::vector<double> filled(std::size_t n, double x) { return std::vector<double>(n, x); }
+std::vector<double> filled(std::size_t n, double x) {
+  return std::vector<double>(n, x);
+}
 
 // Which orders a call computes, and that slot 1 is the initial arrays when N2 == 1: every entry of
 // an order above N3, and every entry past the end, keeps its value from before the call.
@@ -77,7 +83,8 @@ TEST(LegacyFrame, OrderSwitchAndInitialSlotLeaveEverythingElseUntouched) {
         if (k > c.computed) {
           EXPECT_TRUE(BitwiseEqual(s, filled(n, kMarker))) << "slot " << v;
         } else {
-          for (double x : s) ASSERT_TRUE(std::isfinite(x) && x != kMarker) << "slot " << v;
+          for (double x : s)
+            ASSERT_TRUE(std::isfinite(x) && x != kMarker) << "slot " << v;
         }
       }
       const std::vector<double> guard(o.out[k - 1].end() - kGuard, o.out[k - 1].end());
@@ -100,8 +107,8 @@ TEST(LegacyFrame, OrderSwitchSaturates) {
 
 // Calls that write nothing at all: no slot, no row, no variable.
 TEST(LegacyFrame, EmptyExtentsWriteNothing) {
-  const Dims cases[] = {{-1, 1, 4, 2, 2}, {0, 0, 4, 2, 2}, {2, 1, 4, 0, 2}, {2, 1, 4, -3, 2},
-                        {2, 1, 4, 2, 0},  {2, 1, 4, 2, -1}};
+  const Dims cases[] = {{-1, 1, 4, 2, 2}, {0, 0, 4, 2, 2}, {2, 1, 4, 0, 2},
+                        {2, 1, 4, -3, 2}, {2, 1, 4, 2, 0}, {2, 1, 4, 2, -1}};
   for (const Dims& d : cases) {
     // Inputs sized for two rows and two variables whatever the call says.
     Problem p = random_problem({1, 0, 4, 2, 2}, 23, false);
@@ -122,17 +129,20 @@ TEST(LegacyFrame, EachSlotIsOneStepFromThePreviousOne) {
   for (std::int64_t v = 1; v < d.slots(); ++v) {
     Problem one_step = p;
     one_step.d = {1, 0, 4, 2, 2};
-    for (int k = 1; k <= 4; ++k) one_step.in[k - 1] = slot_of(o, d, k, v - 1);
+    for (int k = 1; k <= 4; ++k)
+      one_step.in[k - 1] = slot_of(o, d, k, v - 1);
     const Outputs step = run(one_step);
     for (int k = 1; k <= 4; ++k)
-      EXPECT_TRUE(BitwiseEqual(slot_of(o, d, k, v), step.out[k - 1])) << "slot " << v << " OUT" << k;
+      EXPECT_TRUE(BitwiseEqual(slot_of(o, d, k, v), step.out[k - 1]))
+          << "slot " << v << " OUT" << k;
   }
   // N1 = 2, N2 = 2 computes four steps from the initial arrays, as N1 = 4, N2 = 0 does.
   Problem two_two = p, four_zero = p;
   two_two.d = {2, 2, 4, 2, 2};
   four_zero.d = {4, 0, 4, 2, 2};
   const Outputs a = run(two_two), b = run(four_zero);
-  for (int k = 0; k < 4; ++k) EXPECT_TRUE(BitwiseEqual(a.out[k], b.out[k])) << "OUT" << k + 1;
+  for (int k = 0; k < 4; ++k)
+    EXPECT_TRUE(BitwiseEqual(a.out[k], b.out[k])) << "OUT" << k + 1;
   // With N2 == 1 the later slots are those of N2 == 0 shifted by one.
   Problem shifted = p;
   shifted.d = {3, 0, 4, 2, 2};
@@ -158,7 +168,8 @@ TEST(LegacyFrame, RowsAreIndependent) {
     const Outputs single = run(alone);
     for (int k = 1; k <= 4; ++k) {
       std::vector<double> row;
-      for (std::size_t i = t; i < o.out[k - 1].size(); i += d.rows()) row.push_back(o.out[k - 1][i]);
+      for (std::size_t i = t; i < o.out[k - 1].size(); i += d.rows())
+        row.push_back(o.out[k - 1][i]);
       EXPECT_TRUE(BitwiseEqual(row, single.out[k - 1])) << "row " << t << " OUT" << k;
     }
   }
@@ -172,18 +183,23 @@ TEST(LegacyLibrary, AnswersACallWithTheKernelResult) {
   const Dims d{2, 1, 4, 2, 2};
   const Problem p = random_problem(d, 26, true, 0.5);
   std::vector<standin::Array> owned;
-  for (int k = 1; k <= 4; ++k) owned.push_back(standin::make_double({d.N4, power(d, k)}, p.in[k - 1]));
-  for (int k = 1; k <= 4; ++k) owned.push_back(standin::make_double({d.N5, power(d, k)}, p.in[3 + k]));
-  for (std::int64_t n : {d.N1, d.N2, d.N3, d.N4, d.N5}) owned.push_back(standin::make_scalar(n + 0.7));
+  for (int k = 1; k <= 4; ++k)
+    owned.push_back(standin::make_double({d.N4, power(d, k)}, p.in[k - 1]));
+  for (int k = 1; k <= 4; ++k)
+    owned.push_back(standin::make_double({d.N5, power(d, k)}, p.in[3 + k]));
+  for (std::int64_t n : {d.N1, d.N2, d.N3, d.N4, d.N5})
+    owned.push_back(standin::make_scalar(n + 0.7));
   std::vector<MxArray*> inputs;
-  for (auto& a : owned) inputs.push_back(a.get());
+  for (auto& a : owned)
+    inputs.push_back(a.get());
 
   const standin::CallResult r = lib.call(4, inputs);
   ASSERT_TRUE(r.ok) << r.error_id << ": " << r.error_message;
   ASSERT_EQ(r.outputs.size(), 4u);
   const Outputs direct = run(p);
   for (int k = 0; k < 4; ++k)
-    EXPECT_TRUE(BitwiseEqual(standin::values_of(r.outputs[k].get()), direct.out[k])) << "OUT" << k + 1;
+    EXPECT_TRUE(BitwiseEqual(standin::values_of(r.outputs[k].get()), direct.out[k]))
+        << "OUT" << k + 1;
 }
 
 }  // namespace

@@ -14,7 +14,9 @@ namespace {
 
 using Tuple = std::vector<std::int64_t>;  // zero-based trailing indices
 
-Outputs run(const Problem& p) { return run_kernel(&legacy::MOMENTKERNEL, p); }
+Outputs run(const Problem& p) {
+  return run_kernel(&legacy::MOMENTKERNEL, p);
+}
 
 std::int64_t flat_of(std::int64_t n5, const Tuple& idx) {
   std::int64_t f = 0, stride = 1;
@@ -36,7 +38,8 @@ std::vector<Tuple> all_tuples(std::int64_t n5, int k) {
   for (;;) {
     tuples.push_back(idx);
     int r = 0;
-    while (r < k && ++idx[r] == n5) idx[r++] = 0;
+    while (r < k && ++idx[r] == n5)
+      idx[r++] = 0;
     if (r == k) return tuples;
   }
 }
@@ -72,7 +75,8 @@ TEST(LegacyStages, OneVariableClosedFormsAddTheTermsInTableOrder) {
         f1 * g4,                       // {j,k,l,m}
     };
     double order4 = terms4[0];
-    for (int i = 1; i < 15; ++i) order4 = order4 + terms4[i];
+    for (int i = 1; i < 15; ++i)
+      order4 = order4 + terms4[i];
 
     const double expected[4] = {order1, order2, order3, order4};
     for (int k = 0; k < 4; ++k)
@@ -87,7 +91,8 @@ TEST(LegacyStages, OneVariableClosedFormsAddTheTermsInTableOrder) {
 TEST(LegacyStages, OrderThreePlacesTheFirstStateIndexWithTheGroupOfTheFirstPosition) {
   const Dims d{1, 0, 3, 1, 2};
   Problem p = random_problem(d, 12, false);
-  for (int k = 0; k < 4; ++k) std::fill(p.in[k].begin(), p.in[k].end(), 0.0);
+  for (int k = 0; k < 4; ++k)
+    std::fill(p.in[k].begin(), p.in[k].end(), 0.0);
   p.in[1][flat_of(2, {1, 0})] = 1.0;  // ROWSTATE2(2, 1)
   const std::vector<double>&g5 = p.in[4], &g6 = p.in[5];
   auto IN5 = [&](int a, int j) { return g5[(a - 1) + 2 * (j - 1)]; };
@@ -114,7 +119,8 @@ TEST(LegacyStages, OrdersTwoAndThreeReadOnlySortedTransitionIndices) {
           poisoned.in[3 + k][a + 3 * flat_of(3, idx)] = std::nan("");
 
   const Outputs clean = run(p), dirty = run(poisoned);
-  for (int k = 0; k < 3; ++k) EXPECT_TRUE(BitwiseEqual(clean.out[k], dirty.out[k])) << "OUT" << k + 1;
+  for (int k = 0; k < 3; ++k)
+    EXPECT_TRUE(BitwiseEqual(clean.out[k], dirty.out[k])) << "OUT" << k + 1;
 }
 
 // Order four reads the transition at the positions of each ordered tuple: an entry of IN6, IN7 or
@@ -132,12 +138,13 @@ TEST(LegacyStages, OrderFourReadsTheTransitionInTheOrderOfThePositions) {
     bool reaches_first_two;
   };
   const Probe probes[] = {
-      {6, {1, 0}, true},        {6, {0, 1}, false},       {7, {1, 0, 0}, true},
-      {7, {0, 0, 1}, false},    {8, {1, 0, 0, 0}, true},  {8, {0, 0, 0, 1}, false},
+      {6, {1, 0}, true},     {6, {0, 1}, false},      {7, {1, 0, 0}, true},
+      {7, {0, 0, 1}, false}, {8, {1, 0, 0, 0}, true}, {8, {0, 0, 0, 1}, false},
   };
   for (const Probe& probe : probes) {
     Problem poked = p;
-    for (std::int64_t a = 0; a < 2; ++a) poked.in[probe.array - 1][a + 2 * flat_of(2, probe.idx)] += 0.5;
+    for (std::int64_t a = 0; a < 2; ++a)
+      poked.in[probe.array - 1][a + 2 * flat_of(2, probe.idx)] += 0.5;
     const Outputs o = run(poked);
     const bool first_changed =
         !same_bits(out_of(o, d, 0, 0, first_two), out_of(base, d, 0, 0, first_two));
@@ -149,7 +156,8 @@ TEST(LegacyStages, OrderFourReadsTheTransitionInTheOrderOfThePositions) {
 }
 
 // Orders two and three are copied to every ordering, whatever the inputs; order four is computed
-// per ordering: on symmetric inputs the orderings agree closely, on a non-symmetric IN6 they do not.
+// per ordering: on symmetric inputs the orderings agree closely, on a non-symmetric IN6 they do
+// not.
 TEST(LegacyStages, OnlyOrdersTwoAndThreeAreExactlySymmetric) {
   const Dims d{2, 0, 4, 2, 3};
   for (bool symmetric : {false, true}) {
@@ -175,10 +183,10 @@ TEST(LegacyStages, OnlyOrdersTwoAndThreeAreExactlySymmetric) {
   EXPECT_NE(out_of(o, d2, 0, 0, {1, 0, 0, 0}), out_of(o, d2, 0, 0, {0, 0, 0, 1}));
 }
 
-// The chain rule rederived from its rules: for every partition of the positions into groups, ordered
-// by their first position, the state of order equal to the number of groups takes one index per
-// group, and each group contributes the transition array of its size at (that index, its positions
-// in increasing order). Real-number sums, compared loosely.
+// The chain rule rederived from its rules: for every partition of the positions into groups,
+// ordered by their first position, the state of order equal to the number of groups takes one index
+// per group, and each group contributes the transition array of its size at (that index, its
+// positions in increasing order). Real-number sums, compared loosely.
 using Partition = std::vector<std::vector<int>>;
 
 void extend(int n, int p, Partition& current, std::vector<Partition>& all) {
@@ -208,7 +216,8 @@ double chain_rule(const Problem& p, std::int64_t t, const Tuple& positions) {
       double term = p.in[g - 1][t + flat_of(n5, state_idx) * rows];
       for (int i = 0; i < g; ++i) {
         Tuple trailing;
-        for (int pos : groups[i]) trailing.push_back(positions[pos]);
+        for (int pos : groups[i])
+          trailing.push_back(positions[pos]);
         term *= p.in[3 + groups[i].size()][state_idx[i] + flat_of(n5, trailing) * n5];
       }
       total += term;
@@ -248,21 +257,24 @@ TEST(LegacyStages, NestedSumsRoundInTheirFixedOrder) {
     for (std::size_t i = 0; i < p.in[k - 1].size(); ++i)
       p.in[k - 1][i] = std::ldexp(p.in[k - 1][i], static_cast<int>((i * 13) % 23) - 11);
   std::fill(p.in[4].begin(), p.in[4].end(), 1.0);
-  for (int k = 6; k <= 8; ++k) std::fill(p.in[k - 1].begin(), p.in[k - 1].end(), 0.0);
+  for (int k = 6; k <= 8; ++k)
+    std::fill(p.in[k - 1].begin(), p.in[k - 1].end(), 0.0);
   const std::vector<double>&S2 = p.in[1], &S3 = p.in[2], &S4 = p.in[3];
 
   auto order2 = [&](const double* s, bool a_inner) {
     double outer = 0.0;
     for (std::int64_t x = 0; x < n; ++x) {
       double inner = 0.0;
-      for (std::int64_t y = 0; y < n; ++y) inner += a_inner ? s[y + x * n] : s[x + y * n];
+      for (std::int64_t y = 0; y < n; ++y)
+        inner += a_inner ? s[y + x * n] : s[x + y * n];
       outer += inner;
     }
     return outer;
   };
   auto order3 = [&](bool a_inner) {
     double sum = 0.0;
-    for (std::int64_t c = 0; c < n; ++c) sum += order2(S3.data() + c * n * n, a_inner);
+    for (std::int64_t c = 0; c < n; ++c)
+      sum += order2(S3.data() + c * n * n, a_inner);
     return sum;
   };
   auto order4 = [&](bool c_inner) {
