@@ -58,18 +58,19 @@ std::vector<double> filled(std::size_t n, double x) {
 }
 
 // Which orders a call computes, and that slot 1 is the initial arrays when N2 == 1: every entry of
-// an order above N3, and every entry past the end, keeps its value from before the call.
+// an order above N3, and every entry past the end, keeps its value from before the call; every
+// computed entry is what it is on zero-filled outputs, so nothing builds on earlier content.
 TEST(LegacyFrame, OrderSwitchAndInitialSlotLeaveEverythingElseUntouched) {
   struct Case {
     std::int64_t N1, N2, N3;
     int computed;  // highest order computed
   };
   const Case cases[] = {{2, 1, 1, 1}, {2, 1, 0, 1}, {2, 1, -3, 1}, {2, 0, 2, 2},
-                        {1, 2, 3, 3}, {2, 1, 4, 4}, {2, 0, 7, 4}};
+                        {1, 2, 3, 3}, {2, 1, 4, 4}, {2, 0, 7, 4},  {0, 1, 4, 4}};
   for (const Case& c : cases) {
     const Dims d{c.N1, c.N2, c.N3, 2, 2};
     const Problem p = random_problem(d, 21, false);
-    const Outputs o = run_marked(p);
+    const Outputs o = run_marked(p), zero_filled = run(p);
     const std::int64_t first_step = c.N2 == 1 ? 1 : 0;
     for (int k = 1; k <= 4; ++k) {
       SCOPED_TRACE("N1 " + std::to_string(c.N1) + " N2 " + std::to_string(c.N2) + " N3 " +
@@ -83,8 +84,7 @@ TEST(LegacyFrame, OrderSwitchAndInitialSlotLeaveEverythingElseUntouched) {
         if (k > c.computed) {
           EXPECT_TRUE(BitwiseEqual(s, filled(n, kMarker))) << "slot " << v;
         } else {
-          for (double x : s)
-            ASSERT_TRUE(std::isfinite(x) && x != kMarker) << "slot " << v;
+          EXPECT_TRUE(BitwiseEqual(s, slot_of(zero_filled, d, k, v))) << "slot " << v;
         }
       }
       const std::vector<double> guard(o.out[k - 1].end() - kGuard, o.out[k - 1].end());
