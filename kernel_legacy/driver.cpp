@@ -1,6 +1,7 @@
 // Frame of the legacy kernel: per-row state, initial slot, then for every row its own run of steps
 // over the order stages, each computed slot carried back into the row's state.
 #include "kernel_legacy/row_state.hpp"
+#include "varnholt/interrupt.hpp"
 #include "varnholt/moment_kernel.hpp"
 
 namespace varnholt::legacy {
@@ -48,7 +49,8 @@ void MOMENTKERNEL(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const 
         copy_initial_slot(e, in[k - 1], k, out[k - 1]);
     v0 = 1;
   }
-  if (e.N4 < 1) return;
+  // With no row, no variable or no step to take there is nothing left to write.
+  if (e.N4 < 1 || e.N5 < 1 || v0 >= e.slots) return;
 
   const int order = highest_order(N3);
   // The state is allocated only once a row exists to use it; it is the whole workspace.
@@ -61,6 +63,7 @@ void MOMENTKERNEL(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const 
     for (int k = 1; k <= 4; ++k)
       load_row(e, t, in[k - 1], k, state[k - 1]);
     for (std::int64_t v = v0; v < e.slots; ++v) {
+      poll_interrupt();
       order_one_stage(e, t, v, s, g, OUT1);
       if (order >= 2) order_two_stage(e, t, v, s, g, OUT2);
       if (order >= 3) order_three_stage(e, t, v, s, g, OUT3);
