@@ -68,33 +68,76 @@ TEST(CurrentOrders, IdentityTransitionReversesTrailingIndices) {
     }
 }
 
-// A single nonzero element e of INk at trailing tuple r (everything else of IN1..IN4 and all of
-// IN6..IN8 zero): OUTk at a sorted tuple s is exactly the product of x[s_1] .. x[s_k] at the
-// reversed trailing indices, grouped as the stage groups it, times e; every other row is +0.
-TEST(CurrentOrders, ProbeOfHighestOrderPairsFirstTrailingIndexWithLastFactor) {
+// The weight that the stages give element r of the order-m array in OUTk at the sorted tuple s,
+// as the element-by-element formula of each contraction (first trailing index r[0] with the last
+// factor) with its sums grouped as the stages group them. Terms that contract the same array are
+// added in the order of the column sum.
+double probe_output(const Problem& p, int k, int m, const Tuple& s, const Tuple& r, double e) {
+  const std::int64_t n = p.d.N5;
+  auto x = [&](std::int64_t a, std::int64_t q) { return p.in[4][q + n * a]; };
+  auto S = [&](std::int64_t a, std::int64_t b, std::int64_t q) {
+    return p.in[5][q + n * (a + n * b)];
+  };
+  auto T = [&](std::int64_t a, std::int64_t b, std::int64_t c, std::int64_t q) {
+    return p.in[6][q + n * (a + n * (b + n * c))];
+  };
+  auto U = [&](std::int64_t a, std::int64_t b, std::int64_t c, std::int64_t d, std::int64_t q) {
+    return p.in[7][q + n * (a + n * (b + n * (c + n * d)))];
+  };
+  if (m == 1) {
+    if (k == 1) return x(s[0], r[0]) * e;
+    if (k == 2) return S(s[0], s[1], r[0]) * e;
+    if (k == 3) return T(s[0], s[1], s[2], r[0]) * e;
+    return U(s[0], s[1], s[2], s[3], r[0]) * e;
+  }
+  if (k == 2) return (x(s[0], r[1]) * x(s[1], r[0])) * e;
+  if (k == 3) {
+    const std::int64_t i = s[0], j = s[1], kk = s[2];
+    if (m == 3) return (x(i, r[2]) * (x(j, r[1]) * x(kk, r[0]))) * e;
+    const std::int64_t a = r[0], b = r[1];
+    return (S(i, j, b) * x(kk, a) + (x(i, b) * S(j, kk, a) + S(i, kk, b) * x(j, a))) * e;
+  }
+  const std::int64_t l = s[0], i = s[1], j = s[2], kk = s[3];
+  if (m == 4) return ((x(l, r[3]) * x(i, r[2])) * (x(j, r[1]) * x(kk, r[0]))) * e;
+  if (m == 3) {
+    const std::int64_t a = r[0], b = r[1], c = r[2];
+    const double B = (x(l, c) * (S(i, j, b) * x(kk, a)) +
+                      (S(l, kk, c) * (x(i, b) * x(j, a)) +
+                       (x(l, c) * (x(i, b) * S(j, kk, a)) + x(l, c) * (S(i, kk, b) * x(j, a))))) *
+                     e;
+    const double D = (S(l, j, c) * (x(i, b) * x(kk, a))) * e;
+    const double F = (S(l, i, c) * (x(j, b) * x(kk, a))) * e;
+    return (B + D) + F;
+  }
+  const std::int64_t a = r[0], b = r[1];
+  const double C = (S(l, kk, b) * S(i, j, a) + x(l, b) * T(i, j, kk, a)) * e;
+  const double E = (S(l, j, b) * S(i, kk, a) + T(l, j, kk, b) * x(i, a)) * e;
+  const double G =
+      (T(l, i, j, b) * x(kk, a) + (S(l, i, b) * S(j, kk, a) + T(l, i, kk, b) * x(j, a))) * e;
+  return (C + E) + G;
+}
+
+// A single nonzero element e of INm (the rest of IN1..IN4 zero, IN5..IN8 non-symmetric): every
+// OUTk with k >= m at a sorted tuple is exactly the probe formula, bitwise; the other row is +0.
+TEST(CurrentOrders, SingleElementProbesBitwise) {
   for (std::int64_t n5 : {2, 3})
-    for (int k = 2; k <= 4; ++k)
-      for (const Tuple& r : all_tuples(n5, k)) {
+    for (int m = 1; m <= 4; ++m)
+      for (const Tuple& r : all_tuples(n5, m)) {
         const Dims d{1, 0, 4, 2, n5};
         Problem p = random_problem(d, 13, false);
-        for (int m = 0; m < 8; ++m)
-          if (m != 4) std::fill(p.in[m].begin(), p.in[m].end(), 0.0);
+        for (int a = 0; a < 4; ++a) std::fill(p.in[a].begin(), p.in[a].end(), 0.0);
         const double e = 1.25 + 0.01 * static_cast<double>(flat_of(n5, r));
-        p.in[k - 1][in_at(d.N4, 1, flat_of(n5, r))] = e;
+        p.in[m - 1][in_at(d.N4, 1, flat_of(n5, r))] = e;
         const Outputs o = run(p);
-        auto x = [&](std::int64_t column, std::int64_t m) { return p.in[4][m + column * n5]; };
-        for (const Tuple& s : all_tuples(n5, k)) {
-          if (!is_sorted_tuple(s)) continue;
-          double weight = 0;
-          if (k == 2) weight = x(s[0], r[1]) * x(s[1], r[0]);
-          if (k == 3) weight = x(s[0], r[2]) * (x(s[1], r[1]) * x(s[2], r[0]));
-          if (k == 4) weight = (x(s[0], r[3]) * x(s[1], r[2])) * (x(s[2], r[1]) * x(s[3], r[0]));
-          const std::vector<double>& out = o.out[k - 1];
-          EXPECT_TRUE(same_bits(out[out_pos(d, 1, 0, s)], weight * e))
-              << "N5 " << n5 << " order " << k << " probe " << flat_of(n5, r) << " tuple "
-              << flat_of(n5, s);
-          EXPECT_TRUE(same_bits(out[out_pos(d, 0, 0, s)], 0.0));
-        }
+        for (int k = m; k <= 4; ++k)
+          for (const Tuple& s : all_tuples(n5, k)) {
+            if (!is_sorted_tuple(s)) continue;
+            const std::vector<double>& out = o.out[k - 1];
+            EXPECT_TRUE(same_bits(out[out_pos(d, 1, 0, s)], probe_output(p, k, m, s, r, e)))
+                << "N5 " << n5 << " probe IN" << m << " at " << flat_of(n5, r) << ", OUT" << k
+                << " at " << flat_of(n5, s);
+            EXPECT_TRUE(same_bits(out[out_pos(d, 0, 0, s)], 0.0));
+          }
       }
 }
 
