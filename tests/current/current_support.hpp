@@ -1,5 +1,5 @@
 // Helpers of the current-kernel tests: a run with sentinel-filled outputs and guard zones, the
-// arrangements of index tuples, and element access by one-based-free (zero-based) index lists.
+// index tuples (zero-based, first index fastest) and element offsets for tuples held in vectors.
 #pragma once
 
 #include <cstdint>
