@@ -3,6 +3,8 @@
 // kron(a, b): c[p*nb + q] = a[p] * b[q], first factor slowest; one rounded product per element.
 // contract(A, w): r[t] = (...((0 + w[0]*A(t,0)) + w[1]*A(t,1)) + ...) + w[L-1]*A(t,L-1), the
 // column index ascending outside, the rows inside, each product rounded before its sum.
+// add(a, b, n, c): c[q] = a[q] + b[q], element by element; c may be a or b. Summed weights are
+// built from it one pair at a time, innermost parentheses first.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +16,10 @@ inline void kron(const double* a, std::int64_t na, const double* b, std::int64_t
     const double ap = a[p];
     for (std::int64_t q = 0; q < nb; ++q) c[p * nb + q] = ap * b[q];
   }
+}
+
+inline void add(const double* a, const double* b, std::int64_t n, double* c) {
+  for (std::int64_t q = 0; q < n; ++q) c[q] = a[q] + b[q];
 }
 
 inline void contract(const double* A, std::int64_t N4, std::int64_t L, const double* w,

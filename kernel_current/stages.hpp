@@ -26,6 +26,14 @@ void order_three_stage(const Extents& e, std::int64_t v, Workspace& w, const Tra
 void order_four_stage(const Extents& e, std::int64_t v, Workspace& w, const Transition& g,
                       double* OUT4);
 
+// Symmetric fills: copy the sorted column OUT3(:, v, i, j, k) (i <= j <= k), or
+// OUT4(:, v, l, i, j, k) (l <= i <= j <= k), unchanged to every other arrangement of the same index
+// values in slot v. Indices are zero-based.
+void fill_three(const Extents& e, std::int64_t v, std::int64_t i, std::int64_t j, std::int64_t k,
+                double* OUT3);
+void fill_four(const Extents& e, std::int64_t v, std::int64_t l, std::int64_t i, std::int64_t j,
+               std::int64_t k, double* OUT4);
+
 // Opens "tmp.txt" in the working directory, creating it empty when missing, and closes it again;
 // its content is never touched. A failure (read-only directory, a directory of that name) is
 // ignored: the call computes its results all the same.

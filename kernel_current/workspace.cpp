@@ -35,6 +35,8 @@ Workspace allocate_workspace(const Extents& e, int order) {
     w.KRON2C = uninitialised(e.pow[2]);
     w.KRON3A = uninitialised(e.pow[3]);
     w.ACC3 = uninitialised(N4);
+    w.QUADTERM3 = uninitialised(N4);
+    w.LINTERM3 = uninitialised(N4);
   }
   if (order >= 4) {
     w.PREV4 = uninitialised(N4 * e.pow[4]);
@@ -50,6 +52,7 @@ Workspace allocate_workspace(const Extents& e, int order) {
     w.ACC4E = uninitialised(N4);
     w.ACC4F = uninitialised(N4);
     w.ACC4G = uninitialised(N4);
+    w.LINTERM4 = uninitialised(N4);
   }
   return w;
 }

@@ -20,7 +20,9 @@ struct Workspace {
   Buffer KRON4;
   // Row accumulators, N4 long, and the per-tuple temporaries of each stage.
   Buffer ACC3, ACC4A, ACC4B, ACC4C, ACC4D, ACC4E, ACC4F, ACC4G;
-  Buffer QUADTERM, LINTERM;
+  Buffer QUADTERM, LINTERM;    // order two
+  Buffer QUADTERM3, LINTERM3;  // order three
+  Buffer LINTERM4;             // order four
 };
 
 // Allocates what orders 1..order need; throws std::bad_alloc, releasing what it had, on failure.
