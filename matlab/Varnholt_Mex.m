@@ -177,7 +177,7 @@
 %! [leg{:}] = Varnholt_Mex (in{:}, 3, 1, 4, 2, 3);
 %! for k = 1:4
 %!   assert (any (leg{k}(:, 4, :)(:) != 0));
-%!   assert (leg{k}, cur{k}, -1e-12);
+%!   assert (max (abs (leg{k}(:) - cur{k}(:))) <= 1e-13 * max (abs (cur{k}(:))));
 %! endfor
 
 %!test
