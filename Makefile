@@ -20,7 +20,7 @@ build: setup
 	cmake --build $(BUILD) -j $(JOBS)
 
 demo: build
-	cd examples && octave-cli --no-gui --quiet --eval "addpath('$(abspath $(BUILD))/mex'); demo"
+	cd examples && octave-cli --no-gui --quiet --eval "addpath('$(abspath $(BUILD))/mex'); varnholt_demo"
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

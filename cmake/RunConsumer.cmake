@@ -1,0 +1,17 @@
+# cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DGENERATOR=... -DCXX=... -P RunConsumer.cmake
+# Stages an install of the project in BUILD_DIR/stage and builds and runs the consumer against it.
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "failed (${rc}): ${ARGN}")
+  endif()
+endfunction()
+
+set(stage ${BUILD_DIR}/stage)
+set(consumer ${BUILD_DIR}/consumer)
+file(REMOVE_RECURSE ${stage} ${consumer})
+run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${stage})
+run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${consumer} -G ${GENERATOR} -DCMAKE_CXX_COMPILER=${CXX}
+    -DCMAKE_PREFIX_PATH=${stage} -DCMAKE_BUILD_TYPE=Release)
+run(${CMAKE_COMMAND} --build ${consumer})
+run(${consumer}/varnholt_consumer)

@@ -1,0 +1,53 @@
+# The C++ library of the two kernels (Varnholt::kernels after find_package(Varnholt)): the kernel
+# sources compiled once more with VARNHOLT_EXPORT_KERNELS, so that the two MOMENTKERNEL routines
+# are exported, plus install rules and the package files.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(varnholt_kernel_sources "")
+foreach(kernel current legacy)
+  get_target_property(sources varnholt_kernel_${kernel} SOURCES)
+  foreach(source IN LISTS sources)
+    if(NOT IS_ABSOLUTE ${source})
+      set(source ${PROJECT_SOURCE_DIR}/kernel_${kernel}/${source})
+    endif()
+    list(APPEND varnholt_kernel_sources ${source})
+  endforeach()
+endforeach()
+
+add_library(varnholt_kernels SHARED ${varnholt_kernel_sources})
+target_compile_definitions(varnholt_kernels PRIVATE VARNHOLT_EXPORT_KERNELS)
+target_include_directories(varnholt_kernels PRIVATE ${PROJECT_SOURCE_DIR}
+                           PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
+                                  $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+target_compile_features(varnholt_kernels PUBLIC cxx_std_17)
+set_target_properties(varnholt_kernels PROPERTIES EXPORT_NAME kernels OUTPUT_NAME varnholt_kernels
+                                                  VERSION ${PROJECT_VERSION}
+                                                  SOVERSION ${PROJECT_VERSION_MAJOR}
+                                                  LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
+add_library(Varnholt::kernels ALIAS varnholt_kernels)
+
+install(TARGETS varnholt_kernels EXPORT VarnholtTargets
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/include/varnholt/moment_kernel.hpp
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/varnholt)
+set(varnholt_package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/Varnholt)
+install(EXPORT VarnholtTargets NAMESPACE Varnholt:: DESTINATION ${varnholt_package_dir})
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/VarnholtConfig.cmake.in
+                              ${CMAKE_BINARY_DIR}/VarnholtConfig.cmake
+                              INSTALL_DESTINATION ${varnholt_package_dir})
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/VarnholtConfigVersion.cmake
+                                 COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_BINARY_DIR}/VarnholtConfig.cmake ${CMAKE_BINARY_DIR}/VarnholtConfigVersion.cmake
+        DESTINATION ${varnholt_package_dir})
+
+# Installs into build/stage, then configures, builds and runs the consumer project against it.
+if(VARNHOLT_TESTS)
+  add_test(NAME cpp_package_consumer
+           COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR}
+                   -DSOURCE_DIR=${PROJECT_SOURCE_DIR}/tests/consumer
+                   -DGENERATOR=${CMAKE_GENERATOR} -DCXX=${CMAKE_CXX_COMPILER}
+                   -P ${PROJECT_SOURCE_DIR}/cmake/RunConsumer.cmake)
+endif()
