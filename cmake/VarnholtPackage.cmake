@@ -44,7 +44,8 @@ install(FILES ${CMAKE_BINARY_DIR}/VarnholtConfig.cmake ${CMAKE_BINARY_DIR}/Varnh
         DESTINATION ${varnholt_package_dir})
 
 # Installs into build/stage, then configures, builds and runs the consumer project against it.
-if(VARNHOLT_TESTS)
+# A consumer built without sanitizers cannot load a sanitized library; that build skips it.
+if(VARNHOLT_TESTS AND NOT VARNHOLT_SANITIZE)
   add_test(NAME cpp_package_consumer
            COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR}
                    -DSOURCE_DIR=${PROJECT_SOURCE_DIR}/tests/consumer

@@ -3,10 +3,12 @@
 // before any output is created, so an error never leaves a resource of ours behind.
 #include "gateway/gateway.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <new>
-#include <string>
 
 namespace varnholt::gateway {
 
@@ -16,13 +18,17 @@ constexpr int kInputs = 13;
 constexpr int kOutputs = 4;
 constexpr int kFirstScalar = 9;  // inputs 9..13 are N1..N5
 
-template <std::size_t I, std::size_t T>
-[[noreturn]] void raise(const char (&id)[I], const char (&text)[T]) {
-  MEXERRMSGIDANDTXT(id, text, I - 1, T - 1);
-}
-
-[[noreturn]] void raise(const char* id, const std::string& text) {
-  MEXERRMSGIDANDTXT(id, text.data(), std::char_traits<char>::length(id), text.size());
+// Messages are formatted into a buffer on the stack: the platform's error call may leave by a
+// long jump that runs no destructor, so nothing on the heap may be live when it is made.
+[[noreturn]] __attribute__((format(printf, 2, 3))) void raise(const char* id, const char* format,
+                                                               ...) {
+  char text[256];
+  va_list args;
+  va_start(args, format);
+  const int n = std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  const std::size_t length = n < 0 ? 0 : std::min<std::size_t>(n, sizeof text - 1);
+  MEXERRMSGIDANDTXT(id, text, std::strlen(id), length);
 }
 
 void check_counts(std::int64_t nlhs, std::int64_t nrhs) {
@@ -34,7 +40,7 @@ void check_input_types(MxArray* const* prhs) {
   for (int k = 1; k <= kInputs; ++k) {
     MxArray* const* a = &prhs[k - 1];
     if (!MXISDOUBLE(a) || MXISCOMPLEX(a) || MXISSPARSE(a))
-      raise("MATLAB:dblmat:inputType", "Input " + std::to_string(k) + " must be a real double array.");
+      raise("MATLAB:dblmat:inputType", "Input %d must be a real double array.", k);
   }
 }
 
@@ -50,7 +56,7 @@ void read_dimensions(MxArray* const* prhs, std::int64_t dims[5]) {
     MxArray* const* a = &prhs[k - 1];
     const double x = MXGETNUMBEROFELEMENTS(a) >= 1 ? MXGETPR(a)[0] : NAN;
     if (!truncates_to_int64(x))
-      raise("MATLAB:dblmat:dimension", "Input " + std::to_string(k) + " must be a finite number.");
+      raise("MATLAB:dblmat:dimension", "Input %d must be a finite number.", k);
     dims[k - kFirstScalar] = static_cast<std::int64_t>(x);
   }
 }
@@ -76,22 +82,32 @@ bool count(std::int64_t b, std::int64_t a, int k, std::int64_t* r) {
   return mul(c, static_cast<std::int64_t>(sizeof(double)), &bytes);
 }
 
-std::string exact_sum(std::int64_t a, std::int64_t b) {
-  __int128 s = static_cast<__int128>(a) + b;
-  const bool negative = s < 0;
-  unsigned __int128 m = negative ? -static_cast<unsigned __int128>(s) : s;
-  std::string digits;
+// Decimal digits of a + b, exact even where the sum leaves the signed 64-bit range.
+struct Digits {
+  char text[48];
+};
+
+Digits exact_sum(std::int64_t a, std::int64_t b) {
+  __int128 sum = static_cast<__int128>(a) + b;
+  const bool negative = sum < 0;
+  unsigned __int128 m = negative ? -static_cast<unsigned __int128>(sum) : sum;
+  char reversed[48];
+  int n = 0;
   do {
-    digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(m % 10)));
+    reversed[n++] = static_cast<char>('0' + static_cast<int>(m % 10));
     m /= 10;
   } while (m != 0);
-  return negative ? "-" + digits : digits;
+  Digits d;
+  int i = 0;
+  if (negative) d.text[i++] = '-';
+  while (n > 0) d.text[i++] = reversed[--n];
+  d.text[i] = '\0';
+  return d;
 }
 
-[[noreturn]] void raise_out_of_memory(std::int64_t N4, const std::string& slots, std::int64_t N5) {
-  raise("MATLAB:dblmat:outOfMemory", "Not enough memory for N4 = " + std::to_string(N4) +
-                                         ", N1 + N2 = " + slots + ", N5 = " + std::to_string(N5) +
-                                         ".");
+[[noreturn]] void raise_out_of_memory(std::int64_t N4, const Digits& slots, std::int64_t N5) {
+  raise("MATLAB:dblmat:outOfMemory", "Not enough memory for N4 = %lld, N1 + N2 = %s, N5 = %lld.",
+        static_cast<long long>(N4), slots.text, static_cast<long long>(N5));
 }
 
 Extents make_extents(const std::int64_t dims[5]) {
@@ -117,7 +133,7 @@ Extents make_extents(const std::int64_t dims[5]) {
   }
   std::int64_t workspace_vector;  // the longest scratch vector either kernel keeps, N5^4
   if (e.steps) fits = fits && count(1, e.N5, 4, &workspace_vector);
-  if (!fits) raise_out_of_memory(e.N4, std::to_string(e.slots), e.N5);
+  if (!fits) raise_out_of_memory(e.N4, exact_sum(e.slots, 0), e.N5);
   return e;
 }
 
@@ -126,9 +142,8 @@ void check_input_sizes(MxArray* const* prhs, const Extents& e) {
     const std::int64_t held = MXGETNUMBEROFELEMENTS(&prhs[k - 1]);
     const std::int64_t needed = e.in_count[k - 1];
     if (held < needed)
-      raise("MATLAB:dblmat:inputSize", "Input " + std::to_string(k) + " must hold at least " +
-                                           std::to_string(needed) + " elements; it holds " +
-                                           std::to_string(held) + ".");
+      raise("MATLAB:dblmat:inputSize", "Input %d must hold at least %lld elements; it holds %lld.",
+            k, static_cast<long long>(needed), static_cast<long long>(held));
   }
 }
 
@@ -167,7 +182,7 @@ void run_mexfunction(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs, MxArr
   } catch (const std::bad_alloc&) {
     out_of_memory = true;  // the kernel's workspace is released by now
   }
-  if (out_of_memory) raise_out_of_memory(e.N4, std::to_string(e.slots), e.N5);
+  if (out_of_memory) raise_out_of_memory(e.N4, exact_sum(e.slots, 0), e.N5);
 
   // The caller always has room for one output; the outputs not handed back are the platform's to
   // destroy at the end of the call.

@@ -9,7 +9,9 @@
 #include <string>
 #include <thread>
 
+#include "gateway/gateway.hpp"
 #include "tests/gateway/host_call.hpp"
+#include "varnholt/interrupt.hpp"
 
 namespace varnholt::testing {
 namespace {
@@ -114,6 +116,36 @@ TEST(Concurrency, SimultaneousCallsGiveSequentialResults) {
     for (std::size_t i = 0; i < problems.size(); ++i)
       EXPECT_TRUE(BitwiseEqual(parallel[i], sequential[i])) << library << " call " << i;
   }
+}
+
+// A host's interrupt abandons the call by throwing from the poll routine: the exception reaches
+// the host, the outputs are destroyed with the call frame and the workspace with the kernel's
+// frames (the sanitizer run shows no leak), and the next call works.
+struct Interrupted : std::exception {};
+thread_local int t_polls_left = 0;
+void interrupt_after_some_polls() {
+  if (--t_polls_left < 0) throw Interrupted();
+}
+
+TEST(Interrupt, PollThatThrowsAbandonsTheCallAndLeavesNothingBehind) {
+  const Problem p = random_problem(Dims{6, 0, 4, 3, 3}, 40, false);
+  for (MomentKernelFn* kernel : {&current::MOMENTKERNEL, &legacy::MOMENTKERNEL}) {
+    HostCall call = host_call(p);
+    const std::int64_t live = standin::live_arrays();
+    t_polls_left = 2;
+    InterruptPollScope interruptible(&interrupt_after_some_polls);
+    const standin::CallResult r = standin::call_in_frame(
+        [kernel](const std::int64_t* nlhs, MxArray** plhs, const std::int64_t* nrhs,
+                 MxArray* const* prhs) {
+          gateway::run_mexfunction(*nlhs, plhs, *nrhs, prhs, kernel);
+        },
+        4, call.handles());
+    EXPECT_FALSE(r.ok);
+    EXPECT_LT(t_polls_left, 0) << "the kernel never polled";
+    EXPECT_EQ(standin::live_arrays(), live);
+  }
+  standin::MexLibrary mex(library_file("Varnholt_v3_Mex"));
+  EXPECT_TRUE(mex.call(1, host_call(p).handles()).ok);
 }
 
 }  // namespace
