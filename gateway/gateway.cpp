@@ -31,13 +31,8 @@ constexpr int kFirstScalar = 9;  // inputs 9..13 are N1..N5
   MEXERRMSGIDANDTXT(id, text, std::strlen(id), length);
 }
 
-void check_counts(std::int64_t nlhs, std::int64_t nrhs) {
-  if (nrhs != kInputs) raise("MATLAB:dblmat:nInput", "13 input required.");
-  if (nlhs > kOutputs) raise("MATLAB:dblmat:nOutput", "Too many output arguments.");
-}
-
-void check_input_types(MxArray* const* prhs) {
-  for (int k = 1; k <= kInputs; ++k) {
+void check_input_types(MxArray* const* prhs, std::int64_t count) {
+  for (int k = 1; k <= count; ++k) {
     MxArray* const* a = &prhs[k - 1];
     if (!MXISDOUBLE(a) || MXISCOMPLEX(a) || MXISSPARSE(a))
       raise("MATLAB:dblmat:inputType", "Input %d must be a real double array.", k);
@@ -59,6 +54,20 @@ void read_dimensions(MxArray* const* prhs, std::int64_t dims[5]) {
       raise("MATLAB:dblmat:dimension", "Input %d must be a finite number.", k);
     dims[k - kFirstScalar] = static_cast<std::int64_t>(x);
   }
+}
+
+// The optional thread count: a number as the dimensions are; below 1 means one thread per
+// processor, and more threads than kMaxThreads are not started.
+constexpr int kMaxThreads = 256;
+
+int read_thread_count(MxArray* const* prhs, int default_threads) {
+  MxArray* const* a = &prhs[kInputs];
+  const double x = MXGETNUMBEROFELEMENTS(a) >= 1 ? MXGETPR(a)[0] : NAN;
+  if (!truncates_to_int64(x))
+    raise("MATLAB:dblmat:dimension", "Input %d must be a finite number.", kInputs + 1);
+  const std::int64_t n = static_cast<std::int64_t>(x);
+  if (n < 1) return default_threads;
+  return n > kMaxThreads ? kMaxThreads : static_cast<int>(n);
 }
 
 // Extents of one call, negative values counted as zero, and the element counts it needs.
@@ -154,40 +163,86 @@ MxArray* create_output(int k, const Extents& e, std::int32_t classid) {
   return MXCREATENUMERICARRAY730(&ndim, dims, &classid, &real);
 }
 
+
+// Everything of a call up to the kernel: the checks, the dimensions, the outputs, the data.
+struct PreparedCall {
+  std::int64_t dims[5];  // N1..N5 as truncated
+  Extents e;
+  MxArray* out[kOutputs];
+  double* out_data[kOutputs];
+  const double* in[8];
+};
+
+void prepare(std::int64_t nrhs_checked_inputs, MxArray* const* prhs, PreparedCall& c) {
+  check_input_types(prhs, nrhs_checked_inputs);
+  read_dimensions(prhs, c.dims);
+  c.e = make_extents(c.dims);
+  check_input_sizes(prhs, c.e);
+
+  const std::int32_t double_class = MXCLASSIDFROMCLASSNAME("double", 6);
+  for (int k = 1; k <= kOutputs; ++k) {
+    c.out[k - 1] = create_output(k, c.e, double_class);
+    c.out_data[k - 1] = MXGETPR(&c.out[k - 1]);
+  }
+  for (int k = 1; k <= 8; ++k) c.in[k - 1] = MXGETPR(&prhs[k - 1]);
+}
+
+// Runs the kernel; a workspace it cannot allocate becomes the out-of-memory error, raised once
+// the kernel's frames (and with them its workspace) are gone.
+template <typename Kernel>
+void run_kernel(const Kernel& kernel, const PreparedCall& c) {
+  bool out_of_memory = false;
+  try {
+    kernel();
+  } catch (const std::bad_alloc&) {
+    out_of_memory = true;
+  }
+  if (out_of_memory) raise_out_of_memory(c.e.N4, exact_sum(c.e.slots, 0), c.e.N5);
+}
+
+// The caller always has room for one output; the outputs not handed back are the platform's to
+// destroy at the end of the call.
+void hand_back(std::int64_t nlhs, MxArray** plhs, const PreparedCall& c) {
+  const std::int64_t handed_back = nlhs < 1 ? 1 : nlhs;
+  for (std::int64_t k = 0; k < handed_back; ++k) plhs[k] = c.out[k];
+}
+
 }  // namespace
 
 void run_mexfunction(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs, MxArray* const* prhs,
                      MomentKernelFn* kernel) {
-  check_counts(nlhs, nrhs);
-  check_input_types(prhs);
-  std::int64_t dims[5];
-  read_dimensions(prhs, dims);
-  const Extents e = make_extents(dims);
-  check_input_sizes(prhs, e);
+  if (nrhs != kInputs) raise("MATLAB:dblmat:nInput", "13 input required.");
+  if (nlhs > kOutputs) raise("MATLAB:dblmat:nOutput", "Too many output arguments.");
+  PreparedCall c;
+  prepare(kInputs, prhs, c);
+  run_kernel(
+      [&] {
+        kernel(c.out_data[0], c.out_data[1], c.out_data[2], c.out_data[3], c.in[0], c.in[1],
+               c.in[2], c.in[3], c.in[4], c.in[5], c.in[6], c.in[7], c.dims[0], c.dims[1],
+               c.dims[2], c.dims[3], c.dims[4]);
+      },
+      c);
+  hand_back(nlhs, plhs, c);
+}
 
-  const std::int32_t double_class = MXCLASSIDFROMCLASSNAME("double", 6);
-  MxArray* out[kOutputs];
-  double* out_data[kOutputs];
-  for (int k = 1; k <= kOutputs; ++k) {
-    out[k - 1] = create_output(k, e, double_class);
-    out_data[k - 1] = MXGETPR(&out[k - 1]);
-  }
-  const double* in[8];
-  for (int k = 1; k <= 8; ++k) in[k - 1] = MXGETPR(&prhs[k - 1]);
-
-  bool out_of_memory = false;
-  try {
-    kernel(out_data[0], out_data[1], out_data[2], out_data[3], in[0], in[1], in[2], in[3], in[4],
-           in[5], in[6], in[7], dims[0], dims[1], dims[2], dims[3], dims[4]);
-  } catch (const std::bad_alloc&) {
-    out_of_memory = true;  // the kernel's workspace is released by now
-  }
-  if (out_of_memory) raise_out_of_memory(e.N4, exact_sum(e.slots, 0), e.N5);
-
-  // The caller always has room for one output; the outputs not handed back are the platform's to
-  // destroy at the end of the call.
-  const std::int64_t handed_back = nlhs < 1 ? 1 : nlhs;
-  for (std::int64_t k = 0; k < handed_back; ++k) plhs[k] = out[k];
+void run_mexfunction_threaded(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs,
+                              MxArray* const* prhs, ThreadedKernelFn* kernel,
+                              int default_threads) {
+  if (nrhs != kInputs && nrhs != kInputs + 1)
+    raise("MATLAB:dblmat:nInput", "13 or 14 inputs required.");
+  if (nlhs > kOutputs) raise("MATLAB:dblmat:nOutput", "Too many output arguments.");
+  PreparedCall c;
+  prepare(nrhs, prhs, c);
+  int threads = default_threads;
+  if (nrhs == kInputs + 1) threads = read_thread_count(prhs, default_threads);
+  run_kernel(
+      [&] {
+        kernel(c.out_data[0], c.out_data[1], c.out_data[2], c.out_data[3], c.in[0], c.in[1],
+               c.in[2], c.in[3], c.in[4], c.in[5], c.in[6], c.in[7], c.dims[0], c.dims[1],
+               c.dims[2], c.dims[3], c.dims[4], threads);
+      },
+      c);
+  hand_back(nlhs, plhs, c);
 }
 
 }  // namespace varnholt::gateway

@@ -14,4 +14,18 @@ namespace varnholt::gateway {
 void run_mexfunction(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs, MxArray* const* prhs,
                      MomentKernelFn* kernel);
 
+// A kernel that shares its work among threads: the seventeen arguments and a thread count.
+using ThreadedKernelFn = void(double* OUT1, double* OUT2, double* OUT3, double* OUT4,
+                              const double* IN1, const double* IN2, const double* IN3,
+                              const double* IN4, const double* IN5, const double* IN6,
+                              const double* IN7, const double* IN8, const std::int64_t& N1,
+                              const std::int64_t& N2, const std::int64_t& N3,
+                              const std::int64_t& N4, const std::int64_t& N5, int threads);
+
+// The same call with an optional fourteenth input, the number of threads (default_threads when
+// it is missing or below one).
+void run_mexfunction_threaded(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs,
+                              MxArray* const* prhs, ThreadedKernelFn* kernel,
+                              int default_threads);
+
 }  // namespace varnholt::gateway
