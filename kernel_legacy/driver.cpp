@@ -15,6 +15,7 @@ int highest_order(std::int64_t N3) {
 
 // OUTk(t, 0, p) = INk(t, p) for every row and flattened index of order k.
 void copy_initial_slot(const Extents& e, const double* in, int k, double* out) {
+  if (e.N4 == 0) return;  // no element, however many variables
   for (std::int64_t p = 0; p < e.pow[k]; ++p)
     for (std::int64_t t = 0; t < e.N4; ++t)
       out[e.out_offset(t, 0, p)] = in[t + p * e.N4];

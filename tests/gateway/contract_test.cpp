@@ -94,13 +94,16 @@ TEST(Contract, TruncatesDimensionsTowardZero) {
     EXPECT_TRUE(BitwiseEqual(standin::values_of(r.outputs[k].get()), direct.out[k])) << k + 1;
 }
 
-TEST(Contract, NegativeExtentsGiveEmptyOutputs) {
+// Negative extents count as zero; with no row, any number of variables gives empty outputs at
+// once.
+TEST(Contract, NegativeOrEmptyExtentsGiveEmptyOutputs) {
   struct Case {
     double N1, N2, N4, N5;
     std::int64_t rows, slots, vars;
   } cases[] = {
       {1, 0, -3, 2, 0, 1, 2}, {1, 0, 2, -0.5, 2, 1, 0}, {1, 0, 2, -4, 2, 1, 0},
       {-3, 1, 2, 2, 2, 0, 2}, {-1, 1, 2, 2, 2, 0, 2},
+      {0, 1, 0, 4.6e18, 0, 1, 4600000000000000000},
   };
   const Problem p = random_problem(Dims{1, 0, 4, 2, 2}, 4, false);
   for (const auto& lib : kLibraries) {
