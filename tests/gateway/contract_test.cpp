@@ -121,6 +121,7 @@ TEST(Contract, NegativeOrEmptyExtentsGiveEmptyOutputs) {
   }
 }
 
+// A good call leaves its inputs as they were, bit for bit.
 TEST(Contract, HostCallEqualsDirectKernelCallBitForBit) {
   const Dims dims[] = {{2, 1, 4, 3, 2}, {1, 0, 3, 2, 3}, {2, 2, 4, 1, 2}};
   for (const auto& lib : kLibraries) {
@@ -128,8 +129,11 @@ TEST(Contract, HostCallEqualsDirectKernelCallBitForBit) {
     for (const Dims& d : dims) {
       const Problem p = random_problem(d, 5, false);
       const Outputs direct = run_kernel(lib.kernel, p);
-      standin::CallResult r = mex.call(4, host_call(p).handles());
+      HostCall call = host_call(p);
+      standin::CallResult r = mex.call(4, call.handles());
       ASSERT_TRUE(r.ok) << r.error_message;
+      for (int k = 0; k < 8; ++k)
+        EXPECT_TRUE(BitwiseEqual(standin::values_of(call.inputs[k].get()), p.in[k])) << k + 1;
       for (int k = 0; k < 4; ++k)
         EXPECT_TRUE(BitwiseEqual(standin::values_of(r.outputs[k].get()), direct.out[k]))
             << lib.name << " OUT" << k + 1;
