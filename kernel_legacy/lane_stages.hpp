@@ -68,11 +68,81 @@ inline void dot_run(i64 n, const double* A, i64 sa, i64 sm, const double* b, i64
     L::store(C + i * cm, acc[i]);
 }
 
+// A register block of an outer-product sum: for i < LB, j < MB
+//   C(i, j) = sum_{a < n} A(a, i) * b(a, j), from +0 in ascending a,
+// with A(a, i) the lane entry at A + a*sa + i*si, b(a, j) at b + a*bsa + j*bsj and C(i, j) at
+// C + i*ci + j*cj (strides in doubles). Per a: LB lane loads, MB broadcasts, LB*MB products.
+template <class L, int LB, int MB>
+inline void outer_block(i64 n, const double* A, i64 sa, i64 si, const double* b, i64 bsa, i64 bsj,
+                        double* C, i64 ci, i64 cj) {
+  using V = typename L::V;
+  V acc[LB][MB];
+  for (int i = 0; i < LB; ++i)
+    for (int j = 0; j < MB; ++j)
+      acc[i][j] = L::zero();
+  for (i64 a = 0; a < n; ++a) {
+    V av[LB];
+    for (int i = 0; i < LB; ++i)
+      av[i] = L::load(A + a * sa + i * si);
+    for (int j = 0; j < MB; ++j) {
+      const V bv = L::bcast(b + a * bsa + j * bsj);
+      for (int i = 0; i < LB; ++i)
+        acc[i][j] = L::add(acc[i][j], L::mul(av[i], bv));
+    }
+  }
+  for (int i = 0; i < LB; ++i)
+    for (int j = 0; j < MB; ++j)
+      L::store(C + i * ci + j * cj, acc[i][j]);
+}
+
+template <class L, int LB>
+void outer_rows(i64 n, i64 nj, const double* A, i64 sa, i64 si, const double* b, i64 bsa, i64 bsj,
+                double* C, i64 ci, i64 cj) {
+  i64 j = 0;
+  for (; j + 4 <= nj; j += 4)
+    outer_block<L, LB, 4>(n, A, sa, si, b + j * bsj, bsa, bsj, C + j * cj, ci, cj);
+  const double* bj = b + j * bsj;
+  double* Cj = C + j * cj;
+  switch (nj - j) {
+    case 3:
+      outer_block<L, LB, 3>(n, A, sa, si, bj, bsa, bsj, Cj, ci, cj);
+      break;
+    case 2:
+      outer_block<L, LB, 2>(n, A, sa, si, bj, bsa, bsj, Cj, ci, cj);
+      break;
+    case 1:
+      outer_block<L, LB, 1>(n, A, sa, si, bj, bsa, bsj, Cj, ci, cj);
+      break;
+    default:
+      break;
+  }
+}
+
+// C(i, j) = sum_a A(a, i) * b(a, j) for i < ni, j < nj (strides as in outer_block).
+template <class L>
+void outer_plane(i64 n, i64 ni, i64 nj, const double* A, i64 sa, i64 si, const double* b, i64 bsa,
+                 i64 bsj, double* C, i64 ci, i64 cj) {
+  i64 i = 0;
+  for (; i + 2 <= ni; i += 2)
+    outer_rows<L, 2>(n, nj, A + i * si, sa, si, b, bsa, bsj, C + i * ci, ci, cj);
+  if (i < ni) outer_rows<L, 1>(n, nj, A + i * si, sa, si, b, bsa, bsj, C + i * ci, ci, cj);
+}
+
 // C(l, m) = sum_{a < n} A(a, l, m) * b(a, l, m) for l < nl, m < nm, each sum from +0 in
-// ascending a. Every short sum of every term and table is one call of this.
+// ascending a. Every short sum of every term and table is one call of this. When one operand
+// follows l only and the other m only, the sums form an outer product and run in register
+// blocks; otherwise B sums of one plane row run side by side.
 template <class L>
 void dot_plane(i64 n, i64 nl, i64 nm, LaneOperand A, ScalarOperand b, LanePlane C) {
   constexpr int W = L::W;
+  if (A.sm == 0 && b.sl == 0) {
+    outer_plane<L>(n, nl, nm, A.p, A.sa * W, A.sl * W, b.p, b.sa, b.sm, C.p, C.sl * W, C.sm * W);
+    return;
+  }
+  if (A.sl == 0 && b.sm == 0) {
+    outer_plane<L>(n, nm, nl, A.p, A.sa * W, A.sm * W, b.p, b.sa, b.sl, C.p, C.sm * W, C.sl * W);
+    return;
+  }
   for (i64 l = 0; l < nl; ++l) {
     const double* Al = A.p + l * A.sl * W;
     const double* bl = b.p + l * b.sl;
