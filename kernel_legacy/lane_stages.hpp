@@ -58,12 +58,15 @@ template <class L, int B>
 inline void dot_run(i64 n, const double* A, i64 sa, i64 sm, const double* b, i64 bsa, i64 bsm,
                     double* C, i64 cm) {
   typename L::V acc[B];
+#pragma GCC unroll 8
   for (int i = 0; i < B; ++i)
     acc[i] = L::zero();
   for (i64 a = 0; a < n; ++a)
+#pragma GCC unroll 8
     for (int i = 0; i < B; ++i)
       acc[i] =
           L::add(acc[i], L::mul(L::load(A + a * sa + i * sm), L::bcast(b + a * bsa + i * bsm)));
+#pragma GCC unroll 8
   for (int i = 0; i < B; ++i)
     L::store(C + i * cm, acc[i]);
 }
@@ -77,20 +80,27 @@ inline void outer_block(i64 n, const double* A, i64 sa, i64 si, const double* b,
                         double* C, i64 ci, i64 cj) {
   using V = typename L::V;
   V acc[LB][MB];
+#pragma GCC unroll 8
   for (int i = 0; i < LB; ++i)
+#pragma GCC unroll 8
     for (int j = 0; j < MB; ++j)
       acc[i][j] = L::zero();
   for (i64 a = 0; a < n; ++a) {
     V av[LB];
+#pragma GCC unroll 8
     for (int i = 0; i < LB; ++i)
       av[i] = L::load(A + a * sa + i * si);
+#pragma GCC unroll 8
     for (int j = 0; j < MB; ++j) {
       const V bv = L::bcast(b + a * bsa + j * bsj);
+#pragma GCC unroll 8
       for (int i = 0; i < LB; ++i)
         acc[i][j] = L::add(acc[i][j], L::mul(av[i], bv));
     }
   }
+#pragma GCC unroll 8
   for (int i = 0; i < LB; ++i)
+#pragma GCC unroll 8
     for (int j = 0; j < MB; ++j)
       L::store(C + i * ci + j * cj, acc[i][j]);
 }
@@ -131,7 +141,8 @@ void outer_plane(i64 n, i64 ni, i64 nj, const double* A, i64 sa, i64 si, const d
 // C(l, m) = sum_{a < n} A(a, l, m) * b(a, l, m) for l < nl, m < nm, each sum from +0 in
 // ascending a. Every short sum of every term and table is one call of this. When one operand
 // follows l only and the other m only, the sums form an outer product and run in register
-// blocks; otherwise B sums of one plane row run side by side.
+// blocks, as they do when the lane operand is the same for every (l, m); otherwise B sums of one
+// plane row run side by side.
 template <class L>
 void dot_plane(i64 n, i64 nl, i64 nm, LaneOperand A, ScalarOperand b, LanePlane C) {
   constexpr int W = L::W;
@@ -141,6 +152,12 @@ void dot_plane(i64 n, i64 nl, i64 nm, LaneOperand A, ScalarOperand b, LanePlane 
   }
   if (A.sl == 0 && b.sm == 0) {
     outer_plane<L>(n, nm, nl, A.p, A.sa * W, A.sm * W, b.p, b.sa, b.sl, C.p, C.sm * W, C.sl * W);
+    return;
+  }
+  if (A.sl == 0 && A.sm == 0) {
+    for (i64 l = 0; l < nl; ++l)
+      outer_plane<L>(n, 1, nm, A.p, A.sa * W, 0, b.p + l * b.sl, b.sa, b.sm, C.p + l * C.sl * W, 0,
+                     C.sm * W);
     return;
   }
   for (i64 l = 0; l < nl; ++l) {
@@ -169,24 +186,31 @@ inline void t1_block(i64 N, const double* M, const double* x, i64 l0, i64 m0, do
   using V = typename L::V;
   constexpr int W = L::W;
   V acc[LB][MB];
+#pragma GCC unroll 8
   for (int i = 0; i < LB; ++i)
+#pragma GCC unroll 8
     for (int j = 0; j < MB; ++j)
       acc[i][j] = L::zero();
   for (i64 c = 0; c < N; ++c) {
     V xc[LB];
+#pragma GCC unroll 8
     for (int i = 0; i < LB; ++i)
       xc[i] = L::bcast(x + c + (l0 + i) * N);
     const double* Mc = M + c * N * W;
     for (i64 d = 0; d < N; ++d) {
       const V md = L::load(Mc + d * W);
+#pragma GCC unroll 8
       for (int i = 0; i < LB; ++i) {
         const V u = L::mul(md, xc[i]);
+#pragma GCC unroll 8
         for (int j = 0; j < MB; ++j)
           acc[i][j] = L::add(acc[i][j], L::mul(u, L::bcast(x + d + (m0 + j) * N)));
       }
     }
   }
+#pragma GCC unroll 8
   for (int i = 0; i < LB; ++i)
+#pragma GCC unroll 8
     for (int j = 0; j < MB; ++j)
       L::store(T + ((l0 + i) + (m0 + j) * N) * W, acc[i][j]);
 }
