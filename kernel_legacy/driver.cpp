@@ -1,6 +1,13 @@
-// Frame of the legacy kernel: per-row state, initial slot, then for every row its own run of steps
-// over the order stages, each computed slot carried back into the row's state.
-#include "kernel_legacy/row_state.hpp"
+// Frame of the legacy kernel: the initial slot, then the rows in groups (four rows per group, one
+// per vector lane, or one row per group when four would not fit the workspace bound), each group
+// through all its steps on its own. Every row gets exactly the operations, in exactly the order,
+// of the plain form of the kernel; only the sharing of partial sums and the lanes differ.
+#include <cstdint>
+#include <memory>
+#include <new>
+
+#include "kernel_common/simd_path.hpp"
+#include "kernel_legacy/row_groups.hpp"
 #include "varnholt/interrupt.hpp"
 #include "varnholt/moment_kernel.hpp"
 
@@ -8,28 +15,84 @@ namespace varnholt::legacy {
 
 namespace {
 
+// Beyond the row state of the plain form (N5 + .. + N5^4 doubles), a call may use this much more.
+constexpr std::int64_t kExtraWorkspaceBytes = std::int64_t{64} << 20;
+
+struct Extents {
+  std::int64_t N4 = 0, N5 = 0, slots = 0;
+};
+
+// Negative values count as zero; N1 + N2 saturates, since the entry layer may pass extreme values
+// with nothing to write.
+Extents make_extents(std::int64_t N1, std::int64_t N2, std::int64_t N4, std::int64_t N5) {
+  Extents e;
+  e.N4 = N4 > 0 ? N4 : 0;
+  e.N5 = N5 > 0 ? N5 : 0;
+  std::int64_t slots;
+  if (__builtin_add_overflow(N1, N2, &slots)) slots = N1 > 0 ? INT64_MAX : 0;
+  e.slots = slots > 0 ? slots : 0;
+  return e;
+}
+
 // N3 <= 1 computes order one only; 4 and above compute all four orders.
 int highest_order(std::int64_t N3) {
   return N3 <= 1 ? 1 : (N3 >= 4 ? 4 : static_cast<int>(N3));
 }
 
+// Places the arrays one after another, each on a 64-byte boundary; only the arrays the order
+// needs get room. False when the sizes overflow.
+bool make_layout(std::int64_t N, int width, int order, LaneLayout& o) {
+  __int128 at = 0;
+  auto place = [&](std::int64_t& offset, int power, bool needed) {
+    __int128 entries = needed ? 1 : 0;
+    for (int i = 0; i < power; ++i)
+      entries *= N;
+    offset = static_cast<std::int64_t>(at);
+    at += (entries * width + 7) / 8 * 8;
+    if (at > INT64_MAX / 16) at = INT64_MAX / 16;
+  };
+  o.width = width;
+  place(o.S1, 1, true);
+  place(o.S2, 2, order >= 2);
+  place(o.S3, 3, order >= 3);
+  place(o.S4, 4, order >= 4);
+  place(o.I2, 2, order >= 2);
+  place(o.Y2, 3, order >= 3);
+  place(o.P3, 3, order >= 3);
+  place(o.M3, 3, order >= 3);
+  place(o.P4, 3, order >= 4);
+  place(o.M4, 3, order >= 4);
+  place(o.Q3, 3, order >= 4);
+  place(o.R3, 3, order >= 4);
+  place(o.Z2, 3, order >= 4);
+  place(o.WA, 2, order >= 4);
+  place(o.WB, 2, order >= 4);
+  place(o.TOTAL, 2, order >= 4);
+  place(o.TERM, 2, order >= 4);
+  o.doubles = static_cast<std::int64_t>(at);
+  return at < INT64_MAX / 16;
+}
+
+// The plain form's row state, N5 + N5^2 + N5^3 + N5^4 doubles.
+__int128 plain_state_doubles(std::int64_t N) {
+  const __int128 n = N;
+  return n + n * n + n * n * n + n * n * n * n;
+}
+
+// The routine that runs a group: four rows in AVX2 registers where the processor has them,
+// otherwise four rows in plain doubles; one row at a time when four-row groups would need more
+// than the bound beyond the plain form's state.
+using GroupRoutine = void (*)(const GroupJob&);
+GroupRoutine group_routine(bool four_rows_fit) {
+  if (!four_rows_fit || t_force_single_row) return advance_row_group_single;
+  return simd_path() == SimdPath::kAvx2 ? advance_row_group_avx2 : advance_row_group_portable;
+}
+
 // OUTk(t, 0, p) = INk(t, p) for every row and flattened index of order k.
-void copy_initial_slot(const Extents& e, const double* in, int k, double* out) {
-  if (e.N4 == 0) return;  // no element, however many variables
-  for (std::int64_t p = 0; p < e.pow[k]; ++p)
+void copy_initial_slot(const Extents& e, const double* in, std::int64_t entries, double* out) {
+  for (std::int64_t p = 0; p < entries; ++p)
     for (std::int64_t t = 0; t < e.N4; ++t)
-      out[e.out_offset(t, 0, p)] = in[t + p * e.N4];
-}
-
-void load_row(const Extents& e, std::int64_t t, const double* in, int k, double* state) {
-  for (std::int64_t p = 0; p < e.pow[k]; ++p)
-    state[p] = in[t + p * e.N4];
-}
-
-void carry_row(const Extents& e, std::int64_t t, std::int64_t v, const double* out, int k,
-               double* state) {
-  for (std::int64_t p = 0; p < e.pow[k]; ++p)
-    state[p] = out[e.out_offset(t, v, p)];
+      out[t + p * e.N4 * e.slots] = in[t + p * e.N4];
 }
 
 }  // namespace
@@ -41,38 +104,54 @@ void MOMENTKERNEL(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const 
                   const std::int64_t& N5) {
   const Extents e = make_extents(N1, N2, N4, N5);
   double* const out[4] = {OUT1, OUT2, OUT3, OUT4};
-  const double* const in[4] = {IN1, IN2, IN3, IN4};
+  const double* const in[8] = {IN1, IN2, IN3, IN4, IN5, IN6, IN7, IN8};
 
   std::int64_t v0 = 0;  // zero-based first computed slot
   if (N2 == 1) {
-    if (e.slots >= 1)
-      for (int k = 1; k <= 4; ++k)
-        copy_initial_slot(e, in[k - 1], k, out[k - 1]);
+    // With no row there is no element to copy, however many variables (their powers may not fit).
+    if (e.slots >= 1 && e.N5 >= 1 && e.N4 >= 1) {
+      std::int64_t entries = 1;
+      for (int k = 1; k <= 4; ++k) {
+        entries *= e.N5;
+        copy_initial_slot(e, in[k - 1], entries, out[k - 1]);
+      }
+    }
     v0 = 1;
   }
   // With no row, no variable or no step to take there is nothing left to write.
   if (e.N4 < 1 || e.N5 < 1 || v0 >= e.slots) return;
 
   const int order = highest_order(N3);
-  // The state is allocated only once a row exists to use it; it is the whole workspace.
-  RowState s = allocate_row_state(e);
-  double* const state[4] = {s.ROWSTATE1.get(), s.ROWSTATE2.get(), s.ROWSTATE3.get(),
-                            s.ROWSTATE4.get()};
-  const Transition g{IN5, IN6, IN7, IN8, e.N5};
+  LaneLayout four{}, one{};
+  if (!make_layout(e.N5, 1, order, one)) throw std::bad_alloc();
+  const bool four_rows_fit =
+      make_layout(e.N5, 4, order, four) &&
+      __int128{four.doubles} * 8 - plain_state_doubles(e.N5) * 8 <= kExtraWorkspaceBytes;
+  const GroupRoutine run_group = group_routine(four_rows_fit);
+  const LaneLayout& layout = run_group == advance_row_group_single ? one : four;
 
-  for (std::int64_t t = 0; t < e.N4; ++t) {
-    for (int k = 1; k <= 4; ++k)
-      load_row(e, t, in[k - 1], k, state[k - 1]);
-    for (std::int64_t v = v0; v < e.slots; ++v) {
-      poll_interrupt();
-      order_one_stage(e, t, v, s, g, OUT1);
-      if (order >= 2) order_two_stage(e, t, v, s, g, OUT2);
-      if (order >= 3) order_three_stage(e, t, v, s, g, OUT3);
-      if (order >= 4) order_four_stage(e, t, v, s, g, OUT4);
-      // Orders above the highest computed one are never read, so they need no carry.
-      for (int k = 1; k <= order; ++k)
-        carry_row(e, t, v, out[k - 1], k, state[k - 1]);
-    }
+  // One buffer for the whole call, aligned for the lane loads.
+  std::unique_ptr<double[]> buffer(new double[layout.doubles + 8]);
+  const auto address = reinterpret_cast<std::uintptr_t>(buffer.get());
+  double* const work = buffer.get() + ((64 - address % 64) % 64) / sizeof(double);
+
+  GroupJob job{};
+  job.N4 = e.N4;
+  job.N5 = e.N5;
+  job.slots = e.slots;
+  job.v0 = v0;
+  job.order = order;
+  for (int k = 0; k < 8; ++k)
+    job.IN[k] = in[k];
+  for (int k = 0; k < 4; ++k)
+    job.OUT[k] = out[k];
+  job.work = work;
+  job.layout = layout;
+  job.poll = poll_interrupt;
+  for (std::int64_t t0 = 0; t0 < e.N4; t0 += layout.width) {
+    job.t0 = t0;
+    job.rows = static_cast<int>(e.N4 - t0 < layout.width ? e.N4 - t0 : layout.width);
+    run_group(job);
   }
 }
 

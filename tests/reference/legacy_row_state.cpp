@@ -1,6 +1,6 @@
-#include "kernel_legacy/row_state.hpp"
+#include "tests/reference/legacy_row_state.hpp"
 
-namespace varnholt::legacy {
+namespace varnholt::reference::legacy {
 
 Extents make_extents(std::int64_t N1, std::int64_t N2, std::int64_t N4, std::int64_t N5) {
   Extents e;
@@ -24,4 +24,4 @@ RowState allocate_row_state(const Extents& e) {
   return s;
 }
 
-}  // namespace varnholt::legacy
+}  // namespace varnholt::reference::legacy

@@ -6,9 +6,9 @@
 //   T4 {j,k}{l}     sum_a (sum_b IN5(b,l)*ROWSTATE2(a,b)) * IN6(a,j,k)
 //   T5 {j,k,l}      sum_a ROWSTATE1(a)*IN7(a,j,k,l)
 // and is copied to every ordering of the triple, so IN6 and IN7 are read only at sorted indices.
-#include "kernel_legacy/row_state.hpp"
+#include "tests/reference/legacy_row_state.hpp"
 
-namespace varnholt::legacy {
+namespace varnholt::reference::legacy {
 
 namespace {
 
@@ -45,4 +45,4 @@ void order_three_stage(const Extents& e, std::int64_t t, std::int64_t v, const R
       }
 }
 
-}  // namespace varnholt::legacy
+}  // namespace varnholt::reference::legacy

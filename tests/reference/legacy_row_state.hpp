@@ -1,5 +1,9 @@
-// Extents, per-row state and transition of one legacy kernel call, and the chain-rule terms that
-// every stage is built from.
+// The legacy kernel in its plain form: every chain-rule term of every output element evaluated as
+// written, nothing shared between elements. It is the reference model that the fast kernel in
+// kernel_legacy/ is compared with bit for bit; MOMENTKERNEL here has the library kernel's contract.
+//
+// Extents, per-row state and transition of one call, and the chain-rule terms that every stage is
+// built from.
 //
 // Index conventions (zero-based here, one-based in the call contract): a trailing run (i1..ik) is
 // flattened as i1 + i2*N5 + i3*N5^2 + ..., i1 fastest. Output element OUTk(t, v, flat) lies at
@@ -9,7 +13,12 @@
 #include <cstdint>
 #include <memory>
 
-namespace varnholt::legacy {
+#include "varnholt/moment_kernel.hpp"
+
+namespace varnholt::reference::legacy {
+
+// Same contract and results as varnholt::legacy::MOMENTKERNEL, at about N5^8 per row and step.
+MomentKernelFn MOMENTKERNEL;
 
 struct Extents {
   std::int64_t N4 = 0;                    // rows
@@ -111,4 +120,4 @@ void order_three_stage(const Extents& e, std::int64_t t, std::int64_t v, const R
 void order_four_stage(const Extents& e, std::int64_t t, std::int64_t v, const RowState& s,
                       const Transition& g, double* OUT4);
 
-}  // namespace varnholt::legacy
+}  // namespace varnholt::reference::legacy

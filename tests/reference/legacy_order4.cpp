@@ -7,9 +7,9 @@
 // in turn; a group of one position contributes IN5(index, position), a larger group IN6, IN7 or
 // IN8 at (index, its positions in increasing order). Nothing is shared between tuples, so every
 // ordering of IN6, IN7 and IN8 is read and the slot is not forced symmetric.
-#include "kernel_legacy/row_state.hpp"
+#include "tests/reference/legacy_row_state.hpp"
 
-namespace varnholt::legacy {
+namespace varnholt::reference::legacy {
 
 namespace {
 
@@ -64,4 +64,4 @@ void order_four_stage(const Extents& e, std::int64_t t, std::int64_t v, const Ro
               order_four_value(N5, s, g, j, k, l, m);
 }
 
-}  // namespace varnholt::legacy
+}  // namespace varnholt::reference::legacy

@@ -4,9 +4,9 @@
 // Order two, for j <= k: OUT2(t, v, j, k) = Q + L with Q = sum_a (sum_b IN5(b, k)*ROWSTATE2(a, b))
 // * IN5(a, j) and L = sum_a ROWSTATE1(a)*IN6(a, j, k); (k, j) receives the same value, so IN6 is
 // read only with its trailing indices in order.
-#include "kernel_legacy/row_state.hpp"
+#include "tests/reference/legacy_row_state.hpp"
 
-namespace varnholt::legacy {
+namespace varnholt::reference::legacy {
 
 void order_one_stage(const Extents& e, std::int64_t t, std::int64_t v, const RowState& s,
                      const Transition& g, double* OUT1) {
@@ -33,4 +33,4 @@ void order_two_stage(const Extents& e, std::int64_t t, std::int64_t v, const Row
     }
 }
 
-}  // namespace varnholt::legacy
+}  // namespace varnholt::reference::legacy

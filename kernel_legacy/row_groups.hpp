@@ -1,0 +1,65 @@
+// The legacy kernel runs its rows in groups: the rows of a group share every loop and every
+// transition load, one row per vector lane, each lane performing exactly the operations the plain
+// form performs for its row. This header is the plain-data contract between the frame
+// (driver.cpp) and the instruction-set paths (lanes_avx2.cpp, lanes_portable.cpp).
+//
+// It holds declarations and plain structs only (and a test switch that the path files never
+// touch): the AVX2 file includes it, and no inline function may be compiled there with
+// processor-specific flags and then shared with the portable code.
+#pragma once
+
+#include <cstdint>
+
+namespace varnholt::legacy {
+
+// Where each array of one group lies in the call's workspace, as offsets in doubles. Every entry
+// of a lane array is `width` consecutive doubles, one per row of the group (lane r = row t0 + r).
+// Index conventions as everywhere: zero-based, first index fastest, N = N5.
+struct LaneLayout {
+  int width;  // rows per group: 4 (vector lanes) or 1
+  // Row state of orders one to four: S1[a], S2[a + bN], S3[a + bN + cN^2], S4[a + .. + dN^3].
+  std::int64_t S1, S2, S3, S4;
+  // Partial sums shared by the whole step, each from +0 in ascending order of its sum index:
+  //   I2[a + kN]         = sum_b IN5(b,k) S2(a,b)
+  //   Y2[a + kN + lN^2]  = sum_b IN6(b,k,l) S2(a,b)
+  //   P3[a + kN + cN^2]  = sum_b IN5(b,k) S3(a,b,c)
+  //   M3[j + kN + cN^2]  = sum_a P3(a,k,c) IN5(a,j)
+  std::int64_t I2, Y2, P3, M3;
+  // Order four, formed once per second position k:
+  //   P4[a + (cN + d)N]   = sum_b IN5(b,k) S4(a,b,c,d)
+  //   M4[(cN + d) + jN^2] = sum_a P4(a,c,d) IN5(a,j)
+  //   Q3[a + mN + cN^2]   = sum_b IN6(b,k,m) S3(a,b,c)
+  //   R3[j + mN + cN^2]   = sum_a Q3(a,m,c) IN5(a,j)
+  //   Z2[a + lN + mN^2]   = sum_b IN7(b,k,l,m) S2(a,b)
+  // and once per (j, k):
+  //   WA[m + cN] = sum_a P3(a,k,c) IN6(a,j,m)
+  //   WB[l + cN] = sum_a P3(a,l,c) IN6(a,j,k)
+  // and two planes over (l, m) at [l + mN]: the running total and one term.
+  std::int64_t P4, M4, Q3, R3, Z2, WA, WB, TOTAL, TERM;
+  std::int64_t doubles;  // whole workspace
+};
+
+// One group of rows through all its steps.
+struct GroupJob {
+  std::int64_t N4, N5, slots;
+  std::int64_t v0;  // first computed slot, zero-based
+  int order;        // highest order computed, 1..4
+  std::int64_t t0;  // first row of the group
+  int rows;         // rows of the group that exist, 1..width; other lanes run on zeros
+  const double* IN[8];
+  double* OUT[4];
+  double* work;  // aligned to 64 bytes, layout.doubles long
+  LaneLayout layout;
+  void (*poll)();  // called at coarse points; may throw to abandon the call
+};
+
+// The same computation on each path; they differ only in how lanes are formed.
+void advance_row_group_avx2(const GroupJob& job);      // width 4, AVX2 registers
+void advance_row_group_portable(const GroupJob& job);  // width 4, plain doubles
+void advance_row_group_single(const GroupJob& job);    // width 1
+
+// For tests: run every row on its own (width 1), as the kernel does when four-row groups would
+// need more than the workspace bound.
+inline thread_local bool t_force_single_row = false;
+
+}  // namespace varnholt::legacy
