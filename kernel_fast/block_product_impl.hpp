@@ -20,6 +20,14 @@ inline Vec load(const double* p) {
 
 inline void store(double* p, Vec v) { std::memcpy(p, &v, sizeof v); }
 
+inline Vec broadcast(const double* p) {
+#if VARNHOLT_VECTOR_LANES == 4
+  return Vec{*p, *p, *p, *p};
+#else
+  return Vec{*p, *p};
+#endif
+}
+
 // RV vectors of kLanes rows from t0, JB columns.
 template <int RV, int JB>
 void vector_tile(const BlockProduct& b, std::int64_t t0, const double* W, double* out) {
@@ -31,9 +39,7 @@ void vector_tile(const BlockProduct& b, std::int64_t t0, const double* W, double
     Vec x[RV];
     for (int r = 0; r < RV; ++r) x[r] = load(row + kLanes * r);
     for (int j = 0; j < JB; ++j) {
-      const double s = W[a + j * b.ldw];
-      Vec w;
-      for (int lane = 0; lane < kLanes; ++lane) w[lane] = s;
+      const Vec w = broadcast(W + a + j * b.ldw);
       for (int r = 0; r < RV; ++r) acc[r][j] = acc[r][j] + x[r] * w;
     }
   }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -24,7 +25,9 @@ void pack(const Tuples& t, int k, std::int64_t rows, const double* in, double* p
     std::memcpy(packed + r * rows, in + t.canon[k][r] * rows, sizeof(double) * rows);
 }
 
-std::vector<double> buffer(std::int64_t n) { return std::vector<double>(static_cast<std::size_t>(n)); }
+// Workspace is left uninitialised: every element is written before it is read.
+using Buffer = std::unique_ptr<double[]>;
+Buffer buffer(std::int64_t n) { return Buffer(new double[static_cast<std::size_t>(n > 0 ? n : 1)]); }
 
 }  // namespace
 
@@ -55,17 +58,17 @@ void run_kernel(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const do
   const std::int64_t P2 = tuples.count[2], P3 = tuples.count[3], P4 = tuples.count[4];
 
   // Transitions packed by sorted column: G[a + n*r] = IN(a, tuple r).
-  std::vector<double> G[5];
+  Buffer G[5];
   const double* const gin[5] = {nullptr, IN5, IN6, IN7, IN8};
   for (int k = 2; k <= order; ++k) {
     G[k] = buffer(n * tuples.count[k]);
-    pack(tuples, k, n, gin[k], G[k].data());
+    pack(tuples, k, n, gin[k], G[k].get());
   }
 
-  std::vector<double> state[2][5];
+  Buffer state[2][5];
   for (int k = 1; k <= order; ++k)
     for (auto& s : state) s[k] = buffer(rows * tuples.count[k]);
-  for (int k = 1; k <= order; ++k) pack(tuples, k, rows, in[k], state[0][k].data());
+  for (int k = 1; k <= order; ++k) pack(tuples, k, rows, in[k], state[0][k].get());
 
   StepData s;
   s.N4 = rows;
@@ -77,12 +80,12 @@ void run_kernel(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const do
   s.tuples = &tuples;
   s.product = block_product_for(isa);
   s.x = IN5;
-  s.G2 = G[2].data();
-  s.G3 = G[3].data();
-  s.G4 = G[4].data();
+  s.G2 = G[2].get();
+  s.G3 = G[3].get();
+  s.G4 = G[4].get();
   for (int k = 1; k <= 4; ++k) s.OUT[k] = out[k];
 
-  std::vector<double> LIN2, LIN3, LIN4, D1, B1, B2, A13, A2, R, E, P1, Q, C;
+  Buffer LIN2, LIN3, LIN4, D1, B1, B2, A13, A2, R, E, P1, Q, C;
   if (order >= 2) {
     LIN2 = buffer(rows * P2);
     D1 = buffer(rows * n * n);
@@ -102,19 +105,19 @@ void run_kernel(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const do
     Q = buffer(rows * P2 * P2);
     C = buffer(rows * P2 * P2);
   }
-  s.LIN2 = LIN2.data();
-  s.LIN3 = LIN3.data();
-  s.LIN4 = LIN4.data();
-  s.D1 = D1.data();
-  s.B1 = B1.data();
-  s.B2 = B2.data();
-  s.A13 = A13.data();
-  s.A2 = A2.data();
-  s.R = R.data();
-  s.E = E.data();
-  s.P1 = P1.data();
-  s.Q = Q.data();
-  s.C = C.data();
+  s.LIN2 = LIN2.get();
+  s.LIN3 = LIN3.get();
+  s.LIN4 = LIN4.get();
+  s.D1 = D1.get();
+  s.B1 = B1.get();
+  s.B2 = B2.get();
+  s.A13 = A13.get();
+  s.A2 = A2.get();
+  s.R = R.get();
+  s.E = E.get();
+  s.P1 = P1.get();
+  s.Q = Q.get();
+  s.C = C.get();
 
   const std::vector<std::vector<Job>> phases = step_phases(s, order);
   std::vector<std::int64_t> phase_items;
@@ -133,8 +136,8 @@ void run_kernel(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const do
     for (std::int64_t v = v0; v < slots; ++v) {
       mine.v = v;
       for (int k = 1; k <= order; ++k) {
-        mine.F[k] = state[current][k].data();
-        mine.H[k] = state[1 - current][k].data();
+        mine.F[k] = state[current][k].get();
+        mine.H[k] = state[1 - current][k].get();
       }
       for (std::size_t p = 0; p < phases.size(); ++p) {
         std::int64_t item;
