@@ -1,6 +1,8 @@
 // Body of the block product, compiled once per instruction set: the including file defines
-// VARNHOLT_ISA_NAMESPACE and VARNHOLT_VECTOR_LANES. Vectors run across independent rows; every
-// lane performs the same multiply, then add, in the same order as the scalar remainder loop.
+// VARNHOLT_ISA_NAMESPACE, VARNHOLT_VECTOR_LANES and the register tile VARNHOLT_TILE_VECTORS
+// (vectors of rows) by VARNHOLT_TILE_COLUMNS (columns, at most 6). Vectors run across
+// independent rows; every lane performs the same multiply, then add, in the same order as the
+// scalar remainder loop, so the tile shape changes no result.
 #include <cstring>
 
 #include "kernel_fast/block_product.hpp"
@@ -62,7 +64,8 @@ void scalar_tile(const BlockProduct& b, std::int64_t t, const double* W, double*
 template <int JB>
 void column_block(const BlockProduct& b, const double* W, double* out) {
   std::int64_t t = 0;
-  for (; t + 2 * kLanes <= b.rows; t += 2 * kLanes) vector_tile<2, JB>(b, t, W, out);
+  constexpr int RV = VARNHOLT_TILE_VECTORS;
+  for (; t + RV * kLanes <= b.rows; t += RV * kLanes) vector_tile<RV, JB>(b, t, W, out);
   for (; t + kLanes <= b.rows; t += kLanes) vector_tile<1, JB>(b, t, W, out);
   for (; t < b.rows; ++t) scalar_tile<JB>(b, t, W, out);
 }
@@ -70,7 +73,7 @@ void column_block(const BlockProduct& b, const double* W, double* out) {
 }  // namespace
 
 void block_product(const BlockProduct& b) {
-  constexpr std::int64_t kColumns = 6;
+  constexpr std::int64_t kColumns = VARNHOLT_TILE_COLUMNS;
   for (std::int64_t j0 = 0; j0 < b.J; j0 += kColumns) {
     const double* W = b.W + j0 * b.ldw;
     double* out = b.out + j0 * b.ostride;

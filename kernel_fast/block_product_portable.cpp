@@ -1,6 +1,8 @@
 // Block product for every x86-64 processor, with the dispatch between the two paths.
 #define VARNHOLT_ISA_NAMESPACE portable
 #define VARNHOLT_VECTOR_LANES 2
+#define VARNHOLT_TILE_VECTORS 2
+#define VARNHOLT_TILE_COLUMNS 6
 #include "kernel_fast/block_product_impl.hpp"
 
 namespace varnholt::fast {

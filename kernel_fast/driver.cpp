@@ -3,10 +3,16 @@
 #include "kernel_fast/driver.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <thread>
 #include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "kernel_fast/steps.hpp"
 #include "kernel_fast/team.hpp"
@@ -25,9 +31,26 @@ void pack(const Tuples& t, int k, std::int64_t rows, const double* in, double* p
     std::memcpy(packed + r * rows, in + t.canon[k][r] * rows, sizeof(double) * rows);
 }
 
-// Workspace is left uninitialised: every element is written before it is read.
-using Buffer = std::unique_ptr<double[]>;
-Buffer buffer(std::int64_t n) { return Buffer(new double[static_cast<std::size_t>(n > 0 ? n : 1)]); }
+// Workspace is left uninitialised: every element is written before it is read. Large buffers
+// are aligned to 2 MiB and, on Linux, offered huge pages: first touches of a call's workspace
+// otherwise cost as much as a step.
+struct FreeBuffer {
+  void operator()(double* p) const { std::free(p); }
+};
+using Buffer = std::unique_ptr<double[], FreeBuffer>;
+
+Buffer buffer(std::int64_t n) {
+  constexpr std::size_t kHuge = std::size_t{1} << 21;
+  const std::size_t bytes = sizeof(double) * static_cast<std::size_t>(n > 0 ? n : 1);
+  const std::size_t align = bytes >= kHuge ? kHuge : 64;
+  const std::size_t rounded = (bytes + align - 1) / align * align;
+  void* p = std::aligned_alloc(align, rounded);
+  if (p == nullptr) throw std::bad_alloc();
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  if (align == kHuge) madvise(p, rounded, MADV_HUGEPAGE);
+#endif
+  return Buffer(static_cast<double*>(p));
+}
 
 }  // namespace
 

@@ -1,7 +1,12 @@
 #include "kernel_fast/steps.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace varnholt::fast {
 
@@ -263,6 +268,22 @@ void order_four_sum(const StepData& s, Scratch&, std::int64_t o, std::int64_t, s
 
 constexpr std::int64_t kColumnsPerCopy = 256;
 
+// Copies a row vector into an output column. The outputs are written once and not read back
+// within the call, so on x86-64 the copy streams past the caches.
+void copy_column(double* dst, const double* src, std::int64_t count) {
+#if defined(__SSE2__)
+  std::int64_t t = 0;
+  if ((reinterpret_cast<std::uintptr_t>(dst) & 15) != 0 && count > 0) {
+    dst[0] = src[0];
+    t = 1;
+  }
+  for (; t + 2 <= count; t += 2) _mm_stream_pd(dst + t, _mm_loadu_pd(src + t));
+  for (; t < count; ++t) dst[t] = src[t];
+#else
+  std::memcpy(dst, src, sizeof(double) * count);
+#endif
+}
+
 template <int k>
 void expand(const StepData& s, Scratch&, std::int64_t o, std::int64_t, std::int64_t) {
   const std::int64_t N4 = s.N4, full = s.tuples->full[k];
@@ -270,7 +291,10 @@ void expand(const StepData& s, Scratch&, std::int64_t o, std::int64_t, std::int6
   const std::int64_t end = std::min(full, (o + 1) * kColumnsPerCopy);
   double* out = s.OUT[k] + s.v * N4;
   for (std::int64_t f = o * kColumnsPerCopy; f < end; ++f)
-    std::memcpy(out + f * N4 * s.slots, s.H[k] + rk[f] * N4, sizeof(double) * N4);
+    copy_column(out + f * N4 * s.slots, s.H[k] + rk[f] * N4, N4);
+#if defined(__SSE2__)
+  _mm_sfence();
+#endif
 }
 
 std::int64_t chunks(std::int64_t count, std::int64_t per) { return (count + per - 1) / per; }
