@@ -24,11 +24,12 @@ namespace {
 
 int highest_order(std::int64_t N3) { return N3 <= 1 ? 1 : (N3 >= 4 ? 4 : static_cast<int>(N3)); }
 
-// Packs an array [rows, n^k] by sorted tuples: row vector r is column canon[k][r] of the input,
-// the arrangement with nondecreasing indices. No other column is read.
-void pack(const Tuples& t, int k, std::int64_t rows, const double* in, double* packed) {
+// Packs rows [t0, t0 + rows) of an array [lead, n^k] by sorted tuples: row vector r is column
+// canon[k][r] of the input, the arrangement with nondecreasing indices. No other column is read.
+void pack(const Tuples& t, int k, std::int64_t lead, std::int64_t t0, std::int64_t rows,
+          const double* in, double* packed) {
   for (std::int64_t r = 0; r < t.count[k]; ++r)
-    std::memcpy(packed + r * rows, in + t.canon[k][r] * rows, sizeof(double) * rows);
+    std::memcpy(packed + r * rows, in + t.canon[k][r] * lead + t0, sizeof(double) * rows);
 }
 
 // Workspace is left uninitialised: every element is written before it is read. Large buffers
@@ -50,6 +51,65 @@ Buffer buffer(std::int64_t n) {
   if (align == kHuge) madvise(p, rounded, MADV_HUGEPAGE);
 #endif
   return Buffer(static_cast<double*>(p));
+}
+
+// Rows per block: enough blocks for every member, but not fewer rows than the row tile of the
+// block product (8) nor more than 64, so that the intermediates of a block stay near the cache.
+// The cut changes no operation of any row, so it may follow the thread count.
+std::int64_t row_block(std::int64_t rows, int threads) {
+  const std::int64_t share = (rows + threads - 1) / threads;
+  return std::min<std::int64_t>(64, std::max<std::int64_t>(8, (share + 7) / 8 * 8));
+}
+
+// The state (two copies, swapped every step) and the intermediates of one block of rows.
+struct Workspace {
+  Buffer state[2][5];
+  Buffer LIN2, LIN3, LIN4, D1, B1, B2, A13, A2, R, E, P1, Q, C;
+  Scratch scratch;
+
+  void bind(StepData& s) const {
+    s.LIN2 = LIN2.get();
+    s.LIN3 = LIN3.get();
+    s.LIN4 = LIN4.get();
+    s.D1 = D1.get();
+    s.B1 = B1.get();
+    s.B2 = B2.get();
+    s.A13 = A13.get();
+    s.A2 = A2.get();
+    s.R = R.get();
+    s.E = E.get();
+    s.P1 = P1.get();
+    s.Q = Q.get();
+    s.C = C.get();
+  }
+};
+
+Workspace allocate_workspace(const Tuples& t, int order, std::int64_t rows) {
+  const std::int64_t n = t.n, P2 = t.count[2], P3 = t.count[3], P4 = t.count[4];
+  Workspace w;
+  for (int k = 1; k <= order; ++k)
+    for (auto& s : w.state) s[k] = buffer(rows * t.count[k]);
+  if (order >= 2) {
+    w.LIN2 = buffer(rows * P2);
+    w.D1 = buffer(rows * n * n);
+  }
+  if (order >= 3) {
+    w.LIN3 = buffer(rows * P3);
+    w.B1 = buffer(rows * n * P2);
+    w.B2 = buffer(rows * P2 * n);
+    w.R = buffer(rows * n * P2);
+  }
+  if (order >= 4) {
+    w.LIN4 = buffer(rows * P4);
+    w.A13 = buffer(rows * n * P3);
+    w.A2 = buffer(rows * P2 * P2);
+    w.E = buffer(rows * n * P3);
+    w.P1 = buffer(rows * P2 * n);
+    w.Q = buffer(rows * P2 * P2);
+    w.C = buffer(rows * P2 * P2);
+  }
+  w.scratch.in.resize(static_cast<std::size_t>(n));
+  return w;
 }
 
 }  // namespace
@@ -85,93 +145,54 @@ void run_kernel(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const do
   const double* const gin[5] = {nullptr, IN5, IN6, IN7, IN8};
   for (int k = 2; k <= order; ++k) {
     G[k] = buffer(n * tuples.count[k]);
-    pack(tuples, k, n, gin[k], G[k].get());
+    pack(tuples, k, n, 0, n, gin[k], G[k].get());
   }
 
-  Buffer state[2][5];
-  for (int k = 1; k <= order; ++k)
-    for (auto& s : state) s[k] = buffer(rows * tuples.count[k]);
-  for (int k = 1; k <= order; ++k) pack(tuples, k, rows, in[k], state[0][k].get());
+  StepData shared;
+  shared.n = n;
+  shared.slots = slots;
+  shared.out_rows = rows;
+  shared.P2 = P2;
+  shared.P3 = P3;
+  shared.P4 = P4;
+  shared.tuples = &tuples;
+  shared.product = block_product_for(isa);
+  shared.x = IN5;
+  shared.G2 = G[2].get();
+  shared.G3 = G[3].get();
+  shared.G4 = G[4].get();
+  for (int k = 1; k <= 4; ++k) shared.OUT[k] = out[k];
+  const std::vector<std::vector<Job>> phases = step_phases(shared, order);
 
-  StepData s;
-  s.N4 = rows;
-  s.n = n;
-  s.slots = slots;
-  s.P2 = P2;
-  s.P3 = P3;
-  s.P4 = P4;
-  s.tuples = &tuples;
-  s.product = block_product_for(isa);
-  s.x = IN5;
-  s.G2 = G[2].get();
-  s.G3 = G[3].get();
-  s.G4 = G[4].get();
-  for (int k = 1; k <= 4; ++k) s.OUT[k] = out[k];
-
-  Buffer LIN2, LIN3, LIN4, D1, B1, B2, A13, A2, R, E, P1, Q, C;
-  if (order >= 2) {
-    LIN2 = buffer(rows * P2);
-    D1 = buffer(rows * n * n);
-  }
-  if (order >= 3) {
-    LIN3 = buffer(rows * P3);
-    B1 = buffer(rows * n * P2);
-    B2 = buffer(rows * P2 * n);
-    R = buffer(rows * n * P2);
-  }
-  if (order >= 4) {
-    LIN4 = buffer(rows * P4);
-    A13 = buffer(rows * n * P3);
-    A2 = buffer(rows * P2 * P2);
-    E = buffer(rows * n * P3);
-    P1 = buffer(rows * P2 * n);
-    Q = buffer(rows * P2 * P2);
-    C = buffer(rows * P2 * P2);
-  }
-  s.LIN2 = LIN2.get();
-  s.LIN3 = LIN3.get();
-  s.LIN4 = LIN4.get();
-  s.D1 = D1.get();
-  s.B1 = B1.get();
-  s.B2 = B2.get();
-  s.A13 = A13.get();
-  s.A2 = A2.get();
-  s.R = R.get();
-  s.E = E.get();
-  s.P1 = P1.get();
-  s.Q = Q.get();
-  s.C = C.get();
-
-  const std::vector<std::vector<Job>> phases = step_phases(s, order);
-  std::vector<std::int64_t> phase_items;
-  for (const auto& phase : phases) {
-    std::int64_t items = 0;
-    for (const Job& j : phase) items += items_of(j);
-    phase_items.push_back(items);
-  }
-
-  Team team(std::min(threads, 1024));
+  // Rows never meet, so the rows are cut into fixed blocks and each block runs every step on its
+  // own, with workspace of its member; the split changes no operation of any row.
+  threads = std::max(1, std::min(threads, 1024));
+  const std::int64_t block_rows = row_block(rows, threads);
+  const std::int64_t blocks = (rows + block_rows - 1) / block_rows;
+  Team team(static_cast<int>(std::min<std::int64_t>(threads, blocks)));
   team.run([&](int) {
-    StepData mine = s;  // every member swaps its own copy of the state pointers
-    Scratch w;
-    w.in.resize(static_cast<std::size_t>(n));
-    int current = 0;
-    for (std::int64_t v = v0; v < slots; ++v) {
-      mine.v = v;
-      for (int k = 1; k <= order; ++k) {
-        mine.F[k] = state[current][k].get();
-        mine.H[k] = state[1 - current][k].get();
-      }
-      for (std::size_t p = 0; p < phases.size(); ++p) {
-        std::int64_t item;
-        while (team.claim(phase_items[p], item)) {
-          std::size_t j = 0;
-          while (item >= items_of(phases[p][j])) item -= items_of(phases[p][j++]);
-          run_item(phases[p][j], mine, w, item);
+    Workspace w = allocate_workspace(tuples, order, std::min(rows, block_rows));
+    StepData s = shared;
+    w.bind(s);
+    std::int64_t block;
+    while (team.claim(blocks, block)) {
+      s.t0 = block * block_rows;
+      s.N4 = std::min(block_rows, rows - s.t0);
+      for (int k = 1; k <= order; ++k)
+        pack(tuples, k, rows, s.t0, s.N4, in[k], w.state[0][k].get());
+      int current = 0;
+      for (std::int64_t v = v0; v < slots; ++v) {
+        s.v = v;
+        for (int k = 1; k <= order; ++k) {
+          s.F[k] = w.state[current][k].get();
+          s.H[k] = w.state[1 - current][k].get();
         }
-        team.barrier();
+        for (const auto& phase : phases)
+          for (const Job& job : phase)
+            for (std::int64_t item = 0; item < items_of(job); ++item)
+              run_item(job, s, w.scratch, item);
+        current = 1 - current;
       }
-      current = 1 - current;
     }
   });
 }

@@ -289,9 +289,9 @@ void expand(const StepData& s, Scratch&, std::int64_t o, std::int64_t, std::int6
   const std::int64_t N4 = s.N4, full = s.tuples->full[k];
   const std::int64_t* rk = rank(s, k);
   const std::int64_t end = std::min(full, (o + 1) * kColumnsPerCopy);
-  double* out = s.OUT[k] + s.v * N4;
+  double* out = s.OUT[k] + s.t0 + s.v * s.out_rows;
   for (std::int64_t f = o * kColumnsPerCopy; f < end; ++f)
-    copy_column(out + f * N4 * s.slots, s.H[k] + rk[f] * N4, N4);
+    copy_column(out + f * s.out_rows * s.slots, s.H[k] + rk[f] * N4, N4);
 #if defined(__SSE2__)
   _mm_sfence();
 #endif

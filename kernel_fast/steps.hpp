@@ -28,8 +28,10 @@
 
 namespace varnholt::fast {
 
+// N4 here is the number of rows of the block in work (packed arrays have that row stride);
+// out_rows is the first extent of the outputs and t0 the first output row of the block.
 struct StepData {
-  std::int64_t N4 = 0, n = 0, slots = 0;
+  std::int64_t N4 = 0, n = 0, slots = 0, out_rows = 0, t0 = 0;
   std::int64_t P2 = 0, P3 = 0, P4 = 0;  // sorted pairs, triples, quadruples
   const Tuples* tuples = nullptr;
   BlockProductFn* product = nullptr;
@@ -67,7 +69,8 @@ std::int64_t items_of(const Job& j);
 void run_item(const Job& job, const StepData& s, Scratch& w, std::int64_t item);
 
 // The phases of one step up to the given order; every job of a phase reads only results of
-// earlier phases. The last phases write slot s.v of the outputs and the new state.
+// earlier phases. The last phases write slot s.v of the outputs (rows of the block) and the new
+// state.
 std::vector<std::vector<Job>> step_phases(const StepData& s, int order);
 
 }  // namespace varnholt::fast
