@@ -35,7 +35,6 @@ function h = chain_step(f, g, n, N4)
   B2 = front(reshape(reshape(B, N4 * n^2, n) * X, N4, n, n, n), 4);   % (t, j, i, c) -> (t, c, j, i)
   % Order three: f3[x, x, x] + three f2[x, G2] + f1[G3].
   R = reshape(reshape(front(D1, 3), N4 * n, n) * G2, N4, n, n, n);    % (t, k | i, j)
-  h3 = reshape(reshape(B2, N4, n, n^2), N4 * 1, n, n^2);
   h3 = reshape(permute(reshape(B2, N4, n, n^2), [1 3 2]), N4 * n^2, n) * X;  % (t, ij, k)
   h3 = reshape(h3, N4, n, n, n) + permute(R, [1 3 4 2]) + permute(R, [1 3 2 4]) + R;
   h{3} = reshape(h3, N4, n^3) + F1 * G3;

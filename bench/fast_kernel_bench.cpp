@@ -28,18 +28,22 @@ void run(benchmark::State& state, Isa isa) {
   for (auto _ : state) {
     varnholt::fast::run_kernel(out[0].data(), out[1].data(), out[2].data(), out[3].data(),
                                p.in[0].data(), p.in[1].data(), p.in[2].data(), p.in[3].data(),
-                               p.in[4].data(), p.in[5].data(), p.in[6].data(), p.in[7].data(),
-                               d.N1, d.N2, d.N3, d.N4, d.N5, threads, isa);
+                               p.in[4].data(), p.in[5].data(), p.in[6].data(), p.in[7].data(), d.N1,
+                               d.N2, d.N3, d.N4, d.N5, threads, isa);
     benchmark::DoNotOptimize(out[3].data());
     benchmark::ClobberMemory();
   }
-  state.counters["s_per_step"] = benchmark::Counter(
-      static_cast<double>(d.N1), benchmark::Counter::kIsIterationInvariantRate |
-                                     benchmark::Counter::kInvert);
+  state.counters["s_per_step"] =
+      benchmark::Counter(static_cast<double>(d.N1), benchmark::Counter::kIsIterationInvariantRate |
+                                                        benchmark::Counter::kInvert);
 }
 
-void BM_FastKernel(benchmark::State& state) { run(state, varnholt::fast::best_isa()); }
-void BM_FastKernelPortable(benchmark::State& state) { run(state, Isa::portable); }
+void BM_FastKernel(benchmark::State& state) {
+  run(state, varnholt::fast::best_isa());
+}
+void BM_FastKernelPortable(benchmark::State& state) {
+  run(state, Isa::portable);
+}
 
 // Arguments: N5, steps N1, threads.
 BENCHMARK(BM_FastKernel)

@@ -14,12 +14,12 @@ namespace varnholt::fast {
 
 struct BlockProduct {
   std::int64_t rows = 0;
-  std::int64_t K = 0;              // length of every sum
+  std::int64_t K = 0;                 // length of every sum
   const double* const* in = nullptr;  // K row vectors of length rows
-  const double* W = nullptr;       // weight of term a in column j: W[a + j*ldw]
+  const double* W = nullptr;          // weight of term a in column j: W[a + j*ldw]
   std::int64_t ldw = 0;
-  std::int64_t J = 0;              // number of columns
-  double* out = nullptr;           // column j at out + j*ostride
+  std::int64_t J = 0;     // number of columns
+  double* out = nullptr;  // column j at out + j*ostride
   std::int64_t ostride = 0;
 };
 

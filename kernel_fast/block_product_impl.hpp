@@ -20,7 +20,9 @@ inline Vec load(const double* p) {
   return v;
 }
 
-inline void store(double* p, Vec v) { std::memcpy(p, &v, sizeof v); }
+inline void store(double* p, Vec v) {
+  std::memcpy(p, &v, sizeof v);
+}
 
 inline Vec broadcast(const double* p) {
 #if VARNHOLT_VECTOR_LANES == 4
@@ -35,39 +37,49 @@ template <int RV, int JB>
 void vector_tile(const BlockProduct& b, std::int64_t t0, const double* W, double* out) {
   Vec acc[RV][JB];
   for (int r = 0; r < RV; ++r)
-    for (int j = 0; j < JB; ++j) acc[r][j] = Vec{};  // +0 in every lane
+    for (int j = 0; j < JB; ++j)
+      acc[r][j] = Vec{};  // +0 in every lane
   for (std::int64_t a = 0; a < b.K; ++a) {
     const double* row = b.in[a] + t0;
     Vec x[RV];
-    for (int r = 0; r < RV; ++r) x[r] = load(row + kLanes * r);
+    for (int r = 0; r < RV; ++r)
+      x[r] = load(row + kLanes * r);
     for (int j = 0; j < JB; ++j) {
       const Vec w = broadcast(W + a + j * b.ldw);
-      for (int r = 0; r < RV; ++r) acc[r][j] = acc[r][j] + x[r] * w;
+      for (int r = 0; r < RV; ++r)
+        acc[r][j] = acc[r][j] + x[r] * w;
     }
   }
   for (int r = 0; r < RV; ++r)
-    for (int j = 0; j < JB; ++j) store(out + j * b.ostride + t0 + kLanes * r, acc[r][j]);
+    for (int j = 0; j < JB; ++j)
+      store(out + j * b.ostride + t0 + kLanes * r, acc[r][j]);
 }
 
 // One row t, JB columns.
 template <int JB>
 void scalar_tile(const BlockProduct& b, std::int64_t t, const double* W, double* out) {
   double acc[JB];
-  for (int j = 0; j < JB; ++j) acc[j] = 0.0;
+  for (int j = 0; j < JB; ++j)
+    acc[j] = 0.0;
   for (std::int64_t a = 0; a < b.K; ++a) {
     const double x = b.in[a][t];
-    for (int j = 0; j < JB; ++j) acc[j] = acc[j] + x * W[a + j * b.ldw];
+    for (int j = 0; j < JB; ++j)
+      acc[j] = acc[j] + x * W[a + j * b.ldw];
   }
-  for (int j = 0; j < JB; ++j) out[j * b.ostride + t] = acc[j];
+  for (int j = 0; j < JB; ++j)
+    out[j * b.ostride + t] = acc[j];
 }
 
 template <int JB>
 void column_block(const BlockProduct& b, const double* W, double* out) {
   std::int64_t t = 0;
   constexpr int RV = VARNHOLT_TILE_VECTORS;
-  for (; t + RV * kLanes <= b.rows; t += RV * kLanes) vector_tile<RV, JB>(b, t, W, out);
-  for (; t + kLanes <= b.rows; t += kLanes) vector_tile<1, JB>(b, t, W, out);
-  for (; t < b.rows; ++t) scalar_tile<JB>(b, t, W, out);
+  for (; t + RV * kLanes <= b.rows; t += RV * kLanes)
+    vector_tile<RV, JB>(b, t, W, out);
+  for (; t + kLanes <= b.rows; t += kLanes)
+    vector_tile<1, JB>(b, t, W, out);
+  for (; t < b.rows; ++t)
+    scalar_tile<JB>(b, t, W, out);
 }
 
 }  // namespace
@@ -78,12 +90,24 @@ void block_product(const BlockProduct& b) {
     const double* W = b.W + j0 * b.ldw;
     double* out = b.out + j0 * b.ostride;
     switch (b.J - j0 < kColumns ? b.J - j0 : kColumns) {
-      case 1: column_block<1>(b, W, out); break;
-      case 2: column_block<2>(b, W, out); break;
-      case 3: column_block<3>(b, W, out); break;
-      case 4: column_block<4>(b, W, out); break;
-      case 5: column_block<5>(b, W, out); break;
-      default: column_block<6>(b, W, out); break;
+      case 1:
+        column_block<1>(b, W, out);
+        break;
+      case 2:
+        column_block<2>(b, W, out);
+        break;
+      case 3:
+        column_block<3>(b, W, out);
+        break;
+      case 4:
+        column_block<4>(b, W, out);
+        break;
+      case 5:
+        column_block<5>(b, W, out);
+        break;
+      default:
+        column_block<6>(b, W, out);
+        break;
     }
   }
 }

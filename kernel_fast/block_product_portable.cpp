@@ -20,6 +20,8 @@ BlockProductFn* block_product_for(Isa isa) {
   return &portable::block_product;
 }
 
-Isa best_isa() { return avx2_available() ? Isa::avx2 : Isa::portable; }
+Isa best_isa() {
+  return avx2_available() ? Isa::avx2 : Isa::portable;
+}
 
 }  // namespace varnholt::fast

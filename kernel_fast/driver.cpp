@@ -22,7 +22,9 @@ namespace varnholt::fast {
 
 namespace {
 
-int highest_order(std::int64_t N3) { return N3 <= 1 ? 1 : (N3 >= 4 ? 4 : static_cast<int>(N3)); }
+int highest_order(std::int64_t N3) {
+  return N3 <= 1 ? 1 : (N3 >= 4 ? 4 : static_cast<int>(N3));
+}
 
 // Packs rows [t0, t0 + rows) of an array [lead, n^k] by sorted tuples: row vector r is column
 // canon[k][r] of the input, the arrangement with nondecreasing indices. No other column is read.
@@ -88,7 +90,8 @@ Workspace allocate_workspace(const Tuples& t, int order, std::int64_t rows) {
   const std::int64_t n = t.n, P2 = t.count[2], P3 = t.count[3], P4 = t.count[4];
   Workspace w;
   for (int k = 1; k <= order; ++k)
-    for (auto& s : w.state) s[k] = buffer(rows * t.count[k]);
+    for (auto& s : w.state)
+      s[k] = buffer(rows * t.count[k]);
   if (order >= 2) {
     w.LIN2 = buffer(rows * P2);
     w.D1 = buffer(rows * n * n);
@@ -161,7 +164,8 @@ void run_kernel(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const do
   shared.G2 = G[2].get();
   shared.G3 = G[3].get();
   shared.G4 = G[4].get();
-  for (int k = 1; k <= 4; ++k) shared.OUT[k] = out[k];
+  for (int k = 1; k <= 4; ++k)
+    shared.OUT[k] = out[k];
   const std::vector<std::vector<Job>> phases = step_phases(shared, order);
 
   // Rows never meet, so the rows are cut into fixed blocks and each block runs every step on its

@@ -41,15 +41,22 @@ inline Range clip(std::int64_t lo, std::int64_t hi, std::int64_t j0, std::int64_
   return {std::max(lo, j0), std::min(hi, j1)};
 }
 
-const std::int64_t* rank(const StepData& s, int k) { return s.tuples->rank[k].data(); }
-const std::int64_t* canon(const StepData& s, int k) { return s.tuples->canon[k].data(); }
-const std::int32_t* digits(const StepData& s, int k) { return s.tuples->digits[k].data(); }
+const std::int64_t* rank(const StepData& s, int k) {
+  return s.tuples->rank[k].data();
+}
+const std::int64_t* canon(const StepData& s, int k) {
+  return s.tuples->canon[k].data();
+}
+const std::int32_t* digits(const StepData& s, int k) {
+  return s.tuples->digits[k].data();
+}
 
 // ---- phase 1: contractions of the previous state with one transition factor ----
 
 // H1(j) = sum_a x(a,j) f1(a).
 void order_one(const StepData& s, Scratch& w, std::int64_t, std::int64_t j0, std::int64_t j1) {
-  for (std::int64_t a = 0; a < s.n; ++a) w.in[a] = rowv(s.F[1], s.N4, a);
+  for (std::int64_t a = 0; a < s.n; ++a)
+    w.in[a] = rowv(s.F[1], s.N4, a);
   product(s, s.n, w.in.data(), s.x + j0 * s.n, s.n, j1 - j0, s.H[1] + j0 * s.N4);
 }
 
@@ -58,14 +65,16 @@ template <int k>
 void linear_term(const StepData& s, Scratch& w, std::int64_t, std::int64_t j0, std::int64_t j1) {
   const double* G = k == 2 ? s.G2 : (k == 3 ? s.G3 : s.G4);
   double* out = k == 2 ? s.LIN2 : (k == 3 ? s.LIN3 : s.LIN4);
-  for (std::int64_t a = 0; a < s.n; ++a) w.in[a] = rowv(s.F[1], s.N4, a);
+  for (std::int64_t a = 0; a < s.n; ++a)
+    w.in[a] = rowv(s.F[1], s.N4, a);
   product(s, s.n, w.in.data(), G + j0 * s.n, s.n, j1 - j0, out + j0 * s.N4);
 }
 
 // D1(l | b) at (l + n*b): sum_a x(a,l) f2(a,b); item b.
 void d1(const StepData& s, Scratch& w, std::int64_t b, std::int64_t j0, std::int64_t j1) {
   const std::int64_t n = s.n;
-  for (std::int64_t a = 0; a < n; ++a) w.in[a] = rowv(s.F[2], s.N4, rank(s, 2)[a + n * b]);
+  for (std::int64_t a = 0; a < n; ++a)
+    w.in[a] = rowv(s.F[2], s.N4, rank(s, 2)[a + n * b]);
   product(s, n, w.in.data(), s.x + j0 * n, n, j1 - j0, s.D1 + (j0 + n * b) * s.N4);
 }
 
@@ -73,7 +82,8 @@ void d1(const StepData& s, Scratch& w, std::int64_t b, std::int64_t j0, std::int
 void b1(const StepData& s, Scratch& w, std::int64_t q, std::int64_t j0, std::int64_t j1) {
   const std::int64_t n = s.n;
   const std::int64_t tail = n * canon(s, 2)[q];
-  for (std::int64_t a = 0; a < n; ++a) w.in[a] = rowv(s.F[3], s.N4, rank(s, 3)[a + tail]);
+  for (std::int64_t a = 0; a < n; ++a)
+    w.in[a] = rowv(s.F[3], s.N4, rank(s, 3)[a + tail]);
   product(s, n, w.in.data(), s.x + j0 * n, n, j1 - j0, s.B1 + (j0 + n * q) * s.N4);
 }
 
@@ -81,14 +91,16 @@ void b1(const StepData& s, Scratch& w, std::int64_t q, std::int64_t j0, std::int
 void a1(const StepData& s, Scratch& w, std::int64_t q, std::int64_t j0, std::int64_t j1) {
   const std::int64_t n = s.n;
   const std::int64_t tail = n * canon(s, 3)[q];
-  for (std::int64_t a = 0; a < n; ++a) w.in[a] = rowv(s.F[4], s.N4, rank(s, 4)[a + tail]);
+  for (std::int64_t a = 0; a < n; ++a)
+    w.in[a] = rowv(s.F[4], s.N4, rank(s, 4)[a + tail]);
   product(s, n, w.in.data(), s.x + j0 * n, n, j1 - j0, s.A13 + (j0 + n * q) * s.N4);
 }
 
 // P1(q | b) at (q + P2*b): sum_a G2(a,q) f2(a,b); item b, columns q.
 void p1_term(const StepData& s, Scratch& w, std::int64_t b, std::int64_t j0, std::int64_t j1) {
   const std::int64_t n = s.n;
-  for (std::int64_t a = 0; a < n; ++a) w.in[a] = rowv(s.F[2], s.N4, rank(s, 2)[a + n * b]);
+  for (std::int64_t a = 0; a < n; ++a)
+    w.in[a] = rowv(s.F[2], s.N4, rank(s, 2)[a + n * b]);
   product(s, n, w.in.data(), s.G2 + j0 * n, n, j1 - j0, s.P1 + (j0 + s.P2 * b) * s.N4);
 }
 
@@ -100,7 +112,8 @@ void order_two_quadratic(const StepData& s, Scratch& w, std::int64_t i, std::int
   const std::int64_t n = s.n;
   const Range c = clip(i, n, j0, j1);
   if (c.lo >= c.hi) return;
-  for (std::int64_t b = 0; b < n; ++b) w.in[b] = rowv(s.D1, s.N4, i + n * b);
+  for (std::int64_t b = 0; b < n; ++b)
+    w.in[b] = rowv(s.D1, s.N4, i + n * b);
   product(s, n, w.in.data(), s.x + c.lo * n, n, c.hi - c.lo,
           s.H[2] + rank(s, 2)[i + n * c.lo] * s.N4);
 }
@@ -108,14 +121,16 @@ void order_two_quadratic(const StepData& s, Scratch& w, std::int64_t i, std::int
 // R(k | q) at (q + P2*k): sum_b G2(b,q) D1(k | b) = f2[x_k, G2_q]; item k, columns q.
 void r_term(const StepData& s, Scratch& w, std::int64_t k, std::int64_t j0, std::int64_t j1) {
   const std::int64_t n = s.n;
-  for (std::int64_t b = 0; b < n; ++b) w.in[b] = rowv(s.D1, s.N4, k + n * b);
+  for (std::int64_t b = 0; b < n; ++b)
+    w.in[b] = rowv(s.D1, s.N4, k + n * b);
   product(s, n, w.in.data(), s.G2 + j0 * n, n, j1 - j0, s.R + (j0 + s.P2 * k) * s.N4);
 }
 
 // E(l | q) at (q + P3*l): sum_b G3(b,q) D1(l | b) = f2[x_l, G3_q]; item l, columns q.
 void e_term(const StepData& s, Scratch& w, std::int64_t l, std::int64_t j0, std::int64_t j1) {
   const std::int64_t n = s.n;
-  for (std::int64_t b = 0; b < n; ++b) w.in[b] = rowv(s.D1, s.N4, l + n * b);
+  for (std::int64_t b = 0; b < n; ++b)
+    w.in[b] = rowv(s.D1, s.N4, l + n * b);
   product(s, n, w.in.data(), s.G3 + j0 * n, n, j1 - j0, s.E + (j0 + s.P3 * l) * s.N4);
 }
 
@@ -148,7 +163,8 @@ void q_term(const StepData& s, Scratch& w, std::int64_t q1, std::int64_t j0, std
   const std::int64_t n = s.n;
   const Range r = clip(q1, s.P2, j0, j1);
   if (r.lo >= r.hi) return;
-  for (std::int64_t b = 0; b < n; ++b) w.in[b] = rowv(s.P1, s.N4, q1 + s.P2 * b);
+  for (std::int64_t b = 0; b < n; ++b)
+    w.in[b] = rowv(s.P1, s.N4, q1 + s.P2 * b);
   product(s, n, w.in.data(), s.G2 + r.lo * n, n, r.hi - r.lo, s.Q + (r.lo + s.P2 * q1) * s.N4);
 }
 
@@ -161,7 +177,8 @@ void order_three_cubic(const StepData& s, Scratch& w, std::int64_t q, std::int64
   const std::int64_t i = digits(s, 2)[2 * q], j = digits(s, 2)[2 * q + 1];
   const Range r = clip(j, n, j0, j1);
   if (r.lo >= r.hi) return;
-  for (std::int64_t c = 0; c < n; ++c) w.in[c] = rowv(s.B2, s.N4, q + s.P2 * c);
+  for (std::int64_t c = 0; c < n; ++c)
+    w.in[c] = rowv(s.B2, s.N4, q + s.P2 * c);
   product(s, n, w.in.data(), s.x + r.lo * n, n, r.hi - r.lo,
           s.H[3] + rank(s, 3)[i + n * j + n * n * r.lo] * s.N4);
 }
@@ -169,7 +186,8 @@ void order_three_cubic(const StepData& s, Scratch& w, std::int64_t q, std::int64
 // C(qa | qb) at (qb + P2*qa): sum_c G2(c,qb) B2(qa | c) = f3[x, x, G2_qb]; item qa.
 void c_term(const StepData& s, Scratch& w, std::int64_t qa, std::int64_t j0, std::int64_t j1) {
   const std::int64_t n = s.n;
-  for (std::int64_t c = 0; c < n; ++c) w.in[c] = rowv(s.B2, s.N4, qa + s.P2 * c);
+  for (std::int64_t c = 0; c < n; ++c)
+    w.in[c] = rowv(s.B2, s.N4, qa + s.P2 * c);
   product(s, n, w.in.data(), s.G2 + j0 * n, n, j1 - j0, s.C + (j0 + s.P2 * qa) * s.N4);
 }
 
@@ -194,7 +212,8 @@ void order_four_quartic(const StepData& s, Scratch& w, std::int64_t q, std::int6
   const std::int64_t k = digits(s, 3)[3 * q + 2];
   const Range r = clip(k, n, j0, j1);
   if (r.lo >= r.hi) return;
-  for (std::int64_t d = 0; d < n; ++d) w.in[d] = rowv(s.A13, s.N4, q + s.P3 * d);
+  for (std::int64_t d = 0; d < n; ++d)
+    w.in[d] = rowv(s.A13, s.N4, q + s.P3 * d);
   product(s, n, w.in.data(), s.x + r.lo * n, n, r.hi - r.lo,
           s.H[4] + rank(s, 4)[canon(s, 3)[q] + n * n * n * r.lo] * s.N4);
 }
@@ -207,7 +226,8 @@ void order_two_sum(const StepData& s, Scratch&, std::int64_t o, std::int64_t, st
   for (std::int64_t q = o * kTuplesPerItem; q < end; ++q) {
     double* h = s.H[2] + q * s.N4;
     const double* lin = s.LIN2 + q * s.N4;
-    for (std::int64_t t = 0; t < s.N4; ++t) h[t] = h[t] + lin[t];
+    for (std::int64_t t = 0; t < s.N4; ++t)
+      h[t] = h[t] + lin[t];
   }
 }
 
@@ -224,7 +244,8 @@ void order_three_sum(const StepData& s, Scratch&, std::int64_t o, std::int64_t, 
     const double* ri = s.R + (r2[j + n * k] + P2 * i) * N4;
     const double* lin = s.LIN3 + q * N4;
     double* h = s.H[3] + q * N4;
-    for (std::int64_t t = 0; t < N4; ++t) h[t] = (((h[t] + rk[t]) + rj[t]) + ri[t]) + lin[t];
+    for (std::int64_t t = 0; t < N4; ++t)
+      h[t] = (((h[t] + rk[t]) + rj[t]) + ri[t]) + lin[t];
   }
 }
 
@@ -252,15 +273,24 @@ void order_four_sum(const StepData& s, Scratch&, std::int64_t o, std::int64_t, s
     auto E = [&](std::int64_t single, std::int64_t triple) {
       return s.E + (triple + P3 * single) * N4;
     };
-    const double* terms[14] = {
-        C(kl, ij), C(jl, ik), C(jk, il), C(il, jk), C(ik, jl), C(ij, kl),
-        Q(ij, kl), Q(ik, jl), Q(il, jk),
-        E(l, r3[i + n * j + n * n * k]), E(k, r3[i + n * j + n * n * l]),
-        E(j, r3[i + n * k + n * n * l]), E(i, r3[j + n * k + n * n * l]),
-        s.LIN4 + q * N4};
+    const double* terms[14] = {C(kl, ij),
+                               C(jl, ik),
+                               C(jk, il),
+                               C(il, jk),
+                               C(ik, jl),
+                               C(ij, kl),
+                               Q(ij, kl),
+                               Q(ik, jl),
+                               Q(il, jk),
+                               E(l, r3[i + n * j + n * n * k]),
+                               E(k, r3[i + n * j + n * n * l]),
+                               E(j, r3[i + n * k + n * n * l]),
+                               E(i, r3[j + n * k + n * n * l]),
+                               s.LIN4 + q * N4};
     double* h = s.H[4] + q * N4;
     for (const double* term : terms)
-      for (std::int64_t t = 0; t < N4; ++t) h[t] = h[t] + term[t];
+      for (std::int64_t t = 0; t < N4; ++t)
+        h[t] = h[t] + term[t];
   }
 }
 
@@ -277,8 +307,10 @@ void copy_column(double* dst, const double* src, std::int64_t count) {
     dst[0] = src[0];
     t = 1;
   }
-  for (; t + 2 <= count; t += 2) _mm_stream_pd(dst + t, _mm_loadu_pd(src + t));
-  for (; t < count; ++t) dst[t] = src[t];
+  for (; t + 2 <= count; t += 2)
+    _mm_stream_pd(dst + t, _mm_loadu_pd(src + t));
+  for (; t < count; ++t)
+    dst[t] = src[t];
 #else
   std::memcpy(dst, src, sizeof(double) * count);
 #endif
@@ -297,11 +329,15 @@ void expand(const StepData& s, Scratch&, std::int64_t o, std::int64_t, std::int6
 #endif
 }
 
-std::int64_t chunks(std::int64_t count, std::int64_t per) { return (count + per - 1) / per; }
+std::int64_t chunks(std::int64_t count, std::int64_t per) {
+  return (count + per - 1) / per;
+}
 
 }  // namespace
 
-std::int64_t items_of(const Job& j) { return j.outer * chunks(j.cols, kColumnBlock); }
+std::int64_t items_of(const Job& j) {
+  return j.outer * chunks(j.cols, kColumnBlock);
+}
 
 void run_item(const Job& job, const StepData& s, Scratch& w, std::int64_t item) {
   const std::int64_t blocks = chunks(job.cols, kColumnBlock);

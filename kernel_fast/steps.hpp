@@ -7,9 +7,10 @@
 // With f the state's map and g the transition (fk its order-k array, x, G2, G3, G4 those of g),
 // the step forms, for sorted output tuples only, the chain-rule terms by one-index contractions:
 //   D1(l | b)     = sum_a x(a,l) f2(a,b)                      f2[x_l, .]
-//   B1(i | b,c)   = sum_a x(a,i) f3(a,b,c)                    B2(i,j | c) = sum_b x(b,j) B1(i | b,c)
-//   A1(i | b,c,d) = sum_a x(a,i) f4(a,b,c,d)                  A2(i,j | c,d) = sum_b x(b,j) A1(i | b,c,d)
-//   A3(i,j,k | d) = sum_c x(c,k) A2(i,j | c,d)                P1(q | b) = sum_a G2(a,q) f2(a,b)
+//   B1(i | b,c)   = sum_a x(a,i) f3(a,b,c)                    B2(i,j | c) = sum_b x(b,j) B1(i |
+//   b,c) A1(i | b,c,d) = sum_a x(a,i) f4(a,b,c,d)                  A2(i,j | c,d) = sum_b x(b,j)
+//   A1(i | b,c,d) A3(i,j,k | d) = sum_c x(c,k) A2(i,j | c,d)                P1(q | b) = sum_a
+//   G2(a,q) f2(a,b)
 // and from them
 //   order 1: f1[x_j]
 //   order 2: f2[x_i,x_j] + f1[G2_ij]
@@ -35,7 +36,7 @@ struct StepData {
   std::int64_t P2 = 0, P3 = 0, P4 = 0;  // sorted pairs, triples, quadruples
   const Tuples* tuples = nullptr;
   BlockProductFn* product = nullptr;
-  const double* x = nullptr;                                  // IN5 [n, n]
+  const double* x = nullptr;                                 // IN5 [n, n]
   const double *G2 = nullptr, *G3 = nullptr, *G4 = nullptr;  // packed IN6..IN8
   const double* F[5] = {};  // state of the previous step, packed, F[1]..F[4]
   double* H[5] = {};        // state of this step, packed

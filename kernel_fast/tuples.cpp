@@ -24,7 +24,8 @@ void enumerate(Tuples& t, int k, std::int64_t low, std::vector<std::int32_t>& pr
 Tuples make_tuples(std::int64_t n, int max_order) {
   Tuples t;
   t.n = n;
-  for (int k = 1; k <= max_order; ++k) t.full[k] = t.full[k - 1] * n;
+  for (int k = 1; k <= max_order; ++k)
+    t.full[k] = t.full[k - 1] * n;
   t.rank[0] = {0};
   t.canon[0] = {0};
   for (int k = 1; k <= max_order; ++k) {
@@ -35,7 +36,8 @@ Tuples make_tuples(std::int64_t n, int max_order) {
     std::vector<std::int64_t> rank_of_canon(static_cast<std::size_t>(t.full[k]), -1);
     for (std::int64_t r = 0; r < t.count[k]; ++r) {
       std::int64_t flat = 0;
-      for (int m = k - 1; m >= 0; --m) flat = flat * n + t.digits[k][r * k + m];
+      for (int m = k - 1; m >= 0; --m)
+        flat = flat * n + t.digits[k][r * k + m];
       t.canon[k][r] = flat;
       rank_of_canon[flat] = r;
     }
@@ -49,7 +51,8 @@ Tuples make_tuples(std::int64_t n, int max_order) {
       }
       std::sort(idx, idx + k);
       std::int64_t flat = 0;
-      for (int m = k - 1; m >= 0; --m) flat = flat * n + idx[m];
+      for (int m = k - 1; m >= 0; --m)
+        flat = flat * n + idx[m];
       t.rank[k][f] = rank_of_canon[flat];
     }
   }

@@ -12,9 +12,11 @@
 //   - when N2 == 1, slot 1 holds IN1..IN4 as given, element for element, as in the exact kernels;
 //   - slots and orders follow N1..N5 exactly as in the exact kernels; nothing else is written and
 //     no file is touched.
-// Every sum runs in a fixed order from +0, with separate multiply and add, and each output element
-// is formed by one thread alone, so results are bit-identical for every thread count, every run
-// and every instruction set the kernel dispatches to.
+// Every sum runs in a fixed order from +0, with separate multiply and add. Threads share the rows:
+// the rows are cut into blocks, and each block runs every step on one thread with its own
+// workspace; no sum is split and no row depends on the cut, so results are bit-identical for
+// every thread count, every run and every instruction set the kernel dispatches to (portable, or
+// AVX2 without fused multiply-add, chosen at run time).
 #pragma once
 
 #include <cstdint>

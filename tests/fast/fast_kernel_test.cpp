@@ -1,6 +1,8 @@
 // Fast kernel: agreement with an independent chain-rule reference and with the current kernel,
 // exact symmetry, which input entries it reads, bitwise independence of thread count and
 // instruction set, and the slot and order semantics of the call.
+#include "varnholt/fast_kernel.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 
 #include "kernel_fast/driver.hpp"
 #include "tests/support/fixtures.hpp"
-#include "varnholt/fast_kernel.hpp"
 #include "varnholt/moment_kernel.hpp"
 
 namespace varnholt::testing {
@@ -50,7 +51,8 @@ std::vector<std::int64_t> digits_of(std::int64_t flat_index, std::int64_t n, int
 
 std::int64_t flat_of(const std::vector<std::int64_t>& d, std::int64_t n) {
   std::int64_t f = 0;
-  for (int m = static_cast<int>(d.size()) - 1; m >= 0; --m) f = f * n + d[m];
+  for (int m = static_cast<int>(d.size()) - 1; m >= 0; --m)
+    f = f * n + d[m];
   return f;
 }
 
@@ -125,7 +127,8 @@ Outputs reference(const Problem& p) {
             double weight = 1.0;
             for (int b = 0; b < m; ++b) {
               std::vector<std::int64_t> col;
-              for (int pos : part[b]) col.push_back(idx[pos]);
+              for (int pos : part[b])
+                col.push_back(idx[pos]);
               const int size = static_cast<int>(col.size());
               weight *= g[size][ad[b] + flat_of(col, n) * n];
             }
@@ -167,7 +170,8 @@ double slot_error(const Dims& d, const Outputs& a, const Outputs& b, int k, std:
 constexpr double kRelativeBound = 1e-12;
 
 Problem contractive_problem(Dims d, std::uint64_t seed) {
-  return random_problem(d, seed, /*symmetric=*/true, d.N5 > 0 ? 1.0 / static_cast<double>(d.N5) : 1);
+  return random_problem(d, seed, /*symmetric=*/true,
+                        d.N5 > 0 ? 1.0 / static_cast<double>(d.N5) : 1);
 }
 
 struct Size {
@@ -222,7 +226,9 @@ void expect_agrees_with_current(int first_order, int last_order) {
   }
 }
 
-TEST(FastKernelAccuracy, AgreesWithCurrentKernelOrdersOneTwo) { expect_agrees_with_current(1, 2); }
+TEST(FastKernelAccuracy, AgreesWithCurrentKernelOrdersOneTwo) {
+  expect_agrees_with_current(1, 2);
+}
 
 // Skips while the current kernel computes only orders one and two.
 TEST(FastKernelAccuracy, AgreesWithCurrentKernelOrdersThreeFour) {
@@ -265,10 +271,12 @@ TEST(FastKernelInputs, EntriesWithDecreasingTrailingIndicesAreIgnored) {
       const std::int64_t lead = which < 4 ? d.N4 : d.N5;
       for (std::int64_t c = 0; c < power(d, k); ++c)
         if (sorted_flat(c, d.N5, k) != c)
-          for (std::int64_t r = 0; r < lead; ++r) q.in[which][r + c * lead] = 1e3 + r + c;
+          for (std::int64_t r = 0; r < lead; ++r)
+            q.in[which][r + c * lead] = 1e3 + r + c;
     }
   const Outputs a = run_fast(p), b = run_fast(q);
-  for (int k = 0; k < 4; ++k) EXPECT_TRUE(BitwiseEqual(a.out[k], b.out[k])) << "order " << k + 1;
+  for (int k = 0; k < 4; ++k)
+    EXPECT_TRUE(BitwiseEqual(a.out[k], b.out[k])) << "order " << k + 1;
 }
 
 TEST(FastKernelDeterminism, BitIdenticalForEveryThreadCountAndInstructionSet) {
@@ -356,10 +364,10 @@ TEST(FastKernelEdges, OneVariableMatchesClosedForm) {
     EXPECT_NEAR(o.out[0][t], p1 * x, 1e-15);
     EXPECT_NEAR(o.out[1][t], p2 * x * x + p1 * s, 1e-15);
     EXPECT_NEAR(o.out[2][t], p3 * x * x * x + 3 * p2 * x * s + p1 * tau, 1e-14);
-    EXPECT_NEAR(o.out[3][t],
-                p4 * x * x * x * x + 6 * p3 * x * x * s + 3 * p2 * s * s + 4 * p2 * x * tau +
-                    p1 * u,
-                1e-14);
+    EXPECT_NEAR(
+        o.out[3][t],
+        p4 * x * x * x * x + 6 * p3 * x * x * s + 3 * p2 * s * s + 4 * p2 * x * tau + p1 * u,
+        1e-14);
   }
 }
 
@@ -368,7 +376,8 @@ TEST(FastKernelEdges, NoRowsOrNoVariablesWriteNothing) {
     Dims d = step_dims(s.N4, s.N5);
     const Problem p = random_problem(d, 1, true);
     const Outputs o = run_fast(p, 3);
-    for (int k = 0; k < 4; ++k) EXPECT_TRUE(o.out[k].empty());
+    for (int k = 0; k < 4; ++k)
+      EXPECT_TRUE(o.out[k].empty());
   }
 }
 
@@ -384,7 +393,8 @@ TEST(FastKernelEdges, PublicEntryUsesTheFastestPathAndAnyThreadCount) {
                        p.in[0].data(), p.in[1].data(), p.in[2].data(), p.in[3].data(),
                        p.in[4].data(), p.in[5].data(), p.in[6].data(), p.in[7].data(), d.N1, d.N2,
                        d.N3, d.N4, d.N5, threads);
-    for (int k = 0; k < 4; ++k) EXPECT_TRUE(BitwiseEqual(base.out[k], o.out[k]));
+    for (int k = 0; k < 4; ++k)
+      EXPECT_TRUE(BitwiseEqual(base.out[k], o.out[k]));
   }
 }
 
