@@ -1,0 +1,44 @@
+// The one arithmetic primitive of the fast kernel: a small matrix product over row vectors.
+//
+// For every column j < J and row t < rows:
+//   out[j*ostride + t] = (...((0 + W[0 + j*ldw]*in[0][t]) + W[1 + j*ldw]*in[1][t]) + ...)
+//                        + W[K-1 + j*ldw]*in[K-1][t],
+// the summation index ascending, each product rounded before it is added. The rows are the
+// independent lanes; blocking over rows and columns changes no element, so the portable and the
+// AVX2 paths give the same bits.
+#pragma once
+
+#include <cstdint>
+
+namespace varnholt::fast {
+
+struct BlockProduct {
+  std::int64_t rows = 0;
+  std::int64_t K = 0;                 // length of every sum
+  const double* const* in = nullptr;  // K row vectors of length rows
+  const double* W = nullptr;          // weight of term a in column j: W[a + j*ldw]
+  std::int64_t ldw = 0;
+  std::int64_t J = 0;     // number of columns
+  double* out = nullptr;  // column j at out + j*ostride
+  std::int64_t ostride = 0;
+};
+
+using BlockProductFn = void(const BlockProduct&);
+
+enum class Isa { portable, avx2 };
+
+namespace portable {
+void block_product(const BlockProduct& b);
+}
+namespace avx2 {
+void block_product(const BlockProduct& b);
+}
+
+// True when the processor runs the AVX2 path.
+bool avx2_available();
+// The path for an instruction set; AVX2 falls back to portable when the processor lacks it.
+BlockProductFn* block_product_for(Isa isa);
+// The fastest path the processor runs.
+Isa best_isa();
+
+}  // namespace varnholt::fast

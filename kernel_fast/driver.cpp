@@ -1,0 +1,218 @@
+// Frame of the fast kernel: initial slot, packed state and transitions, the step loop run by a
+// team of threads phase by phase, and the swap of the state after each step.
+#include "kernel_fast/driver.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <thread>
+#include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+#include "kernel_fast/steps.hpp"
+#include "kernel_fast/team.hpp"
+#include "varnholt/fast_kernel.hpp"
+
+namespace varnholt::fast {
+
+namespace {
+
+int highest_order(std::int64_t N3) {
+  return N3 <= 1 ? 1 : (N3 >= 4 ? 4 : static_cast<int>(N3));
+}
+
+// Packs rows [t0, t0 + rows) of an array [lead, n^k] by sorted tuples: row vector r is column
+// canon[k][r] of the input, the arrangement with nondecreasing indices. No other column is read.
+void pack(const Tuples& t, int k, std::int64_t lead, std::int64_t t0, std::int64_t rows,
+          const double* in, double* packed) {
+  for (std::int64_t r = 0; r < t.count[k]; ++r)
+    std::memcpy(packed + r * rows, in + t.canon[k][r] * lead + t0, sizeof(double) * rows);
+}
+
+// Workspace is left uninitialised: every element is written before it is read. Large buffers
+// are aligned to 2 MiB and, on Linux, offered huge pages: first touches of a call's workspace
+// otherwise cost as much as a step.
+struct FreeBuffer {
+  void operator()(double* p) const { std::free(p); }
+};
+using Buffer = std::unique_ptr<double[], FreeBuffer>;
+
+Buffer buffer(std::int64_t n) {
+  constexpr std::size_t kHuge = std::size_t{1} << 21;
+  const std::size_t bytes = sizeof(double) * static_cast<std::size_t>(n > 0 ? n : 1);
+  const std::size_t align = bytes >= kHuge ? kHuge : 64;
+  const std::size_t rounded = (bytes + align - 1) / align * align;
+  void* p = std::aligned_alloc(align, rounded);
+  if (p == nullptr) throw std::bad_alloc();
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  if (align == kHuge) madvise(p, rounded, MADV_HUGEPAGE);
+#endif
+  return Buffer(static_cast<double*>(p));
+}
+
+// Rows per block: enough blocks for every member, but not fewer rows than the row tile of the
+// block product (8) nor more than 64, so that the intermediates of a block stay near the cache.
+// The cut changes no operation of any row, so it may follow the thread count.
+std::int64_t row_block(std::int64_t rows, int threads) {
+  const std::int64_t share = (rows + threads - 1) / threads;
+  return std::min<std::int64_t>(64, std::max<std::int64_t>(8, (share + 7) / 8 * 8));
+}
+
+// The state (two copies, swapped every step) and the intermediates of one block of rows.
+struct Workspace {
+  Buffer state[2][5];
+  Buffer LIN2, LIN3, LIN4, D1, B1, B2, A13, A2, R, E, P1, Q, C;
+  Scratch scratch;
+
+  void bind(StepData& s) const {
+    s.LIN2 = LIN2.get();
+    s.LIN3 = LIN3.get();
+    s.LIN4 = LIN4.get();
+    s.D1 = D1.get();
+    s.B1 = B1.get();
+    s.B2 = B2.get();
+    s.A13 = A13.get();
+    s.A2 = A2.get();
+    s.R = R.get();
+    s.E = E.get();
+    s.P1 = P1.get();
+    s.Q = Q.get();
+    s.C = C.get();
+  }
+};
+
+Workspace allocate_workspace(const Tuples& t, int order, std::int64_t rows) {
+  const std::int64_t n = t.n, P2 = t.count[2], P3 = t.count[3], P4 = t.count[4];
+  Workspace w;
+  for (int k = 1; k <= order; ++k)
+    for (auto& s : w.state)
+      s[k] = buffer(rows * t.count[k]);
+  if (order >= 2) {
+    w.LIN2 = buffer(rows * P2);
+    w.D1 = buffer(rows * n * n);
+  }
+  if (order >= 3) {
+    w.LIN3 = buffer(rows * P3);
+    w.B1 = buffer(rows * n * P2);
+    w.B2 = buffer(rows * P2 * n);
+    w.R = buffer(rows * n * P2);
+  }
+  if (order >= 4) {
+    w.LIN4 = buffer(rows * P4);
+    w.A13 = buffer(rows * n * P3);
+    w.A2 = buffer(rows * P2 * P2);
+    w.E = buffer(rows * n * P3);
+    w.P1 = buffer(rows * P2 * n);
+    w.Q = buffer(rows * P2 * P2);
+    w.C = buffer(rows * P2 * P2);
+  }
+  w.scratch.in.resize(static_cast<std::size_t>(n));
+  return w;
+}
+
+}  // namespace
+
+void run_kernel(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const double* IN1,
+                const double* IN2, const double* IN3, const double* IN4, const double* IN5,
+                const double* IN6, const double* IN7, const double* IN8, std::int64_t N1,
+                std::int64_t N2, std::int64_t N3, std::int64_t N4, std::int64_t N5, int threads,
+                Isa isa) {
+  const std::int64_t rows = std::max<std::int64_t>(N4, 0), n = std::max<std::int64_t>(N5, 0);
+  const std::int64_t slots = std::max<std::int64_t>(N1 + N2, 0);
+  const std::int64_t v0 = (N2 == 1) ? 1 : 0;
+  if (rows == 0 || n == 0 || slots == 0) return;  // the outputs have no element
+
+  double* const out[5] = {nullptr, OUT1, OUT2, OUT3, OUT4};
+  const double* const in[5] = {nullptr, IN1, IN2, IN3, IN4};
+  if (N2 == 1) {
+    std::int64_t cols = 1;
+    for (int k = 1; k <= 4; ++k) {
+      cols *= n;
+      for (std::int64_t p = 0; p < cols; ++p)
+        std::memcpy(out[k] + p * rows * slots, in[k] + p * rows, sizeof(double) * rows);
+    }
+  }
+  if (v0 >= slots) return;
+
+  const int order = highest_order(N3);
+  const Tuples tuples = make_tuples(n, order);
+  const std::int64_t P2 = tuples.count[2], P3 = tuples.count[3], P4 = tuples.count[4];
+
+  // Transitions packed by sorted column: G[a + n*r] = IN(a, tuple r).
+  Buffer G[5];
+  const double* const gin[5] = {nullptr, IN5, IN6, IN7, IN8};
+  for (int k = 2; k <= order; ++k) {
+    G[k] = buffer(n * tuples.count[k]);
+    pack(tuples, k, n, 0, n, gin[k], G[k].get());
+  }
+
+  StepData shared;
+  shared.n = n;
+  shared.slots = slots;
+  shared.out_rows = rows;
+  shared.P2 = P2;
+  shared.P3 = P3;
+  shared.P4 = P4;
+  shared.tuples = &tuples;
+  shared.product = block_product_for(isa);
+  shared.x = IN5;
+  shared.G2 = G[2].get();
+  shared.G3 = G[3].get();
+  shared.G4 = G[4].get();
+  for (int k = 1; k <= 4; ++k)
+    shared.OUT[k] = out[k];
+  const std::vector<std::vector<Job>> phases = step_phases(shared, order);
+
+  // Rows never meet, so the rows are cut into fixed blocks and each block runs every step on its
+  // own, with workspace of its member; the split changes no operation of any row.
+  threads = std::max(1, std::min(threads, 1024));
+  const std::int64_t block_rows = row_block(rows, threads);
+  const std::int64_t blocks = (rows + block_rows - 1) / block_rows;
+  Team team(static_cast<int>(std::min<std::int64_t>(threads, blocks)));
+  team.run([&](int) {
+    Workspace w = allocate_workspace(tuples, order, std::min(rows, block_rows));
+    StepData s = shared;
+    w.bind(s);
+    std::int64_t block;
+    while (team.claim(blocks, block)) {
+      s.t0 = block * block_rows;
+      s.N4 = std::min(block_rows, rows - s.t0);
+      for (int k = 1; k <= order; ++k)
+        pack(tuples, k, rows, s.t0, s.N4, in[k], w.state[0][k].get());
+      int current = 0;
+      for (std::int64_t v = v0; v < slots; ++v) {
+        s.v = v;
+        for (int k = 1; k <= order; ++k) {
+          s.F[k] = w.state[current][k].get();
+          s.H[k] = w.state[1 - current][k].get();
+        }
+        for (const auto& phase : phases)
+          for (const Job& job : phase)
+            for (std::int64_t item = 0; item < items_of(job); ++item)
+              run_item(job, s, w.scratch, item);
+        current = 1 - current;
+      }
+    }
+  });
+}
+
+void MOMENTKERNEL(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const double* IN1,
+                  const double* IN2, const double* IN3, const double* IN4, const double* IN5,
+                  const double* IN6, const double* IN7, const double* IN8, const std::int64_t& N1,
+                  const std::int64_t& N2, const std::int64_t& N3, const std::int64_t& N4,
+                  const std::int64_t& N5, int threads) {
+  run_kernel(OUT1, OUT2, OUT3, OUT4, IN1, IN2, IN3, IN4, IN5, IN6, IN7, IN8, N1, N2, N3, N4, N5,
+             threads, best_isa());
+}
+
+int default_threads() {
+  const unsigned c = std::thread::hardware_concurrency();
+  return c == 0 ? 1 : static_cast<int>(c);
+}
+
+}  // namespace varnholt::fast

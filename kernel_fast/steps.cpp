@@ -1,0 +1,395 @@
+#include "kernel_fast/steps.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace varnholt::fast {
+
+namespace {
+
+// Row vector r of a packed array.
+inline const double* rowv(const double* base, std::int64_t N4, std::int64_t r) {
+  return base + r * N4;
+}
+
+// out column c at out + c*N4, c in [0, J): sum_a W[a + c*ldw] * in[a].
+void product(const StepData& s, std::int64_t K, const double* const* in, const double* W,
+             std::int64_t ldw, std::int64_t J, double* out) {
+  if (J <= 0) return;
+  BlockProduct b;
+  b.rows = s.N4;
+  b.K = K;
+  b.in = in;
+  b.W = W;
+  b.ldw = ldw;
+  b.J = J;
+  b.out = out;
+  b.ostride = s.N4;
+  s.product(b);
+}
+
+// Columns [lo, hi) of an item restricted to its block [j0, j1).
+struct Range {
+  std::int64_t lo, hi;
+};
+inline Range clip(std::int64_t lo, std::int64_t hi, std::int64_t j0, std::int64_t j1) {
+  return {std::max(lo, j0), std::min(hi, j1)};
+}
+
+const std::int64_t* rank(const StepData& s, int k) {
+  return s.tuples->rank[k].data();
+}
+const std::int64_t* canon(const StepData& s, int k) {
+  return s.tuples->canon[k].data();
+}
+const std::int32_t* digits(const StepData& s, int k) {
+  return s.tuples->digits[k].data();
+}
+
+// ---- phase 1: contractions of the previous state with one transition factor ----
+
+// H1(j) = sum_a x(a,j) f1(a).
+void order_one(const StepData& s, Scratch& w, std::int64_t, std::int64_t j0, std::int64_t j1) {
+  for (std::int64_t a = 0; a < s.n; ++a)
+    w.in[a] = rowv(s.F[1], s.N4, a);
+  product(s, s.n, w.in.data(), s.x + j0 * s.n, s.n, j1 - j0, s.H[1] + j0 * s.N4);
+}
+
+// LINk(q) = sum_a Gk(a,q) f1(a).
+template <int k>
+void linear_term(const StepData& s, Scratch& w, std::int64_t, std::int64_t j0, std::int64_t j1) {
+  const double* G = k == 2 ? s.G2 : (k == 3 ? s.G3 : s.G4);
+  double* out = k == 2 ? s.LIN2 : (k == 3 ? s.LIN3 : s.LIN4);
+  for (std::int64_t a = 0; a < s.n; ++a)
+    w.in[a] = rowv(s.F[1], s.N4, a);
+  product(s, s.n, w.in.data(), G + j0 * s.n, s.n, j1 - j0, out + j0 * s.N4);
+}
+
+// D1(l | b) at (l + n*b): sum_a x(a,l) f2(a,b); item b.
+void d1(const StepData& s, Scratch& w, std::int64_t b, std::int64_t j0, std::int64_t j1) {
+  const std::int64_t n = s.n;
+  for (std::int64_t a = 0; a < n; ++a)
+    w.in[a] = rowv(s.F[2], s.N4, rank(s, 2)[a + n * b]);
+  product(s, n, w.in.data(), s.x + j0 * n, n, j1 - j0, s.D1 + (j0 + n * b) * s.N4);
+}
+
+// B1(i | q) at (i + n*q), q a sorted pair: sum_a x(a,i) f3(a, q); item q.
+void b1(const StepData& s, Scratch& w, std::int64_t q, std::int64_t j0, std::int64_t j1) {
+  const std::int64_t n = s.n;
+  const std::int64_t tail = n * canon(s, 2)[q];
+  for (std::int64_t a = 0; a < n; ++a)
+    w.in[a] = rowv(s.F[3], s.N4, rank(s, 3)[a + tail]);
+  product(s, n, w.in.data(), s.x + j0 * n, n, j1 - j0, s.B1 + (j0 + n * q) * s.N4);
+}
+
+// A1(i | q) at (i + n*q), q a sorted triple: sum_a x(a,i) f4(a, q); item q.
+void a1(const StepData& s, Scratch& w, std::int64_t q, std::int64_t j0, std::int64_t j1) {
+  const std::int64_t n = s.n;
+  const std::int64_t tail = n * canon(s, 3)[q];
+  for (std::int64_t a = 0; a < n; ++a)
+    w.in[a] = rowv(s.F[4], s.N4, rank(s, 4)[a + tail]);
+  product(s, n, w.in.data(), s.x + j0 * n, n, j1 - j0, s.A13 + (j0 + n * q) * s.N4);
+}
+
+// P1(q | b) at (q + P2*b): sum_a G2(a,q) f2(a,b); item b, columns q.
+void p1_term(const StepData& s, Scratch& w, std::int64_t b, std::int64_t j0, std::int64_t j1) {
+  const std::int64_t n = s.n;
+  for (std::int64_t a = 0; a < n; ++a)
+    w.in[a] = rowv(s.F[2], s.N4, rank(s, 2)[a + n * b]);
+  product(s, n, w.in.data(), s.G2 + j0 * n, n, j1 - j0, s.P1 + (j0 + s.P2 * b) * s.N4);
+}
+
+// ---- phase 2: second factors ----
+
+// H2(i <= j) = sum_b x(b,j) D1(i | b); item i, columns j >= i.
+void order_two_quadratic(const StepData& s, Scratch& w, std::int64_t i, std::int64_t j0,
+                         std::int64_t j1) {
+  const std::int64_t n = s.n;
+  const Range c = clip(i, n, j0, j1);
+  if (c.lo >= c.hi) return;
+  for (std::int64_t b = 0; b < n; ++b)
+    w.in[b] = rowv(s.D1, s.N4, i + n * b);
+  product(s, n, w.in.data(), s.x + c.lo * n, n, c.hi - c.lo,
+          s.H[2] + rank(s, 2)[i + n * c.lo] * s.N4);
+}
+
+// R(k | q) at (q + P2*k): sum_b G2(b,q) D1(k | b) = f2[x_k, G2_q]; item k, columns q.
+void r_term(const StepData& s, Scratch& w, std::int64_t k, std::int64_t j0, std::int64_t j1) {
+  const std::int64_t n = s.n;
+  for (std::int64_t b = 0; b < n; ++b)
+    w.in[b] = rowv(s.D1, s.N4, k + n * b);
+  product(s, n, w.in.data(), s.G2 + j0 * n, n, j1 - j0, s.R + (j0 + s.P2 * k) * s.N4);
+}
+
+// E(l | q) at (q + P3*l): sum_b G3(b,q) D1(l | b) = f2[x_l, G3_q]; item l, columns q.
+void e_term(const StepData& s, Scratch& w, std::int64_t l, std::int64_t j0, std::int64_t j1) {
+  const std::int64_t n = s.n;
+  for (std::int64_t b = 0; b < n; ++b)
+    w.in[b] = rowv(s.D1, s.N4, l + n * b);
+  product(s, n, w.in.data(), s.G3 + j0 * n, n, j1 - j0, s.E + (j0 + s.P3 * l) * s.N4);
+}
+
+// B2(i <= j | c) at (pair(i,j) + P2*c): sum_b x(b,j) B1(i | b,c); item (i, c), columns j >= i.
+void b2(const StepData& s, Scratch& w, std::int64_t o, std::int64_t j0, std::int64_t j1) {
+  const std::int64_t n = s.n, i = o % n, c = o / n;
+  const Range r = clip(i, n, j0, j1);
+  if (r.lo >= r.hi) return;
+  for (std::int64_t b = 0; b < n; ++b)
+    w.in[b] = rowv(s.B1, s.N4, i + n * rank(s, 2)[b + n * c]);
+  product(s, n, w.in.data(), s.x + r.lo * n, n, r.hi - r.lo,
+          s.B2 + (rank(s, 2)[i + n * r.lo] + s.P2 * c) * s.N4);
+}
+
+// A2(i <= j | q) at (pair(i,j) + P2*q), q a sorted pair (c, d): sum_b x(b,j) A1(i | b,c,d);
+// item (i, q), columns j >= i.
+void a2(const StepData& s, Scratch& w, std::int64_t o, std::int64_t j0, std::int64_t j1) {
+  const std::int64_t n = s.n, i = o % n, q = o / n;
+  const Range r = clip(i, n, j0, j1);
+  if (r.lo >= r.hi) return;
+  const std::int64_t tail = n * canon(s, 2)[q];
+  for (std::int64_t b = 0; b < n; ++b)
+    w.in[b] = rowv(s.A13, s.N4, i + n * rank(s, 3)[b + tail]);
+  product(s, n, w.in.data(), s.x + r.lo * n, n, r.hi - r.lo,
+          s.A2 + (rank(s, 2)[i + n * r.lo] + s.P2 * q) * s.N4);
+}
+
+// Q(q1 <= q2) at (q2 + P2*q1): sum_b G2(b,q2) P1(q1 | b) = f2[G2_q1, G2_q2]; item q1.
+void q_term(const StepData& s, Scratch& w, std::int64_t q1, std::int64_t j0, std::int64_t j1) {
+  const std::int64_t n = s.n;
+  const Range r = clip(q1, s.P2, j0, j1);
+  if (r.lo >= r.hi) return;
+  for (std::int64_t b = 0; b < n; ++b)
+    w.in[b] = rowv(s.P1, s.N4, q1 + s.P2 * b);
+  product(s, n, w.in.data(), s.G2 + r.lo * n, n, r.hi - r.lo, s.Q + (r.lo + s.P2 * q1) * s.N4);
+}
+
+// ---- phase 3: third factors ----
+
+// H3(i <= j <= k) = sum_c x(c,k) B2(i,j | c) = f3[x_i, x_j, x_k]; item pair (i,j), k >= j.
+void order_three_cubic(const StepData& s, Scratch& w, std::int64_t q, std::int64_t j0,
+                       std::int64_t j1) {
+  const std::int64_t n = s.n;
+  const std::int64_t i = digits(s, 2)[2 * q], j = digits(s, 2)[2 * q + 1];
+  const Range r = clip(j, n, j0, j1);
+  if (r.lo >= r.hi) return;
+  for (std::int64_t c = 0; c < n; ++c)
+    w.in[c] = rowv(s.B2, s.N4, q + s.P2 * c);
+  product(s, n, w.in.data(), s.x + r.lo * n, n, r.hi - r.lo,
+          s.H[3] + rank(s, 3)[i + n * j + n * n * r.lo] * s.N4);
+}
+
+// C(qa | qb) at (qb + P2*qa): sum_c G2(c,qb) B2(qa | c) = f3[x, x, G2_qb]; item qa.
+void c_term(const StepData& s, Scratch& w, std::int64_t qa, std::int64_t j0, std::int64_t j1) {
+  const std::int64_t n = s.n;
+  for (std::int64_t c = 0; c < n; ++c)
+    w.in[c] = rowv(s.B2, s.N4, qa + s.P2 * c);
+  product(s, n, w.in.data(), s.G2 + j0 * n, n, j1 - j0, s.C + (j0 + s.P2 * qa) * s.N4);
+}
+
+// A3(i <= j <= k | d) at (triple + P3*d): sum_c x(c,k) A2(i,j | c,d); item (pair (i,j), d).
+void a3(const StepData& s, Scratch& w, std::int64_t o, std::int64_t j0, std::int64_t j1) {
+  const std::int64_t n = s.n, q = o % s.P2, d = o / s.P2;
+  const std::int64_t i = digits(s, 2)[2 * q], j = digits(s, 2)[2 * q + 1];
+  const Range r = clip(j, n, j0, j1);
+  if (r.lo >= r.hi) return;
+  for (std::int64_t c = 0; c < n; ++c)
+    w.in[c] = rowv(s.A2, s.N4, q + s.P2 * rank(s, 2)[c + n * d]);
+  product(s, n, w.in.data(), s.x + r.lo * n, n, r.hi - r.lo,
+          s.A13 + (rank(s, 3)[i + n * j + n * n * r.lo] + s.P3 * d) * s.N4);
+}
+
+// ---- phase 4: the fourth factor, and the sums of orders two and three ----
+
+// H4(i <= j <= k <= l) = sum_d x(d,l) A3(i,j,k | d) = f4[x_i, x_j, x_k, x_l]; item triple.
+void order_four_quartic(const StepData& s, Scratch& w, std::int64_t q, std::int64_t j0,
+                        std::int64_t j1) {
+  const std::int64_t n = s.n;
+  const std::int64_t k = digits(s, 3)[3 * q + 2];
+  const Range r = clip(k, n, j0, j1);
+  if (r.lo >= r.hi) return;
+  for (std::int64_t d = 0; d < n; ++d)
+    w.in[d] = rowv(s.A13, s.N4, q + s.P3 * d);
+  product(s, n, w.in.data(), s.x + r.lo * n, n, r.hi - r.lo,
+          s.H[4] + rank(s, 4)[canon(s, 3)[q] + n * n * n * r.lo] * s.N4);
+}
+
+constexpr std::int64_t kTuplesPerItem = 64;
+
+// H2(q) = f2[x, x] + f1[G2].
+void order_two_sum(const StepData& s, Scratch&, std::int64_t o, std::int64_t, std::int64_t) {
+  const std::int64_t end = std::min(s.P2, (o + 1) * kTuplesPerItem);
+  for (std::int64_t q = o * kTuplesPerItem; q < end; ++q) {
+    double* h = s.H[2] + q * s.N4;
+    const double* lin = s.LIN2 + q * s.N4;
+    for (std::int64_t t = 0; t < s.N4; ++t)
+      h[t] = h[t] + lin[t];
+  }
+}
+
+// H3(i,j,k) = (((f3[x,x,x] + R(k | ij)) + R(j | ik)) + R(i | jk)) + f1[G3].
+void order_three_sum(const StepData& s, Scratch&, std::int64_t o, std::int64_t, std::int64_t) {
+  const std::int64_t n = s.n, N4 = s.N4, P2 = s.P2;
+  const std::int64_t* r2 = rank(s, 2);
+  const std::int64_t end = std::min(s.P3, (o + 1) * kTuplesPerItem);
+  for (std::int64_t q = o * kTuplesPerItem; q < end; ++q) {
+    const std::int32_t* d = digits(s, 3) + 3 * q;
+    const std::int64_t i = d[0], j = d[1], k = d[2];
+    const double* rk = s.R + (r2[i + n * j] + P2 * k) * N4;
+    const double* rj = s.R + (r2[i + n * k] + P2 * j) * N4;
+    const double* ri = s.R + (r2[j + n * k] + P2 * i) * N4;
+    const double* lin = s.LIN3 + q * N4;
+    double* h = s.H[3] + q * N4;
+    for (std::int64_t t = 0; t < N4; ++t)
+      h[t] = (((h[t] + rk[t]) + rj[t]) + ri[t]) + lin[t];
+  }
+}
+
+// ---- phase 5: the sum of order four ----
+
+// H4(i,j,k,l) = f4[x,x,x,x]
+//   + C(kl|ij) + C(jl|ik) + C(jk|il) + C(il|jk) + C(ik|jl) + C(ij|kl)
+//   + Q(ij,kl) + Q(ik,jl) + Q(il,jk)
+//   + E(l|ijk) + E(k|ijl) + E(j|ikl) + E(i|jkl)
+//   + f1[G4], added left to right.
+void order_four_sum(const StepData& s, Scratch&, std::int64_t o, std::int64_t, std::int64_t) {
+  const std::int64_t n = s.n, N4 = s.N4, P2 = s.P2, P3 = s.P3;
+  const std::int64_t* r2 = rank(s, 2);
+  const std::int64_t* r3 = rank(s, 3);
+  const std::int64_t end = std::min(s.P4, (o + 1) * kTuplesPerItem);
+  for (std::int64_t q = o * kTuplesPerItem; q < end; ++q) {
+    const std::int32_t* d = digits(s, 4) + 4 * q;
+    const std::int64_t i = d[0], j = d[1], k = d[2], l = d[3];
+    const std::int64_t ij = r2[i + n * j], ik = r2[i + n * k], il = r2[i + n * l];
+    const std::int64_t jk = r2[j + n * k], jl = r2[j + n * l], kl = r2[k + n * l];
+    auto C = [&](std::int64_t qa, std::int64_t qb) { return s.C + (qb + P2 * qa) * N4; };
+    auto Q = [&](std::int64_t q1, std::int64_t q2) {
+      return s.Q + (std::max(q1, q2) + P2 * std::min(q1, q2)) * N4;
+    };
+    auto E = [&](std::int64_t single, std::int64_t triple) {
+      return s.E + (triple + P3 * single) * N4;
+    };
+    const double* terms[14] = {C(kl, ij),
+                               C(jl, ik),
+                               C(jk, il),
+                               C(il, jk),
+                               C(ik, jl),
+                               C(ij, kl),
+                               Q(ij, kl),
+                               Q(ik, jl),
+                               Q(il, jk),
+                               E(l, r3[i + n * j + n * n * k]),
+                               E(k, r3[i + n * j + n * n * l]),
+                               E(j, r3[i + n * k + n * n * l]),
+                               E(i, r3[j + n * k + n * n * l]),
+                               s.LIN4 + q * N4};
+    double* h = s.H[4] + q * N4;
+    for (const double* term : terms)
+      for (std::int64_t t = 0; t < N4; ++t)
+        h[t] = h[t] + term[t];
+  }
+}
+
+// ---- output: every arrangement of the computed slot ----
+
+constexpr std::int64_t kColumnsPerCopy = 256;
+
+// Copies a row vector into an output column. The outputs are written once and not read back
+// within the call, so on x86-64 the copy streams past the caches.
+void copy_column(double* dst, const double* src, std::int64_t count) {
+#if defined(__SSE2__)
+  std::int64_t t = 0;
+  if ((reinterpret_cast<std::uintptr_t>(dst) & 15) != 0 && count > 0) {
+    dst[0] = src[0];
+    t = 1;
+  }
+  for (; t + 2 <= count; t += 2)
+    _mm_stream_pd(dst + t, _mm_loadu_pd(src + t));
+  for (; t < count; ++t)
+    dst[t] = src[t];
+#else
+  std::memcpy(dst, src, sizeof(double) * count);
+#endif
+}
+
+template <int k>
+void expand(const StepData& s, Scratch&, std::int64_t o, std::int64_t, std::int64_t) {
+  const std::int64_t N4 = s.N4, full = s.tuples->full[k];
+  const std::int64_t* rk = rank(s, k);
+  const std::int64_t end = std::min(full, (o + 1) * kColumnsPerCopy);
+  double* out = s.OUT[k] + s.t0 + s.v * s.out_rows;
+  for (std::int64_t f = o * kColumnsPerCopy; f < end; ++f)
+    copy_column(out + f * s.out_rows * s.slots, s.H[k] + rk[f] * N4, N4);
+#if defined(__SSE2__)
+  _mm_sfence();
+#endif
+}
+
+std::int64_t chunks(std::int64_t count, std::int64_t per) {
+  return (count + per - 1) / per;
+}
+
+}  // namespace
+
+std::int64_t items_of(const Job& j) {
+  return j.outer * chunks(j.cols, kColumnBlock);
+}
+
+void run_item(const Job& job, const StepData& s, Scratch& w, std::int64_t item) {
+  const std::int64_t blocks = chunks(job.cols, kColumnBlock);
+  const std::int64_t o = item / blocks, j0 = (item % blocks) * kColumnBlock;
+  job.run(s, w, o, j0, std::min(job.cols, j0 + kColumnBlock));
+}
+
+std::vector<std::vector<Job>> step_phases(const StepData& s, int order) {
+  const std::int64_t n = s.n, P2 = s.P2, P3 = s.P3, P4 = s.P4;
+  // Within a phase the largest jobs come first, so that small items fill its end.
+  std::vector<std::vector<Job>> phases(6);
+  auto& first = phases[0];
+  auto& second = phases[1];
+  auto& third = phases[2];
+  auto& fourth = phases[3];
+  auto& fifth = phases[4];
+  auto& last = phases[5];
+  if (order >= 4) {
+    first.push_back({a1, P3, n});
+    first.push_back({p1_term, n, P2});
+    first.push_back({linear_term<4>, 1, P4});
+    second.push_back({a2, n * P2, n});
+    second.push_back({q_term, P2, P2});
+    second.push_back({e_term, n, P3});
+    third.push_back({a3, P2 * n, n});
+    third.push_back({c_term, P2, P2});
+    fourth.push_back({order_four_quartic, P3, n});
+    fifth.push_back({order_four_sum, chunks(P4, kTuplesPerItem), 1});
+    last.push_back({expand<4>, chunks(s.tuples->full[4], kColumnsPerCopy), 1});
+  }
+  if (order >= 3) {
+    first.push_back({b1, P2, n});
+    first.push_back({linear_term<3>, 1, P3});
+    second.push_back({r_term, n, P2});
+    second.push_back({b2, n * n, n});
+    third.push_back({order_three_cubic, P2, n});
+    fourth.push_back({order_three_sum, chunks(P3, kTuplesPerItem), 1});
+    fifth.push_back({expand<3>, chunks(s.tuples->full[3], kColumnsPerCopy), 1});
+  }
+  if (order >= 2) {
+    first.push_back({d1, n, n});
+    first.push_back({linear_term<2>, 1, P2});
+    second.push_back({order_two_quadratic, n, n});
+    fourth.push_back({order_two_sum, chunks(P2, kTuplesPerItem), 1});
+    fifth.push_back({expand<2>, chunks(s.tuples->full[2], kColumnsPerCopy), 1});
+  }
+  first.push_back({order_one, 1, n});
+  fifth.push_back({expand<1>, chunks(s.tuples->full[1], kColumnsPerCopy), 1});
+  phases.erase(std::remove_if(phases.begin(), phases.end(),
+                              [](const std::vector<Job>& p) { return p.empty(); }),
+               phases.end());
+  return phases;
+}
+
+}  // namespace varnholt::fast

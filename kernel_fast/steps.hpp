@@ -1,0 +1,77 @@
+// One step of the fast kernel as phases of independent work items.
+//
+// Packed storage: an order-k array of the state keeps one row vector per sorted tuple,
+// element (t, r) at t + r*N4 for the tuple of rank r (tuples.hpp). Transitions are packed the same
+// way by column: G2[a + n*r] = IN6(a, tuple r), G3 and G4 likewise; x is IN5 as given.
+//
+// With f the state's map and g the transition (fk its order-k array, x, G2, G3, G4 those of g),
+// the step forms, for sorted output tuples only, the chain-rule terms by one-index contractions:
+//   D1(l | b)     = sum_a x(a,l) f2(a,b)                      f2[x_l, .]
+//   B1(i | b,c)   = sum_a x(a,i) f3(a,b,c)                    B2(i,j | c) = sum_b x(b,j) B1(i |
+//   b,c) A1(i | b,c,d) = sum_a x(a,i) f4(a,b,c,d)                  A2(i,j | c,d) = sum_b x(b,j)
+//   A1(i | b,c,d) A3(i,j,k | d) = sum_c x(c,k) A2(i,j | c,d)                P1(q | b) = sum_a
+//   G2(a,q) f2(a,b)
+// and from them
+//   order 1: f1[x_j]
+//   order 2: f2[x_i,x_j] + f1[G2_ij]
+//   order 3: f3[x_i,x_j,x_k] + R(k|ij) + R(j|ik) + R(i|jk) + f1[G3_ijk],  R(k|q) = f2[x_k, G2_q]
+//   order 4: f4[x,x,x,x] + the six C(pair | pair) = f3[x, x, G2], the three Q(pair, pair) =
+//            f2[G2, G2], the four E(l | triple) = f2[x_l, G3], and f1[G4_ijkl].
+// Every intermediate keeps its free indices sorted where it is symmetric in them; every sum is a
+// block product (block_product.hpp) with its summation index ascending.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "kernel_fast/block_product.hpp"
+#include "kernel_fast/tuples.hpp"
+
+namespace varnholt::fast {
+
+// N4 here is the number of rows of the block in work (packed arrays have that row stride);
+// out_rows is the first extent of the outputs and t0 the first output row of the block.
+struct StepData {
+  std::int64_t N4 = 0, n = 0, slots = 0, out_rows = 0, t0 = 0;
+  std::int64_t P2 = 0, P3 = 0, P4 = 0;  // sorted pairs, triples, quadruples
+  const Tuples* tuples = nullptr;
+  BlockProductFn* product = nullptr;
+  const double* x = nullptr;                                 // IN5 [n, n]
+  const double *G2 = nullptr, *G3 = nullptr, *G4 = nullptr;  // packed IN6..IN8
+  const double* F[5] = {};  // state of the previous step, packed, F[1]..F[4]
+  double* H[5] = {};        // state of this step, packed
+  double* OUT[5] = {};      // the four outputs, OUT[1]..OUT[4]
+  std::int64_t v = 0;       // zero-based slot this step writes
+  // Intermediates of one step, packed as described above.
+  double *LIN2 = nullptr, *LIN3 = nullptr, *LIN4 = nullptr;  // f1[G2], f1[G3], f1[G4]
+  double *D1 = nullptr, *B1 = nullptr, *B2 = nullptr, *A13 = nullptr, *A2 = nullptr;
+  double *R = nullptr, *E = nullptr, *P1 = nullptr, *Q = nullptr, *C = nullptr;
+};
+
+// Per-thread scratch: the row-vector pointers of one block product.
+struct Scratch {
+  std::vector<const double*> in;
+};
+
+// A work item: outer index o and the column range [j0, j1) of its block product.
+using ItemFn = void(const StepData& s, Scratch& w, std::int64_t o, std::int64_t j0,
+                    std::int64_t j1);
+
+struct Job {
+  ItemFn* run = nullptr;
+  std::int64_t outer = 0;  // outer indices
+  std::int64_t cols = 0;   // columns per outer index, split into blocks of kColumnBlock
+};
+
+constexpr std::int64_t kColumnBlock = 64;
+
+std::int64_t items_of(const Job& j);
+// Runs item number `item` (0 <= item < items_of(job)).
+void run_item(const Job& job, const StepData& s, Scratch& w, std::int64_t item);
+
+// The phases of one step up to the given order; every job of a phase reads only results of
+// earlier phases. The last phases write slot s.v of the outputs (rows of the block) and the new
+// state.
+std::vector<std::vector<Job>> step_phases(const StepData& s, int order);
+
+}  // namespace varnholt::fast

@@ -1,0 +1,62 @@
+#include "kernel_fast/tuples.hpp"
+
+#include <algorithm>
+
+namespace varnholt::fast {
+
+namespace {
+
+// Appends every sorted tuple of order k, lexicographically, to its digit list.
+void enumerate(Tuples& t, int k, std::int64_t low, std::vector<std::int32_t>& prefix) {
+  if (static_cast<int>(prefix.size()) == k) {
+    t.digits[k].insert(t.digits[k].end(), prefix.begin(), prefix.end());
+    return;
+  }
+  for (std::int64_t i = low; i < t.n; ++i) {
+    prefix.push_back(static_cast<std::int32_t>(i));
+    enumerate(t, k, i, prefix);
+    prefix.pop_back();
+  }
+}
+
+}  // namespace
+
+Tuples make_tuples(std::int64_t n, int max_order) {
+  Tuples t;
+  t.n = n;
+  for (int k = 1; k <= max_order; ++k)
+    t.full[k] = t.full[k - 1] * n;
+  t.rank[0] = {0};
+  t.canon[0] = {0};
+  for (int k = 1; k <= max_order; ++k) {
+    std::vector<std::int32_t> prefix;
+    enumerate(t, k, 0, prefix);
+    t.count[k] = static_cast<std::int64_t>(t.digits[k].size()) / k;
+    t.canon[k].resize(static_cast<std::size_t>(t.count[k]));
+    std::vector<std::int64_t> rank_of_canon(static_cast<std::size_t>(t.full[k]), -1);
+    for (std::int64_t r = 0; r < t.count[k]; ++r) {
+      std::int64_t flat = 0;
+      for (int m = k - 1; m >= 0; --m)
+        flat = flat * n + t.digits[k][r * k + m];
+      t.canon[k][r] = flat;
+      rank_of_canon[flat] = r;
+    }
+    t.rank[k].resize(static_cast<std::size_t>(t.full[k]));
+    std::int32_t idx[4];
+    for (std::int64_t f = 0; f < t.full[k]; ++f) {
+      std::int64_t rest = f;
+      for (int m = 0; m < k; ++m) {
+        idx[m] = static_cast<std::int32_t>(rest % n);
+        rest /= n;
+      }
+      std::sort(idx, idx + k);
+      std::int64_t flat = 0;
+      for (int m = k - 1; m >= 0; --m)
+        flat = flat * n + idx[m];
+      t.rank[k][f] = rank_of_canon[flat];
+    }
+  }
+  return t;
+}
+
+}  // namespace varnholt::fast
