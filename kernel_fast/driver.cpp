@@ -17,6 +17,7 @@
 #include "kernel_fast/steps.hpp"
 #include "kernel_fast/team.hpp"
 #include "varnholt/fast_kernel.hpp"
+#include "varnholt/interrupt.hpp"
 
 namespace varnholt::fast {
 
@@ -174,7 +175,7 @@ void run_kernel(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const do
   const std::int64_t block_rows = row_block(rows, threads);
   const std::int64_t blocks = (rows + block_rows - 1) / block_rows;
   Team team(static_cast<int>(std::min<std::int64_t>(threads, blocks)));
-  team.run([&](int) {
+  team.run([&](int member) {
     Workspace w = allocate_workspace(tuples, order, std::min(rows, block_rows));
     StepData s = shared;
     w.bind(s);
@@ -191,10 +192,14 @@ void run_kernel(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const do
           s.F[k] = w.state[current][k].get();
           s.H[k] = w.state[1 - current][k].get();
         }
-        for (const auto& phase : phases)
+        for (const auto& phase : phases) {
+          // Only the calling thread polls the host; the others follow when the team stops.
+          if (member == 0) poll_interrupt();
+          if (team.stopped()) return;
           for (const Job& job : phase)
             for (std::int64_t item = 0; item < items_of(job); ++item)
               run_item(job, s, w.scratch, item);
+        }
         current = 1 - current;
       }
     }

@@ -20,7 +20,7 @@ function bad_calls_octave()
     9,  9e18,                'MATLAB:dblmat:outOfMemory'
   };
   passed = 0; failed = 0;
-  for lib = {'Varnholt_v3_Mex', 'Varnholt_Mex'}
+  for lib = {'Varnholt_v3_Mex', 'Varnholt_Mex', 'Varnholt_fast_Mex'}
     f = str2func(lib{1});
     for c = 1:rows(cases)
       args = good;

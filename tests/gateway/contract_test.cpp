@@ -2,7 +2,10 @@
 // back, truncation of the dimensions, shapes, and agreement with a direct kernel call.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "tests/gateway/host_call.hpp"
+#include "varnholt/fast_kernel.hpp"
 
 namespace varnholt::testing {
 namespace {
@@ -139,6 +142,44 @@ TEST(Contract, HostCallEqualsDirectKernelCallBitForBit) {
             << lib.name << " OUT" << k + 1;
     }
   }
+}
+
+// The fast library: the same call with an optional fourteenth input, the thread count, which
+// changes no bit; below one it means one thread per processor.
+TEST(Contract, FastLibraryTakesAnOptionalThreadCount) {
+  standin::MexLibrary mex(library_file("Varnholt_fast_Mex"));
+  EXPECT_EQ(mex.api_version(), std::make_pair(std::int32_t{0x0002021A}, std::int32_t{0x07300000}));
+  const Dims d{2, 1, 4, 5, 3};
+  const Problem p = random_problem(d, 6, true);
+  const Outputs shapes = run_kernel(&current::MOMENTKERNEL, p);
+  std::vector<double> out[4];
+  for (int k = 0; k < 4; ++k) out[k].resize(shapes.out[k].size());
+  fast::MOMENTKERNEL(out[0].data(), out[1].data(), out[2].data(), out[3].data(), p.in[0].data(),
+                     p.in[1].data(), p.in[2].data(), p.in[3].data(), p.in[4].data(),
+                     p.in[5].data(), p.in[6].data(), p.in[7].data(), d.N1, d.N2, d.N3, d.N4, d.N5,
+                     1);
+  for (double threads : {-1.0, 0.0, 1.0, 2.5, 1e9}) {
+    HostCall call = host_call(p);
+    call.inputs.push_back(standin::make_scalar(threads));
+    standin::CallResult r = mex.call(4, call.handles());
+    ASSERT_TRUE(r.ok) << r.error_message;
+    for (int k = 0; k < 4; ++k)
+      EXPECT_TRUE(BitwiseEqual(standin::values_of(r.outputs[k].get()), out[k])) << threads;
+  }
+  standin::CallResult thirteen = mex.call(4, host_call(p).handles());
+  ASSERT_TRUE(thirteen.ok);
+  EXPECT_TRUE(BitwiseEqual(standin::values_of(thirteen.outputs[3].get()), out[3]));
+
+  HostCall call = host_call(p);
+  for (int extra = 0; extra < 2; ++extra) call.inputs.push_back(standin::make_scalar(1));
+  const standin::CallResult fifteen = mex.call(1, call.handles());
+  EXPECT_EQ(fifteen.error_id, "MATLAB:dblmat:nInput");
+  EXPECT_EQ(fifteen.error_message, "13 or 14 inputs required.");
+  call.inputs.pop_back();
+  call.replace(14, standin::make_scalar(std::nan("")));
+  const standin::CallResult nan_threads = mex.call(1, call.handles());
+  EXPECT_EQ(nan_threads.error_id, "MATLAB:dblmat:dimension");
+  EXPECT_EQ(nan_threads.error_message, "Input 14 must be a finite number.");
 }
 
 }  // namespace

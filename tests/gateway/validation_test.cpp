@@ -14,7 +14,7 @@
 namespace varnholt::testing {
 namespace {
 
-const char* const kLibraryNames[] = {"Varnholt_v3_Mex", "Varnholt_Mex"};
+const char* const kLibraryNames[] = {"Varnholt_v3_Mex", "Varnholt_Mex", "Varnholt_fast_Mex"};
 
 standin::Array of_class(std::int32_t classid, std::int64_t n, bool complex = false,
                         bool sparse = false) {
