@@ -11,6 +11,7 @@
 
 #include "gateway/gateway.hpp"
 #include "tests/gateway/host_call.hpp"
+#include "varnholt/fast_kernel.hpp"
 #include "varnholt/interrupt.hpp"
 
 namespace varnholt::testing {
@@ -146,6 +147,26 @@ TEST(Interrupt, PollThatThrowsAbandonsTheCallAndLeavesNothingBehind) {
   }
   standin::MexLibrary mex(library_file("Varnholt_v3_Mex"));
   EXPECT_TRUE(mex.call(1, host_call(p).handles()).ok);
+}
+
+// The threaded kernel polls on the calling thread; its other threads stop and are joined before
+// the interrupt reaches the host.
+TEST(Interrupt, ThreadedKernelStopsEveryThreadAndRethrowsOnTheCaller) {
+  const Problem p = random_problem(Dims{6, 0, 4, 23, 3}, 41, true);
+  HostCall call = host_call(p);
+  call.inputs.push_back(standin::make_scalar(4));
+  const std::int64_t live = standin::live_arrays();
+  t_polls_left = 3;
+  InterruptPollScope interruptible(&interrupt_after_some_polls);
+  const standin::CallResult r = standin::call_in_frame(
+      [](const std::int64_t* nlhs, MxArray** plhs, const std::int64_t* nrhs,
+         MxArray* const* prhs) {
+        gateway::run_mexfunction_threaded(*nlhs, plhs, *nrhs, prhs, &fast::MOMENTKERNEL, 4);
+      },
+      4, call.handles());
+  EXPECT_FALSE(r.ok);
+  EXPECT_LT(t_polls_left, 0) << "the kernel never polled";
+  EXPECT_EQ(standin::live_arrays(), live);
 }
 
 }  // namespace
