@@ -49,7 +49,9 @@ Tuples make_tuples(std::int64_t n, int max_order) {
         idx[m] = static_cast<std::int32_t>(rest % n);
         rest /= n;
       }
-      std::sort(idx, idx + k);
+      // At most four digits: an insertion sort (std::sort trips a false array-bounds warning).
+      for (int a = 1; a < k; ++a)
+        for (int b = a; b > 0 && idx[b - 1] > idx[b]; --b) std::swap(idx[b - 1], idx[b]);
       std::int64_t flat = 0;
       for (int m = k - 1; m >= 0; --m)
         flat = flat * n + idx[m];
