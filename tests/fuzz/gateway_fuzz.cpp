@@ -9,6 +9,7 @@
 
 #include "gateway/gateway.hpp"
 #include "platform/mex_host.hpp"
+#include "varnholt/fast_kernel.hpp"
 
 namespace {
 
@@ -64,7 +65,7 @@ standin::Array random_array(Bytes& in, bool dimension) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Bytes in(data, size);
-  const int library = in.byte() % 2;
+  const int library = in.byte() % 3;  // current, legacy, fast (threaded, up to 14 inputs)
   const std::uint8_t counts = in.byte();
   const std::int64_t nlhs = counts % 6;
   const int nrhs = (counts >> 3) % 8 == 0 ? 12 + (counts >> 6) % 3 : 13;
@@ -83,8 +84,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   varnholt::MomentKernelFn* kernel =
       library == 0 ? &varnholt::current::MOMENTKERNEL : &varnholt::legacy::MOMENTKERNEL;
   standin::CallResult r = standin::call_in_frame(
-      [kernel](const std::int64_t* l, MxArray** plhs, const std::int64_t* n, MxArray* const* prhs) {
-        varnholt::gateway::run_mexfunction(*l, plhs, *n, prhs, kernel);
+      [kernel, library](const std::int64_t* l, MxArray** plhs, const std::int64_t* n,
+                        MxArray* const* prhs) {
+        if (library == 2)
+          varnholt::gateway::run_mexfunction_threaded(*l, plhs, *n, prhs,
+                                                      &varnholt::fast::MOMENTKERNEL, 2);
+        else
+          varnholt::gateway::run_mexfunction(*l, plhs, *n, prhs, kernel);
       },
       nlhs, inputs);
   const std::int64_t handed_back = static_cast<std::int64_t>(r.outputs.size());
