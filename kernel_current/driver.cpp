@@ -1,8 +1,8 @@
 // Frame of the current kernel: workspace, "tmp.txt", initial slot, state load, the step loop over
 // the order stages and the carry of each computed slot into the state.
-#include <algorithm>
 #include <cstring>
 
+#include "kernel_current/scratch_file.hpp"
 #include "kernel_current/stages.hpp"
 #include "varnholt/interrupt.hpp"
 #include "varnholt/moment_kernel.hpp"
@@ -42,8 +42,9 @@ void MOMENTKERNEL(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const 
   // With no row or no variable every slot is empty: nothing to compute, however many steps.
   const bool computes_a_step = v0 < e.slots && e.N4 > 0 && e.N5 > 0;
 
+  const ProductPlan plan = make_product_plan(simd_path(), e.N4);
   Workspace w;
-  if (computes_a_step) w = allocate_workspace(e, order);
+  if (computes_a_step) w = allocate_workspace(e, plan, order);
   touch_scratch_file();
 
   double* const out[4] = {OUT1, OUT2, OUT3, OUT4};
@@ -53,16 +54,16 @@ void MOMENTKERNEL(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const 
   if (!computes_a_step) return;
 
   double* const prev[4] = {w.PREV1.get(), w.PREV2.get(), w.PREV3.get(), w.PREV4.get()};
-  for (int k = 1; k <= order; ++k)
-    if (e.N4 > 0) std::memcpy(prev[k - 1], in[k - 1], sizeof(double) * e.N4 * e.pow[k]);
+  for (int k = 1; k <= order; ++k) std::memcpy(prev[k - 1], in[k - 1], sizeof(double) * e.N4 * e.pow[k]);
 
   const Transition g{IN5, IN6, IN7, IN8};
+  const StageContext sc{e, plan, g, w};
   for (std::int64_t v = v0; v < e.slots; ++v) {
     poll_interrupt();
-    order_one_stage(e, v, w, g, OUT1);
-    if (order >= 2) order_two_stage(e, v, w, g, OUT2);
-    if (order >= 3) order_three_stage(e, v, w, g, OUT3);
-    if (order >= 4) order_four_stage(e, v, w, g, OUT4);
+    order_one_stage(sc, v, OUT1);
+    if (order >= 2) order_two_stage(sc, v, OUT2);
+    if (order >= 3) order_three_stage(sc, v, OUT3);
+    if (order >= 4) order_four_stage(sc, v, OUT4);
     for (int k = 1; k <= order; ++k) copy_from_slot(e, out[k - 1], k, v, prev[k - 1]);
   }
 }

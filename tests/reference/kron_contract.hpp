@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-namespace varnholt::current {
+namespace varnholt::reference::current {
 
 inline void kron(const double* a, std::int64_t na, const double* b, std::int64_t nb, double* c) {
   for (std::int64_t p = 0; p < na; ++p) {
@@ -32,4 +32,4 @@ inline void contract(const double* A, std::int64_t N4, std::int64_t L, const dou
   }
 }
 
-}  // namespace varnholt::current
+}  // namespace varnholt::reference::current
