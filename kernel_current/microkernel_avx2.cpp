@@ -12,29 +12,45 @@ namespace varnholt::current {
 
 namespace {
 
-// Lanes across rows: a holds 8 rows per step, b 6 weights per step.
+// Lanes across rows: a holds 8 rows per step, b 6 weights per step. The twelve accumulators are
+// named one by one so that they stay in registers.
 void rows_8x6(std::int64_t kc, const double* a, const double* b, double* c, std::int64_t ldc) {
-  __m256d lo[6], hi[6];
-  for (int n = 0; n < 6; ++n) {
-    lo[n] = _mm256_loadu_pd(c + n * ldc);
-    hi[n] = _mm256_loadu_pd(c + n * ldc + 4);
-  }
+  double* c0 = c;
+  double* c1 = c + ldc;
+  double* c2 = c + 2 * ldc;
+  double* c3 = c + 3 * ldc;
+  double* c4 = c + 4 * ldc;
+  double* c5 = c + 5 * ldc;
+  __m256d l0 = _mm256_loadu_pd(c0), h0 = _mm256_loadu_pd(c0 + 4);
+  __m256d l1 = _mm256_loadu_pd(c1), h1 = _mm256_loadu_pd(c1 + 4);
+  __m256d l2 = _mm256_loadu_pd(c2), h2 = _mm256_loadu_pd(c2 + 4);
+  __m256d l3 = _mm256_loadu_pd(c3), h3 = _mm256_loadu_pd(c3 + 4);
+  __m256d l4 = _mm256_loadu_pd(c4), h4 = _mm256_loadu_pd(c4 + 4);
+  __m256d l5 = _mm256_loadu_pd(c5), h5 = _mm256_loadu_pd(c5 + 4);
   for (std::int64_t q = 0; q < kc; ++q) {
-    const __m256d a_lo = _mm256_loadu_pd(a);
-    const __m256d a_hi = _mm256_loadu_pd(a + 4);
-#pragma GCC unroll 6
-    for (int n = 0; n < 6; ++n) {
-      const __m256d w = _mm256_broadcast_sd(b + n);
-      lo[n] = _mm256_add_pd(lo[n], _mm256_mul_pd(w, a_lo));
-      hi[n] = _mm256_add_pd(hi[n], _mm256_mul_pd(w, a_hi));
-    }
+    const __m256d al = _mm256_loadu_pd(a);
+    const __m256d ah = _mm256_loadu_pd(a + 4);
+    __m256d w;
+#define VARNHOLT_UPDATE(n)                             \
+  w = _mm256_broadcast_sd(b + n);                      \
+  l##n = _mm256_add_pd(l##n, _mm256_mul_pd(w, al));    \
+  h##n = _mm256_add_pd(h##n, _mm256_mul_pd(w, ah));
+    VARNHOLT_UPDATE(0)
+    VARNHOLT_UPDATE(1)
+    VARNHOLT_UPDATE(2)
+    VARNHOLT_UPDATE(3)
+    VARNHOLT_UPDATE(4)
+    VARNHOLT_UPDATE(5)
+#undef VARNHOLT_UPDATE
     a += 8;
     b += 6;
   }
-  for (int n = 0; n < 6; ++n) {
-    _mm256_storeu_pd(c + n * ldc, lo[n]);
-    _mm256_storeu_pd(c + n * ldc + 4, hi[n]);
-  }
+  _mm256_storeu_pd(c0, l0), _mm256_storeu_pd(c0 + 4, h0);
+  _mm256_storeu_pd(c1, l1), _mm256_storeu_pd(c1 + 4, h1);
+  _mm256_storeu_pd(c2, l2), _mm256_storeu_pd(c2 + 4, h2);
+  _mm256_storeu_pd(c3, l3), _mm256_storeu_pd(c3 + 4, h3);
+  _mm256_storeu_pd(c4, l4), _mm256_storeu_pd(c4 + 4, h4);
+  _mm256_storeu_pd(c5, l5), _mm256_storeu_pd(c5 + 4, h5);
 }
 
 // Lanes across columns: a holds R rows per step, b 4*V weights per step; accumulator (r, v)
@@ -69,11 +85,52 @@ void cols_tile(std::int64_t kc, const double* a, const double* b, double* c, std
     }
 }
 
+// The panel loops of panel_loops.hpp written with vectors: a pattern of four rows holds 4*nr
+// elements, a multiple of the vector length, so whole groups of four rows run in vectors and
+// only the last rows, element by element.
+void scale_rows(std::int64_t nrows, int nr, const double* hi, const double* lo, double* out) {
+  double pattern[4 * kMaxPanelWidth];
+  spread(nr, hi, pattern);
+  const std::int64_t block = 4 * nr;
+  const std::int64_t full = (nrows / 4) * block;
+  std::int64_t m = 0;
+  for (; m < full; m += block)
+    for (std::int64_t u = 0; u < block; u += 4)
+      _mm256_storeu_pd(out + m + u,
+                       _mm256_mul_pd(_mm256_loadu_pd(pattern + u), _mm256_loadu_pd(lo + m + u)));
+  for (std::int64_t u = 0; m + u < nrows * nr; ++u) out[m + u] = pattern[u] * lo[m + u];
+}
+
+void sum_of_four(std::int64_t nrows, int nr, const double* hi1, const double* hi2,
+                 const double* lo1, const double* lo2, const double* lo3, const double* lo4,
+                 double* out) {
+  double p1[4 * kMaxPanelWidth], p2[4 * kMaxPanelWidth];
+  spread(nr, hi1, p1);
+  spread(nr, hi2, p2);
+  const std::int64_t block = 4 * nr;
+  const std::int64_t full = (nrows / 4) * block;
+  std::int64_t m = 0;
+  for (; m < full; m += block)
+    for (std::int64_t u = 0; u < block; u += 4) {
+      const std::int64_t x = m + u;
+      const __m256d h1 = _mm256_loadu_pd(p1 + u), h2 = _mm256_loadu_pd(p2 + u);
+      const __m256d inner = _mm256_add_pd(_mm256_mul_pd(h1, _mm256_loadu_pd(lo1 + x)),
+                                          _mm256_mul_pd(h1, _mm256_loadu_pd(lo2 + x)));
+      const __m256d middle = _mm256_add_pd(_mm256_mul_pd(h2, _mm256_loadu_pd(lo3 + x)), inner);
+      _mm256_storeu_pd(out + x,
+                       _mm256_add_pd(_mm256_mul_pd(h1, _mm256_loadu_pd(lo4 + x)), middle));
+    }
+  for (std::int64_t u = 0; m + u < nrows * nr; ++u) {
+    const std::int64_t x = m + u;
+    out[x] = p1[u] * lo4[x] + (p2[u] * lo3[x] + (p1[u] * lo1[x] + p1[u] * lo2[x]));
+  }
+}
+
 }  // namespace
 
 const TileKernels& avx2_tile_kernels() {
   static const TileKernels k = {rows_8x6,         cols_tile<1, 8>, cols_tile<2, 6>,
-                                cols_tile<4, 3>,  scale_rows_loop, sum_of_four_loop};
+                                cols_tile<4, 3>,  scale_rows,      sum_of_four};
   return k;
 }
 

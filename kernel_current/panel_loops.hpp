@@ -11,7 +11,8 @@ namespace {
 constexpr int kMaxPanelWidth = 32;
 
 inline void spread(int nr, const double* hi, double* pattern) {
-  for (int m = 0; m < 4 * nr; ++m) pattern[m] = hi[m % nr];
+  for (int r = 0; r < 4; ++r)
+    for (int n = 0; n < nr; ++n) pattern[r * nr + n] = hi[n];
 }
 
 inline void scale_rows_loop(std::int64_t nrows, int nr, const double* hi, const double* lo,
