@@ -7,15 +7,17 @@
 
 namespace varnholt::current {
 
-ProductPlan make_product_plan(SimdPath path, std::int64_t N4) {
+ProductPlan make_product_plan(SimdPath path, std::int64_t N4, std::int64_t columns) {
   ProductPlan plan;
   plan.kernels = &tile_kernels(path);
   const TileKernels& k = *plan.kernels;
   // Few rows: the lanes run across columns, so no lane is wasted on padding rows.
   if (N4 >= 5)
     plan.shape = {8, 6, 256, k.rows_8x6};
-  else if (N4 == 1)
+  else if (N4 == 1 && columns >= 128)
     plan.shape = {1, 32, 128, k.cols_1x32};
+  else if (N4 == 1)  // few columns: a narrow panel wastes less on padding columns
+    plan.shape = {1, 8, 256, k.cols_1x8};
   else if (N4 == 2)
     plan.shape = {2, 24, 128, k.cols_2x24};
   else

@@ -42,9 +42,9 @@ void MOMENTKERNEL(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const 
   // With no row or no variable every slot is empty: nothing to compute, however many steps.
   const bool computes_a_step = v0 < e.slots && e.N4 > 0 && e.N5 > 0;
 
-  const ProductPlan plan = make_product_plan(simd_path(), e.N4);
+  const SimdPath path = simd_path();
   Workspace w;
-  if (computes_a_step) w = allocate_workspace(e, plan, order);
+  if (computes_a_step) w = allocate_workspace(e, path, order);
   touch_scratch_file();
 
   double* const out[4] = {OUT1, OUT2, OUT3, OUT4};
@@ -57,7 +57,7 @@ void MOMENTKERNEL(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const 
   for (int k = 1; k <= order; ++k) std::memcpy(prev[k - 1], in[k - 1], sizeof(double) * e.N4 * e.pow[k]);
 
   const Transition g{IN5, IN6, IN7, IN8};
-  const StageContext sc{e, plan, g, w};
+  const StageContext sc{e, path, g, w};
   for (std::int64_t v = v0; v < e.slots; ++v) {
     poll_interrupt();
     order_one_stage(sc, v, OUT1);

@@ -28,6 +28,7 @@ struct TileKernels {
   // Lanes across rows: 8 rows (two vectors) x 6 columns, twelve accumulators.
   TileFn rows_8x6;
   // Lanes across columns (for few rows): R rows x 4*V columns, the columns in the vector lanes.
+  TileFn cols_1x8;
   TileFn cols_1x32;
   TileFn cols_2x24;
   TileFn cols_4x12;

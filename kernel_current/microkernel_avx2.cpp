@@ -129,7 +129,7 @@ void sum_of_four(std::int64_t nrows, int nr, const double* hi1, const double* hi
 }  // namespace
 
 const TileKernels& avx2_tile_kernels() {
-  static const TileKernels k = {rows_8x6,         cols_tile<1, 8>, cols_tile<2, 6>,
+  static const TileKernels k = {rows_8x6,         cols_tile<1, 2>,  cols_tile<1, 8>, cols_tile<2, 6>,
                                 cols_tile<4, 3>,  scale_rows,      sum_of_four};
   return k;
 }

@@ -27,7 +27,7 @@ void tile(std::int64_t kc, const double* a, const double* b, double* c, std::int
 }  // namespace
 
 const TileKernels& portable_tile_kernels() {
-  static const TileKernels k = {tile<8, 6>,      tile<1, 32>,     tile<2, 24>,
+  static const TileKernels k = {tile<8, 6>,      tile<1, 8>,      tile<1, 32>,     tile<2, 24>,
                                 tile<4, 12>,     scale_rows_loop, sum_of_four_loop};
   return k;
 }

@@ -61,7 +61,7 @@ const double* sum_of_four_panel(const void* ctx, std::int64_t jr, std::int64_t q
 
 void order_four_stage(const StageContext& sc, std::int64_t v, double* OUT4) {
   const Extents& e = sc.e;
-  const ProductPlan& plan = sc.plan;
+  const ProductPlan plan = stage_plan(e, sc.path, 4);
   const std::int64_t N4 = e.N4, N5 = e.N5, ldc = plan.ldc;
   const std::int64_t P2 = e.pow[2], P3 = e.pow[3], P4 = e.pow[4];
   const int NR = plan.shape.NR;

@@ -18,6 +18,11 @@ StageNeed stage_need(const Extents& e, const ProductPlan& plan, int order) {
   }
 }
 
+ProductPlan stage_plan(const Extents& e, SimdPath path, int order) {
+  const ProductPlan probe = make_product_plan(path, e.N4, 0);
+  return make_product_plan(path, e.N4, stage_need(e, probe, order).columns);
+}
+
 std::int64_t block_columns(const ProductPlan& plan, const StageNeed& need) {
   const std::int64_t nr = plan.shape.NR;
   const std::int64_t all = (need.columns + nr - 1) / nr * nr;
@@ -28,15 +33,6 @@ std::int64_t block_columns(const ProductPlan& plan, const StageNeed& need) {
 
 std::int64_t stage_scratch(const ProductPlan& plan, const StageNeed& need) {
   return product_scratch_size(plan) + block_columns(plan, need) * need.per_column;
-}
-
-void pack_kron(const double* u, const double* v, std::int64_t N5, int NR, double* dst) {
-  for (std::int64_t b = 0; b < N5; ++b)
-    for (std::int64_t a = 0; a < N5; ++a) dst[(b * N5 + a) * NR] = u[b] * v[a];
-}
-
-void pack_column(const double* u, std::int64_t n, int NR, double* dst) {
-  for (std::int64_t m = 0; m < n; ++m) dst[m * NR] = u[m];
 }
 
 }  // namespace varnholt::current

@@ -25,7 +25,7 @@ struct Transition {
 
 struct StageContext {
   const Extents& e;
-  const ProductPlan& plan;
+  SimdPath path;
   const Transition& g;
   Workspace& w;
 };
@@ -37,6 +37,8 @@ struct StageNeed {
   std::int64_t per_column;
 };
 StageNeed stage_need(const Extents& e, const ProductPlan& plan, int order);
+// The plan of the order-k stage: its tile shape depends on the rows and its column count.
+ProductPlan stage_plan(const Extents& e, SimdPath path, int order);
 // Columns per block: a multiple of NR, at least NR, at most the columns rounded up to NR.
 std::int64_t block_columns(const ProductPlan& plan, const StageNeed& need);
 std::int64_t stage_scratch(const ProductPlan& plan, const StageNeed& need);
@@ -53,8 +55,13 @@ void fill_arrangements(const Extents& e, std::int64_t v, int k, double* OUT);
 // Weight-table packing into micro-column layout [jr][index][NR]: dst points at the element of
 // index 0 of one column, so consecutive indices lie NR apart.
 // kron(u, v) of two columns of length N5: dst[(b*N5 + a)*NR] = u[b] * v[a].
-void pack_kron(const double* u, const double* v, std::int64_t N5, int NR, double* dst);
+inline void pack_kron(const double* u, const double* v, std::int64_t N5, int NR, double* dst) {
+  for (std::int64_t b = 0; b < N5; ++b)
+    for (std::int64_t a = 0; a < N5; ++a) dst[(b * N5 + a) * NR] = u[b] * v[a];
+}
 // A column of length n: dst[m*NR] = u[m].
-void pack_column(const double* u, std::int64_t n, int NR, double* dst);
+inline void pack_column(const double* u, std::int64_t n, int NR, double* dst) {
+  for (std::int64_t m = 0; m < n; ++m) dst[m * NR] = u[m];
+}
 
 }  // namespace varnholt::current

@@ -30,6 +30,6 @@ struct Workspace {
 };
 
 // Allocates what orders 1..order need; throws std::bad_alloc, releasing what it had, on failure.
-Workspace allocate_workspace(const Extents& e, const ProductPlan& plan, int order);
+Workspace allocate_workspace(const Extents& e, SimdPath path, int order);
 
 }  // namespace varnholt::current
