@@ -14,8 +14,8 @@ ProductPlan make_product_plan(SimdPath path, std::int64_t N4, std::int64_t colum
   // Few rows: the lanes run across columns, so no lane is wasted on padding rows.
   if (N4 >= 5)
     plan.shape = {8, 6, 256, k.rows_8x6};
-  else if (N4 == 1 && columns >= 128)
-    plan.shape = {1, 32, 128, k.cols_1x32};
+  else if (N4 == 1 && columns >= 64)
+    plan.shape = {1, 16, 1024, k.cols_1x16};
   else if (N4 == 1)  // few columns: a narrow panel wastes less on padding columns
     plan.shape = {1, 8, 256, k.cols_1x8};
   else if (N4 == 2)
@@ -56,6 +56,21 @@ void pack_rows(const double* PREV, std::int64_t N4, std::int64_t row0, std::int6
   }
 }
 
+// One micro-column of 16 weights hi * lo against one packed row, the weights formed in the tile
+// run by run of the fast index.
+void fused_scaled_columns(const TileKernels& k, const ScaledWeights& w, std::int64_t jr,
+                          std::int64_t q0, std::int64_t q1, const double* row, double* c,
+                          std::int64_t ldc) {
+  const double* hi = w.hi + jr * w.nhi * 16;
+  const double* lo = w.lo + jr * w.nlo * 16;
+  for (std::int64_t q = q0; q < q1;) {
+    const std::int64_t s = q / w.nlo, f0 = q % w.nlo;
+    const std::int64_t f1 = std::min(w.nlo, f0 + (q1 - q));
+    k.scaled_1x16(f1 - f0, hi + s * 16, lo + f0 * 16, row + (q - q0), c, ldc);
+    q += f1 - f0;
+  }
+}
+
 }  // namespace
 
 void blocked_product(const ProductPlan& plan, const double* PREV, std::int64_t N4,
@@ -65,12 +80,19 @@ void blocked_product(const ProductPlan& plan, const double* PREV, std::int64_t N
   const ProductShape& s = plan.shape;
   const std::int64_t ldc = plan.ldc;
   const std::int64_t columns = micro_columns * s.NR;
+  const bool fused = src.scaled != nullptr && s.MR == 1 && s.NR == 16;
   std::fill(C, C + ldc * columns, 0.0);
   for (std::int64_t q0 = 0; q0 < K; q0 += s.KC) {
     poll_interrupt();
     const std::int64_t q1 = std::min(K, q0 + s.KC);
     const std::int64_t kc = q1 - q0;
     pack_rows(PREV, N4, row0, rows, q0, q1, s.MR, ldc, scratch.rows);
+    if (fused) {
+      for (std::int64_t jr = 0; jr < micro_columns; ++jr)
+        fused_scaled_columns(*plan.kernels, *src.scaled, jr, q0, q1, scratch.rows,
+                             C + jr * s.NR * ldc, ldc);
+      continue;
+    }
     for (std::int64_t jr = 0; jr < micro_columns; ++jr) {
       const double* panel = src.panel(src.ctx, jr, q0, q1, scratch.panel);
       double* c = C + jr * s.NR * ldc;
@@ -107,6 +129,6 @@ const double* scaled_panel(const void* ctx, std::int64_t jr, std::int64_t q0, st
 }  // namespace
 
 PanelSource packed_source(const PackedWeights& w) { return {packed_panel, &w}; }
-PanelSource scaled_source(const ScaledWeights& w) { return {scaled_panel, &w}; }
+PanelSource scaled_source(const ScaledWeights& w) { return {scaled_panel, &w, &w}; }
 
 }  // namespace varnholt::current

@@ -36,10 +36,13 @@ ProductPlan make_product_plan(SimdPath path, std::int64_t N4, std::int64_t colum
 // Weights of micro-column jr (columns jr*NR .. jr*NR + NR - 1) at summation steps [q0, q1),
 // packed [q - q0][NR]. Returns a pointer to the panel, either into scratch (KC*NR doubles) or
 // into weights packed beforehand.
+struct ScaledWeights;
 struct PanelSource {
   const double* (*panel)(const void* ctx, std::int64_t jr, std::int64_t q0, std::int64_t q1,
                          double* scratch);
   const void* ctx;
+  // Set for weights of the form hi * lo, which a one-row plan forms inside the tile.
+  const ScaledWeights* scaled = nullptr;
 };
 
 // Scratch of the product: packed rows (ldc*KC) and one weight panel (KC*NR).

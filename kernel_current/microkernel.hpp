@@ -29,9 +29,16 @@ struct TileKernels {
   TileFn rows_8x6;
   // Lanes across columns (for few rows): R rows x 4*V columns, the columns in the vector lanes.
   TileFn cols_1x8;
+  TileFn cols_1x16;
   TileFn cols_1x32;
   TileFn cols_2x24;
   TileFn cols_4x12;
+  // One row, 16 columns, with the weight formed in the tile: over steps f < len,
+  //   c(0, n) = c(0, n) + (hi[n] * lo[f*16 + n]) * a[f],
+  // the weight hi*lo rounded first, exactly as a packed panel of scale_rows would hold it. With
+  // one row every weight is used once, so forming it in registers saves its trip through memory.
+  void (*scaled_1x16)(std::int64_t len, const double* hi, const double* lo, const double* a,
+                      double* c, std::int64_t ldc);
   // out[r*nr + n] = hi[n] * lo[r*nr + n] for r < nrows, n < nr: a weight that is one product of
   // a value of the slow index (hi) and a value of the fast index (lo).
   void (*scale_rows)(std::int64_t nrows, int nr, const double* hi, const double* lo, double* out);

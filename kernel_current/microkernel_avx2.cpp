@@ -85,6 +85,32 @@ void cols_tile(std::int64_t kc, const double* a, const double* b, double* c, std
     }
 }
 
+void scaled_1x16(std::int64_t len, const double* hi, const double* lo, const double* a,
+                 double* c, std::int64_t ldc) {
+  __m256d acc[4];
+  for (int v = 0; v < 4; ++v) {
+    const double* cv = c + 4 * v * ldc;
+    acc[v] = _mm256_set_pd(cv[3 * ldc], cv[2 * ldc], cv[ldc], cv[0]);
+  }
+  __m256d acc0 = acc[0], acc1 = acc[1], acc2 = acc[2], acc3 = acc[3];
+  const __m256d h0 = _mm256_loadu_pd(hi), h1 = _mm256_loadu_pd(hi + 4);
+  const __m256d h2 = _mm256_loadu_pd(hi + 8), h3 = _mm256_loadu_pd(hi + 12);
+  for (std::int64_t f = 0; f < len; ++f, lo += 16) {
+    const __m256d x = _mm256_broadcast_sd(a + f);
+    acc0 = _mm256_add_pd(acc0, _mm256_mul_pd(_mm256_mul_pd(h0, _mm256_loadu_pd(lo)), x));
+    acc1 = _mm256_add_pd(acc1, _mm256_mul_pd(_mm256_mul_pd(h1, _mm256_loadu_pd(lo + 4)), x));
+    acc2 = _mm256_add_pd(acc2, _mm256_mul_pd(_mm256_mul_pd(h2, _mm256_loadu_pd(lo + 8)), x));
+    acc3 = _mm256_add_pd(acc3, _mm256_mul_pd(_mm256_mul_pd(h3, _mm256_loadu_pd(lo + 12)), x));
+  }
+  acc[0] = acc0, acc[1] = acc1, acc[2] = acc2, acc[3] = acc3;
+  for (int v = 0; v < 4; ++v) {
+    alignas(32) double lanes[4];
+    _mm256_store_pd(lanes, acc[v]);
+    double* cv = c + 4 * v * ldc;
+    for (int u = 0; u < 4; ++u) cv[u * ldc] = lanes[u];
+  }
+}
+
 // The panel loops of panel_loops.hpp written with vectors: a pattern of four rows holds 4*nr
 // elements, a multiple of the vector length, so whole groups of four rows run in vectors and
 // only the last rows, element by element.
@@ -129,8 +155,9 @@ void sum_of_four(std::int64_t nrows, int nr, const double* hi1, const double* hi
 }  // namespace
 
 const TileKernels& avx2_tile_kernels() {
-  static const TileKernels k = {rows_8x6,         cols_tile<1, 2>,  cols_tile<1, 8>, cols_tile<2, 6>,
-                                cols_tile<4, 3>,  scale_rows,      sum_of_four};
+  static const TileKernels k = {rows_8x6,        cols_tile<1, 2>, cols_tile<1, 4>, cols_tile<1, 8>,
+                                cols_tile<2, 6>, cols_tile<4, 3>, scaled_1x16,     scale_rows,
+                                sum_of_four};
   return k;
 }
 

@@ -14,8 +14,9 @@ namespace varnholt::current {
 
 using Buffer = std::unique_ptr<double[]>;
 
-// Doubles of scratch a call may use beyond PREV1..PREV4 (48 MiB).
-constexpr std::int64_t kScratchBudget = std::int64_t{6} << 20;
+// Doubles of scratch a call may use beyond PREV1..PREV4 (8 MiB): enough tuples per block to
+// amortise packing the rows, few enough that the tables stay in cache.
+constexpr std::int64_t kScratchBudget = std::int64_t{1} << 20;
 // For tests: a smaller budget on the calling thread (0 keeps kScratchBudget), so that small
 // problems run through several tuple blocks.
 inline thread_local std::int64_t t_scratch_budget_for_tests = 0;
