@@ -57,6 +57,14 @@ const double* sum_of_four_panel(const void* ctx, std::int64_t jr, std::int64_t q
   return scratch;
 }
 
+// The transition columns one tuple (l, i, j, k) reads.
+struct Columns {
+  const double *xl, *xi, *xj, *xk;
+  const double *slk, *sij, *slj, *sik, *sli, *sjk;
+  const double *tijk, *tljk, *tlij, *tlik;
+  const double* u;
+};
+
 }  // namespace
 
 void order_four_stage(const StageContext& sc, std::int64_t v, double* OUT4) {
@@ -101,34 +109,52 @@ void order_four_stage(const StageContext& sc, std::int64_t v, double* OUT4) {
   for (std::int64_t t0 = 0; t0 < T; t0 += TB) {
     const std::int64_t nt = std::min(TB, T - t0);
     const std::int64_t micro = (nt + NR - 1) / NR;
-    for (std::int64_t col = 0; col < micro * NR; ++col) {
-      const auto [l, i, j, k] = tuples[t0 + (col < nt ? col : 0)];
-      const std::int64_t o2 = (col / NR) * P2 * NR + col % NR;
-      const std::int64_t o1 = (col / NR) * N5 * NR + col % NR;
-      pack_kron(x(l), x(i), N5, NR, LP + o2);
-      pack_kron(x(j), x(k), N5, NR, RP + o2);
-      pack_kron(x(i), x(k), N5, NR, PIK + o2);
-      pack_kron(x(i), S(j, k), N5, NR, PA + o2);
-      pack_kron(S(i, k), x(j), N5, NR, PB + o2);
-      pack_kron(x(i), x(j), N5, NR, PC + o2);
-      pack_kron(S(i, j), x(k), N5, NR, PD + o2);
-      pack_column(x(l), N5, NR, XL + o1);
-      pack_column(S(l, k), N5, NR, SLK + o1);
-      pack_column(S(l, j), N5, NR, SLJ + o1);
-      pack_column(S(l, i), N5, NR, SLI + o1);
-      pack_column(U(l, i, j, k), N5, NR, WU + o1);
-      const double *xl = x(l), *xi = x(i), *xj = x(j), *xk = x(k);
-      const double *slk = S(l, k), *sij = S(i, j), *slj = S(l, j), *sik = S(i, k);
-      const double *sli = S(l, i), *sjk = S(j, k);
-      const double *tijk = T3(i, j, k), *tljk = T3(l, j, k), *tlij = T3(l, i, j);
-      const double* tlik = T3(l, i, k);
-      for (std::int64_t b = 0; b < N5; ++b)
-        for (std::int64_t a = 0; a < N5; ++a) {
-          const std::int64_t at = o2 + (b * N5 + a) * NR;
-          WC[at] = slk[b] * sij[a] + xl[b] * tijk[a];
-          WE[at] = slj[b] * sik[a] + tljk[b] * xi[a];
-          WG[at] = tlij[b] * xk[a] + (sli[b] * sjk[a] + tlik[b] * xj[a]);
-        }
+    for (std::int64_t jr = 0; jr < micro; ++jr) {
+      // The transition columns of the micro-column's tuples (padding repeats the block's first).
+      Columns c[kMaxPanelColumns];
+      for (int n = 0; n < NR; ++n) {
+        const std::int64_t col = jr * NR + n;
+        const auto [l, i, j, k] = tuples[t0 + (col < nt ? col : 0)];
+        c[n] = {x(l),        x(i),        x(j),        x(k),        S(l, k),
+                S(i, j),     S(l, j),     S(i, k),     S(l, i),     S(j, k),
+                T3(i, j, k), T3(l, j, k), T3(l, i, j), T3(l, i, k), U(l, i, j, k)};
+      }
+      const std::int64_t o2 = jr * P2 * NR, o1 = jr * N5 * NR;
+      pack_pairs(N5, NR, LP + o2, [&](int n, std::int64_t b, std::int64_t a) {
+        return c[n].xl[b] * c[n].xi[a];
+      });
+      pack_pairs(N5, NR, RP + o2, [&](int n, std::int64_t b, std::int64_t a) {
+        return c[n].xj[b] * c[n].xk[a];
+      });
+      pack_pairs(N5, NR, PIK + o2, [&](int n, std::int64_t b, std::int64_t a) {
+        return c[n].xi[b] * c[n].xk[a];
+      });
+      pack_pairs(N5, NR, PA + o2, [&](int n, std::int64_t b, std::int64_t a) {
+        return c[n].xi[b] * c[n].sjk[a];
+      });
+      pack_pairs(N5, NR, PB + o2, [&](int n, std::int64_t b, std::int64_t a) {
+        return c[n].sik[b] * c[n].xj[a];
+      });
+      pack_pairs(N5, NR, PC + o2, [&](int n, std::int64_t b, std::int64_t a) {
+        return c[n].xi[b] * c[n].xj[a];
+      });
+      pack_pairs(N5, NR, PD + o2, [&](int n, std::int64_t b, std::int64_t a) {
+        return c[n].sij[b] * c[n].xk[a];
+      });
+      pack_pairs(N5, NR, WC + o2, [&](int n, std::int64_t b, std::int64_t a) {
+        return c[n].slk[b] * c[n].sij[a] + c[n].xl[b] * c[n].tijk[a];
+      });
+      pack_pairs(N5, NR, WE + o2, [&](int n, std::int64_t b, std::int64_t a) {
+        return c[n].slj[b] * c[n].sik[a] + c[n].tljk[b] * c[n].xi[a];
+      });
+      pack_pairs(N5, NR, WG + o2, [&](int n, std::int64_t b, std::int64_t a) {
+        return c[n].tlij[b] * c[n].xk[a] + (c[n].sli[b] * c[n].sjk[a] + c[n].tlik[b] * c[n].xj[a]);
+      });
+      pack_columns(N5, NR, XL + o1, [&](int n, std::int64_t m) { return c[n].xl[m]; });
+      pack_columns(N5, NR, SLK + o1, [&](int n, std::int64_t m) { return c[n].slk[m]; });
+      pack_columns(N5, NR, SLJ + o1, [&](int n, std::int64_t m) { return c[n].slj[m]; });
+      pack_columns(N5, NR, SLI + o1, [&](int n, std::int64_t m) { return c[n].sli[m]; });
+      pack_columns(N5, NR, WU + o1, [&](int n, std::int64_t m) { return c[n].u[m]; });
     }
     const TileKernels* kern = plan.kernels;
     const ScaledWeights wa{kern, LP, RP, P2, P2, NR};

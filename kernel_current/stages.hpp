@@ -52,6 +52,24 @@ void order_four_stage(const StageContext& sc, std::int64_t v, double* OUT4);
 // arrangements of its index values.
 void fill_arrangements(const Extents& e, std::int64_t v, int k, double* OUT);
 
+// Widest column panel of any tile shape.
+constexpr int kMaxPanelColumns = 32;
+
+// Tables of one micro-column, [index][NR] with the NR columns contiguous: over pairs (a, b)
+// (index a + b*N5), dst[(b*N5 + a)*NR + n] = value(n, b, a); over one index,
+// dst[m*NR + n] = value(n, m).
+template <class Value>
+void pack_pairs(std::int64_t N5, int NR, double* dst, Value value) {
+  for (std::int64_t b = 0; b < N5; ++b)
+    for (std::int64_t a = 0; a < N5; ++a, dst += NR)
+      for (int n = 0; n < NR; ++n) dst[n] = value(n, b, a);
+}
+template <class Value>
+void pack_columns(std::int64_t len, int NR, double* dst, Value value) {
+  for (std::int64_t m = 0; m < len; ++m, dst += NR)
+    for (int n = 0; n < NR; ++n) dst[n] = value(n, m);
+}
+
 // Weight-table packing into micro-column layout [jr][index][NR]: dst points at the element of
 // index 0 of one column, so consecutive indices lie NR apart.
 // kron(u, v) of two columns of length N5: dst[(b*N5 + a)*NR] = u[b] * v[a].
