@@ -5,15 +5,16 @@
 //
 // Rates count the order-four stage's pairs N4*T*(N5^4 + 3N5^3 + 3N5^2 + N5), T = number of sorted
 // four-tuples.
+#include "bench/current_bench.hpp"
+
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "bench/current_bench.hpp"
 #include "platform/mex_host.hpp"
 #include "tests/reference/reference_kernel.hpp"
 #include "varnholt/moment_kernel.hpp"
@@ -33,10 +34,13 @@ namespace {
 
 std::int64_t ipow(std::int64_t b, int k) {
   std::int64_t r = 1;
-  for (int i = 0; i < k; ++i) r *= b;
+  for (int i = 0; i < k; ++i)
+    r *= b;
   return r;
 }
-std::int64_t tuples4(std::int64_t n5) { return n5 * (n5 + 1) * (n5 + 2) * (n5 + 3) / 24; }
+std::int64_t tuples4(std::int64_t n5) {
+  return n5 * (n5 + 1) * (n5 + 2) * (n5 + 3) / 24;
+}
 double order4_pairs(std::int64_t n5, std::int64_t n4) {
   return double(n4) * double(tuples4(n5)) *
          double(ipow(n5, 4) + 3 * ipow(n5, 3) + 3 * ipow(n5, 2) + n5);
@@ -78,13 +82,16 @@ void order4_step(benchmark::State& state, MomentKernelFn* kernel) {
     call.run(kernel);
     benchmark::DoNotOptimize(call.out[3].data());
   }
-  state.counters["pairs/s"] =
-      benchmark::Counter(order4_pairs(n5, n4) * double(state.iterations()),
-                         benchmark::Counter::kIsRate);
+  state.counters["pairs/s"] = benchmark::Counter(order4_pairs(n5, n4) * double(state.iterations()),
+                                                 benchmark::Counter::kIsRate);
 }
 
-void BM_reference_order4(benchmark::State& s) { order4_step(s, &reference::current::MOMENTKERNEL); }
-void BM_fast_order4(benchmark::State& s) { order4_step(s, &current::MOMENTKERNEL); }
+void BM_reference_order4(benchmark::State& s) {
+  order4_step(s, &reference::current::MOMENTKERNEL);
+}
+void BM_fast_order4(benchmark::State& s) {
+  order4_step(s, &current::MOMENTKERNEL);
+}
 
 #if defined(VARNHOLT_HAVE_OPENBLAS)
 void BM_dgemm(benchmark::State& state) {
@@ -113,21 +120,28 @@ void host_call(benchmark::State& state, bool empty) {
     inputs.push_back(standin::make_double({std::int64_t(call.in[k].size()), 1}, call.in[k]));
   const double dims[5] = {double(call.N1), double(call.N2), double(call.N3), double(call.N4),
                           double(call.N5)};
-  for (double d : dims) inputs.push_back(standin::make_scalar(d));
+  for (double d : dims)
+    inputs.push_back(standin::make_scalar(d));
   std::vector<MxArray*> handles;
-  for (auto& a : inputs) handles.push_back(a.get());
+  for (auto& a : inputs)
+    handles.push_back(a.get());
   for (auto _ : state) {
     standin::CallResult r = lib.call(4, handles);
     if (!r.ok) state.SkipWithError(r.error_message.c_str());
     benchmark::DoNotOptimize(r.outputs.data());
   }
 }
-void BM_host_tiny_call(benchmark::State& s) { host_call(s, false); }
-void BM_host_empty_call(benchmark::State& s) { host_call(s, true); }
+void BM_host_tiny_call(benchmark::State& s) {
+  host_call(s, false);
+}
+void BM_host_empty_call(benchmark::State& s) {
+  host_call(s, true);
+}
 
 void order4_sizes(benchmark::internal::Benchmark* b) {
   for (int n5 : {4, 8, 12, 16})
-    for (int n4 : {1, 16, 64}) b->Args({n5, n4});
+    for (int n4 : {1, 16, 64})
+      b->Args({n5, n4});
 }
 
 // Collects seconds per iteration by benchmark name for the closing table.
@@ -139,8 +153,7 @@ class Collector : public benchmark::ConsoleReporter {
       std::string name = r.benchmark_name();
       for (const char* suffix : {"/min_time:", "/iterations:"})
         if (auto at = name.find(suffix); at != std::string::npos) name.erase(at);
-      seconds[name] =
-          r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
+      seconds[name] = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
     }
     ConsoleReporter::ReportRuns(runs);
   }

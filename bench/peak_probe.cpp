@@ -19,22 +19,39 @@ namespace {
 #if defined(__AVX2__)
 using Vec = __m256d;
 constexpr int kLanes = 4;
-inline Vec splat(double x) { return _mm256_set1_pd(x); }
-inline Vec mul(Vec a, Vec b) { return _mm256_mul_pd(a, b); }
-inline Vec add(Vec a, Vec b) { return _mm256_add_pd(a, b); }
-inline double first(Vec a) { return _mm256_cvtsd_f64(a); }
+inline Vec splat(double x) {
+  return _mm256_set1_pd(x);
+}
+inline Vec mul(Vec a, Vec b) {
+  return _mm256_mul_pd(a, b);
+}
+inline Vec add(Vec a, Vec b) {
+  return _mm256_add_pd(a, b);
+}
+inline double first(Vec a) {
+  return _mm256_cvtsd_f64(a);
+}
 #else
 using Vec = __m128d;
 constexpr int kLanes = 2;
-inline Vec splat(double x) { return _mm_set1_pd(x); }
-inline Vec mul(Vec a, Vec b) { return _mm_mul_pd(a, b); }
-inline Vec add(Vec a, Vec b) { return _mm_add_pd(a, b); }
-inline double first(Vec a) { return _mm_cvtsd_f64(a); }
+inline Vec splat(double x) {
+  return _mm_set1_pd(x);
+}
+inline Vec mul(Vec a, Vec b) {
+  return _mm_mul_pd(a, b);
+}
+inline Vec add(Vec a, Vec b) {
+  return _mm_add_pd(a, b);
+}
+inline double first(Vec a) {
+  return _mm_cvtsd_f64(a);
+}
 #endif
 
 double run_probe(std::int64_t iterations, double* sink) {
   Vec acc[12];
-  for (int i = 0; i < 12; ++i) acc[i] = splat(1e-3 * i);
+  for (int i = 0; i < 12; ++i)
+    acc[i] = splat(1e-3 * i);
   Vec w0 = splat(1e-9), w1 = splat(-2e-9), w2 = splat(3e-9);
   const auto start = std::chrono::steady_clock::now();
   for (std::int64_t it = 0; it < iterations; ++it) {
@@ -54,7 +71,8 @@ double run_probe(std::int64_t iterations, double* sink) {
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   double s = 0;
-  for (int i = 0; i < 12; ++i) s += first(acc[i]);
+  for (int i = 0; i < 12; ++i)
+    s += first(acc[i]);
   *sink = s;
   return static_cast<double>(iterations) * 12 * kLanes / seconds;
 }

@@ -50,8 +50,10 @@ void pack_rows(const double* PREV, std::int64_t N4, std::int64_t row0, std::int6
     double* dst = out + r0 * kc;
     const double* src = PREV + q0 * N4 + row0 + r0;
     for (std::int64_t q = 0; q < kc; ++q, dst += mr, src += N4) {
-      for (std::int64_t r = 0; r < live; ++r) dst[r] = src[r];
-      for (std::int64_t r = live; r < mr; ++r) dst[r] = 0.0;
+      for (std::int64_t r = 0; r < live; ++r)
+        dst[r] = src[r];
+      for (std::int64_t r = live; r < mr; ++r)
+        dst[r] = 0.0;
     }
   }
 }
@@ -128,7 +130,11 @@ const double* scaled_panel(const void* ctx, std::int64_t jr, std::int64_t q0, st
 
 }  // namespace
 
-PanelSource packed_source(const PackedWeights& w) { return {packed_panel, &w}; }
-PanelSource scaled_source(const ScaledWeights& w) { return {scaled_panel, &w, &w}; }
+PanelSource packed_source(const PackedWeights& w) {
+  return {packed_panel, &w};
+}
+PanelSource scaled_source(const ScaledWeights& w) {
+  return {scaled_panel, &w, &w};
+}
 
 }  // namespace varnholt::current

@@ -31,9 +31,9 @@ void rows_8x6(std::int64_t kc, const double* a, const double* b, double* c, std:
     const __m256d al = _mm256_loadu_pd(a);
     const __m256d ah = _mm256_loadu_pd(a + 4);
     __m256d w;
-#define VARNHOLT_UPDATE(n)                             \
-  w = _mm256_broadcast_sd(b + n);                      \
-  l##n = _mm256_add_pd(l##n, _mm256_mul_pd(w, al));    \
+#define VARNHOLT_UPDATE(n)                          \
+  w = _mm256_broadcast_sd(b + n);                   \
+  l##n = _mm256_add_pd(l##n, _mm256_mul_pd(w, al)); \
   h##n = _mm256_add_pd(h##n, _mm256_mul_pd(w, ah));
     VARNHOLT_UPDATE(0)
     VARNHOLT_UPDATE(1)
@@ -66,12 +66,14 @@ void cols_tile(std::int64_t kc, const double* a, const double* b, double* c, std
   for (std::int64_t q = 0; q < kc; ++q) {
     __m256d w[V];
 #pragma GCC unroll 8
-    for (int v = 0; v < V; ++v) w[v] = _mm256_loadu_pd(b + 4 * v);
+    for (int v = 0; v < V; ++v)
+      w[v] = _mm256_loadu_pd(b + 4 * v);
 #pragma GCC unroll 4
     for (int r = 0; r < R; ++r) {
       const __m256d x = _mm256_broadcast_sd(a + r);
 #pragma GCC unroll 8
-      for (int v = 0; v < V; ++v) acc[r][v] = _mm256_add_pd(acc[r][v], _mm256_mul_pd(w[v], x));
+      for (int v = 0; v < V; ++v)
+        acc[r][v] = _mm256_add_pd(acc[r][v], _mm256_mul_pd(w[v], x));
     }
     a += R;
     b += 4 * V;
@@ -81,12 +83,13 @@ void cols_tile(std::int64_t kc, const double* a, const double* b, double* c, std
       alignas(32) double lanes[4];
       _mm256_store_pd(lanes, acc[r][v]);
       double* cv = c + 4 * v * ldc + r;
-      for (int u = 0; u < 4; ++u) cv[u * ldc] = lanes[u];
+      for (int u = 0; u < 4; ++u)
+        cv[u * ldc] = lanes[u];
     }
 }
 
-void scaled_1x16(std::int64_t len, const double* hi, const double* lo, const double* a,
-                 double* c, std::int64_t ldc) {
+void scaled_1x16(std::int64_t len, const double* hi, const double* lo, const double* a, double* c,
+                 std::int64_t ldc) {
   __m256d acc[4];
   for (int v = 0; v < 4; ++v) {
     const double* cv = c + 4 * v * ldc;
@@ -107,7 +110,8 @@ void scaled_1x16(std::int64_t len, const double* hi, const double* lo, const dou
     alignas(32) double lanes[4];
     _mm256_store_pd(lanes, acc[v]);
     double* cv = c + 4 * v * ldc;
-    for (int u = 0; u < 4; ++u) cv[u * ldc] = lanes[u];
+    for (int u = 0; u < 4; ++u)
+      cv[u * ldc] = lanes[u];
   }
 }
 
@@ -124,7 +128,8 @@ void scale_rows(std::int64_t nrows, int nr, const double* hi, const double* lo, 
     for (std::int64_t u = 0; u < block; u += 4)
       _mm256_storeu_pd(out + m + u,
                        _mm256_mul_pd(_mm256_loadu_pd(pattern + u), _mm256_loadu_pd(lo + m + u)));
-  for (std::int64_t u = 0; m + u < nrows * nr; ++u) out[m + u] = pattern[u] * lo[m + u];
+  for (std::int64_t u = 0; m + u < nrows * nr; ++u)
+    out[m + u] = pattern[u] * lo[m + u];
 }
 
 void sum_of_four(std::int64_t nrows, int nr, const double* hi1, const double* hi2,
@@ -143,8 +148,7 @@ void sum_of_four(std::int64_t nrows, int nr, const double* hi1, const double* hi
       const __m256d inner = _mm256_add_pd(_mm256_mul_pd(h1, _mm256_loadu_pd(lo1 + x)),
                                           _mm256_mul_pd(h1, _mm256_loadu_pd(lo2 + x)));
       const __m256d middle = _mm256_add_pd(_mm256_mul_pd(h2, _mm256_loadu_pd(lo3 + x)), inner);
-      _mm256_storeu_pd(out + x,
-                       _mm256_add_pd(_mm256_mul_pd(h1, _mm256_loadu_pd(lo4 + x)), middle));
+      _mm256_storeu_pd(out + x, _mm256_add_pd(_mm256_mul_pd(h1, _mm256_loadu_pd(lo4 + x)), middle));
     }
   for (std::int64_t u = 0; m + u < nrows * nr; ++u) {
     const std::int64_t x = m + u;
@@ -155,9 +159,9 @@ void sum_of_four(std::int64_t nrows, int nr, const double* hi1, const double* hi
 }  // namespace
 
 const TileKernels& avx2_tile_kernels() {
-  static const TileKernels k = {rows_8x6,        cols_tile<1, 2>, cols_tile<1, 4>, cols_tile<1, 8>,
-                                cols_tile<2, 6>, cols_tile<4, 3>, scaled_1x16,     scale_rows,
-                                sum_of_four};
+  static const TileKernels k = {rows_8x6,        cols_tile<1, 2>, cols_tile<1, 4>,
+                                cols_tile<1, 8>, cols_tile<2, 6>, cols_tile<4, 3>,
+                                scaled_1x16,     scale_rows,      sum_of_four};
   return k;
 }
 
@@ -166,7 +170,9 @@ const TileKernels& avx2_tile_kernels() {
 #else
 
 namespace varnholt::current {
-const TileKernels& avx2_tile_kernels() { return portable_tile_kernels(); }
+const TileKernels& avx2_tile_kernels() {
+  return portable_tile_kernels();
+}
 }  // namespace varnholt::current
 
 #endif

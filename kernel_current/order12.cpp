@@ -32,8 +32,7 @@ void order_one_stage(const StageContext& sc, std::int64_t v, double* OUT1) {
     const PackedWeights wx{WX, N5, NR};
     for (std::int64_t row0 = 0; row0 < N4; row0 += plan.row_block) {
       const std::int64_t rows = std::min(plan.row_block, N4 - row0);
-      blocked_product(plan, sc.w.PREV1.get(), N4, row0, rows, N5, micro, packed_source(wx), C,
-                      ps);
+      blocked_product(plan, sc.w.PREV1.get(), N4, row0, rows, N5, micro, packed_source(wx), C, ps);
       for (std::int64_t col = 0; col < nj; ++col)
         std::copy(C + col * ldc, C + col * ldc + rows, OUT1 + e.out_offset(v, j0 + col) + row0);
     }
@@ -49,13 +48,14 @@ void order_two_stage(const StageContext& sc, std::int64_t v, double* OUT2) {
   const std::int64_t TB = block_columns(plan, need);
   const ProductScratch ps = carve_product_scratch(plan, sc.w.arena.get());
   double* const WQ = sc.w.arena.get() + product_scratch_size(plan);  // kron(x[a], x[c])
-  double* const WL = WQ + TB * P2;                                    // S[a,c]
+  double* const WL = WQ + TB * P2;                                   // S[a,c]
   double* const CQ = WL + TB * N5;
   double* const CL = CQ + TB * ldc;
 
   std::vector<std::int64_t> pairs;  // (a, c), a <= c, as a + c*N5
   for (std::int64_t a = 0; a < N5; ++a)
-    for (std::int64_t c = a; c < N5; ++c) pairs.push_back(a + c * N5);
+    for (std::int64_t c = a; c < N5; ++c)
+      pairs.push_back(a + c * N5);
   const std::int64_t T = static_cast<std::int64_t>(pairs.size());
 
   for (std::int64_t t0 = 0; t0 < T; t0 += TB) {
@@ -71,15 +71,14 @@ void order_two_stage(const StageContext& sc, std::int64_t v, double* OUT2) {
     const PackedWeights wq{WQ, P2, NR}, wl{WL, N5, NR};
     for (std::int64_t row0 = 0; row0 < N4; row0 += plan.row_block) {
       const std::int64_t rows = std::min(plan.row_block, N4 - row0);
-      blocked_product(plan, sc.w.PREV2.get(), N4, row0, rows, P2, micro, packed_source(wq), CQ,
-                      ps);
-      blocked_product(plan, sc.w.PREV1.get(), N4, row0, rows, N5, micro, packed_source(wl), CL,
-                      ps);
+      blocked_product(plan, sc.w.PREV2.get(), N4, row0, rows, P2, micro, packed_source(wq), CQ, ps);
+      blocked_product(plan, sc.w.PREV1.get(), N4, row0, rows, N5, micro, packed_source(wl), CL, ps);
       for (std::int64_t col = 0; col < nt; ++col) {
         double* const out = OUT2 + e.out_offset(v, pairs[t0 + col]) + row0;
         const double* quad = CQ + col * ldc;
         const double* lin = CL + col * ldc;
-        for (std::int64_t r = 0; r < rows; ++r) out[r] = quad[r] + lin[r];
+        for (std::int64_t r = 0; r < rows; ++r)
+          out[r] = quad[r] + lin[r];
       }
     }
   }

@@ -23,9 +23,9 @@ void order_three_stage(const StageContext& sc, std::int64_t v, double* OUT3) {
   const std::int64_t TB = block_columns(plan, stage_need(e, plan, 3));
   const ProductScratch ps = carve_product_scratch(plan, sc.w.arena.get());
   double* const RP = sc.w.arena.get() + product_scratch_size(plan);  // kron(x[j], x[k])
-  double* const XI = RP + TB * P2;                                    // x[i]
-  double* const WQ = XI + TB * N5;                                    // QUADTERM3 weight
-  double* const WL = WQ + TB * P2;                                    // T[i,j,k]
+  double* const XI = RP + TB * P2;                                   // x[i]
+  double* const WQ = XI + TB * N5;                                   // QUADTERM3 weight
+  double* const WL = WQ + TB * P2;                                   // T[i,j,k]
   double* const C3 = WL + TB * N5;
   double* const CQ = C3 + TB * ldc;
   double* const CL = CQ + TB * ldc;
@@ -36,7 +36,8 @@ void order_three_stage(const StageContext& sc, std::int64_t v, double* OUT3) {
   std::vector<std::int64_t> triples;  // i + j*N5 + k*N5^2, i <= j <= k
   for (std::int64_t i = 0; i < N5; ++i)
     for (std::int64_t j = i; j < N5; ++j)
-      for (std::int64_t k = j; k < N5; ++k) triples.push_back(i + j * N5 + k * P2);
+      for (std::int64_t k = j; k < N5; ++k)
+        triples.push_back(i + j * N5 + k * P2);
   const std::int64_t T = static_cast<std::int64_t>(triples.size());
 
   for (std::int64_t t0 = 0; t0 < T; t0 += TB) {
@@ -60,18 +61,16 @@ void order_three_stage(const StageContext& sc, std::int64_t v, double* OUT3) {
     const PackedWeights wq{WQ, P2, NR}, wl{WL, N5, NR};
     for (std::int64_t row0 = 0; row0 < N4; row0 += plan.row_block) {
       const std::int64_t rows = std::min(plan.row_block, N4 - row0);
-      blocked_product(plan, sc.w.PREV3.get(), N4, row0, rows, P3, micro, scaled_source(w3), C3,
-                      ps);
-      blocked_product(plan, sc.w.PREV2.get(), N4, row0, rows, P2, micro, packed_source(wq), CQ,
-                      ps);
-      blocked_product(plan, sc.w.PREV1.get(), N4, row0, rows, N5, micro, packed_source(wl), CL,
-                      ps);
+      blocked_product(plan, sc.w.PREV3.get(), N4, row0, rows, P3, micro, scaled_source(w3), C3, ps);
+      blocked_product(plan, sc.w.PREV2.get(), N4, row0, rows, P2, micro, packed_source(wq), CQ, ps);
+      blocked_product(plan, sc.w.PREV1.get(), N4, row0, rows, N5, micro, packed_source(wl), CL, ps);
       for (std::int64_t col = 0; col < nt; ++col) {
         double* const out = OUT3 + e.out_offset(v, triples[t0 + col]) + row0;
         const double* acc = C3 + col * ldc;
         const double* quad = CQ + col * ldc;
         const double* lin = CL + col * ldc;
-        for (std::int64_t r = 0; r < rows; ++r) out[r] = (acc[r] + quad[r]) + lin[r];
+        for (std::int64_t r = 0; r < rows; ++r)
+          out[r] = (acc[r] + quad[r]) + lin[r];
       }
     }
   }

@@ -6,7 +6,8 @@
 //       + LINTERM4(t),
 // then every other arrangement of (l, i, j, k) receives a copy. In every product the groups stand
 // in the order of their first index, so the fastest trailing index of the contracted array meets
-// the last factor; three factors round as f(c)*(g(b)*h(a)), four as (x_l(d)*x_i(c))*(x_j(b)*x_k(a)).
+// the last factor; three factors round as f(c)*(g(b)*h(a)), four as
+// (x_l(d)*x_i(c))*(x_j(b)*x_k(a)).
 //
 // Weights, with pair tables over (a, b) (index a + b*N5) and column tables over c or (c, d):
 //   ACC4A  PREV4  LP(c, d) * RP(a, b)        LP = kron(x[l], x[i]), RP = kron(x[j], x[k])
@@ -34,14 +35,14 @@ namespace {
 // The ACC4B weight: four three-factor products summed at each q = a + b*N5 + c*N5^2.
 struct SumOfFourWeights {
   const TileKernels* kernels;
-  const double *XL, *SLK;          // [jr][c][NR]
+  const double *XL, *SLK;           // [jr][c][NR]
   const double *PA, *PB, *PC, *PD;  // [jr][(a, b)][NR]
   std::int64_t N5, P2;
   int NR;
 };
 
-const double* sum_of_four_panel(const void* ctx, std::int64_t jr, std::int64_t q0,
-                                std::int64_t q1, double* scratch) {
+const double* sum_of_four_panel(const void* ctx, std::int64_t jr, std::int64_t q0, std::int64_t q1,
+                                double* scratch) {
   const auto& w = *static_cast<const SumOfFourWeights*>(ctx);
   const std::int64_t o1 = jr * w.N5 * w.NR, o2 = jr * w.P2 * w.NR;
   double* out = scratch;
@@ -103,7 +104,8 @@ void order_four_stage(const StageContext& sc, std::int64_t v, double* OUT4) {
   for (std::int64_t l = 0; l < N5; ++l)
     for (std::int64_t i = l; i < N5; ++i)
       for (std::int64_t j = i; j < N5; ++j)
-        for (std::int64_t k = j; k < N5; ++k) tuples.push_back({l, i, j, k});
+        for (std::int64_t k = j; k < N5; ++k)
+          tuples.push_back({l, i, j, k});
   const std::int64_t T = static_cast<std::int64_t>(tuples.size());
 
   for (std::int64_t t0 = 0; t0 < T; t0 += TB) {
@@ -120,27 +122,20 @@ void order_four_stage(const StageContext& sc, std::int64_t v, double* OUT4) {
                 T3(i, j, k), T3(l, j, k), T3(l, i, j), T3(l, i, k), U(l, i, j, k)};
       }
       const std::int64_t o2 = jr * P2 * NR, o1 = jr * N5 * NR;
-      pack_pairs(N5, NR, LP + o2, [&](int n, std::int64_t b, std::int64_t a) {
-        return c[n].xl[b] * c[n].xi[a];
-      });
-      pack_pairs(N5, NR, RP + o2, [&](int n, std::int64_t b, std::int64_t a) {
-        return c[n].xj[b] * c[n].xk[a];
-      });
-      pack_pairs(N5, NR, PIK + o2, [&](int n, std::int64_t b, std::int64_t a) {
-        return c[n].xi[b] * c[n].xk[a];
-      });
-      pack_pairs(N5, NR, PA + o2, [&](int n, std::int64_t b, std::int64_t a) {
-        return c[n].xi[b] * c[n].sjk[a];
-      });
-      pack_pairs(N5, NR, PB + o2, [&](int n, std::int64_t b, std::int64_t a) {
-        return c[n].sik[b] * c[n].xj[a];
-      });
-      pack_pairs(N5, NR, PC + o2, [&](int n, std::int64_t b, std::int64_t a) {
-        return c[n].xi[b] * c[n].xj[a];
-      });
-      pack_pairs(N5, NR, PD + o2, [&](int n, std::int64_t b, std::int64_t a) {
-        return c[n].sij[b] * c[n].xk[a];
-      });
+      pack_pairs(N5, NR, LP + o2,
+                 [&](int n, std::int64_t b, std::int64_t a) { return c[n].xl[b] * c[n].xi[a]; });
+      pack_pairs(N5, NR, RP + o2,
+                 [&](int n, std::int64_t b, std::int64_t a) { return c[n].xj[b] * c[n].xk[a]; });
+      pack_pairs(N5, NR, PIK + o2,
+                 [&](int n, std::int64_t b, std::int64_t a) { return c[n].xi[b] * c[n].xk[a]; });
+      pack_pairs(N5, NR, PA + o2,
+                 [&](int n, std::int64_t b, std::int64_t a) { return c[n].xi[b] * c[n].sjk[a]; });
+      pack_pairs(N5, NR, PB + o2,
+                 [&](int n, std::int64_t b, std::int64_t a) { return c[n].sik[b] * c[n].xj[a]; });
+      pack_pairs(N5, NR, PC + o2,
+                 [&](int n, std::int64_t b, std::int64_t a) { return c[n].xi[b] * c[n].xj[a]; });
+      pack_pairs(N5, NR, PD + o2,
+                 [&](int n, std::int64_t b, std::int64_t a) { return c[n].sij[b] * c[n].xk[a]; });
       pack_pairs(N5, NR, WC + o2, [&](int n, std::int64_t b, std::int64_t a) {
         return c[n].slk[b] * c[n].sij[a] + c[n].xl[b] * c[n].tijk[a];
       });

@@ -12,7 +12,8 @@ constexpr int kMaxPanelWidth = 32;
 
 inline void spread(int nr, const double* hi, double* pattern) {
   for (int r = 0; r < 4; ++r)
-    for (int n = 0; n < nr; ++n) pattern[r * nr + n] = hi[n];
+    for (int n = 0; n < nr; ++n)
+      pattern[r * nr + n] = hi[n];
 }
 
 inline void scale_rows_loop(std::int64_t nrows, int nr, const double* hi, const double* lo,
@@ -23,8 +24,10 @@ inline void scale_rows_loop(std::int64_t nrows, int nr, const double* hi, const 
   std::int64_t m = 0;
   const std::int64_t full = (nrows / 4) * block;
   for (; m < full; m += block)
-    for (std::int64_t u = 0; u < block; ++u) out[m + u] = pattern[u] * lo[m + u];
-  for (std::int64_t u = 0; m + u < nrows * nr; ++u) out[m + u] = pattern[u] * lo[m + u];
+    for (std::int64_t u = 0; u < block; ++u)
+      out[m + u] = pattern[u] * lo[m + u];
+  for (std::int64_t u = 0; m + u < nrows * nr; ++u)
+    out[m + u] = pattern[u] * lo[m + u];
 }
 
 inline void sum_of_four_loop(std::int64_t nrows, int nr, const double* hi1, const double* hi2,

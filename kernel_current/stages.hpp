@@ -62,12 +62,14 @@ template <class Value>
 void pack_pairs(std::int64_t N5, int NR, double* dst, Value value) {
   for (std::int64_t b = 0; b < N5; ++b)
     for (std::int64_t a = 0; a < N5; ++a, dst += NR)
-      for (int n = 0; n < NR; ++n) dst[n] = value(n, b, a);
+      for (int n = 0; n < NR; ++n)
+        dst[n] = value(n, b, a);
 }
 template <class Value>
 void pack_columns(std::int64_t len, int NR, double* dst, Value value) {
   for (std::int64_t m = 0; m < len; ++m, dst += NR)
-    for (int n = 0; n < NR; ++n) dst[n] = value(n, m);
+    for (int n = 0; n < NR; ++n)
+      dst[n] = value(n, m);
 }
 
 // Weight-table packing into micro-column layout [jr][index][NR]: dst points at the element of
@@ -75,11 +77,13 @@ void pack_columns(std::int64_t len, int NR, double* dst, Value value) {
 // kron(u, v) of two columns of length N5: dst[(b*N5 + a)*NR] = u[b] * v[a].
 inline void pack_kron(const double* u, const double* v, std::int64_t N5, int NR, double* dst) {
   for (std::int64_t b = 0; b < N5; ++b)
-    for (std::int64_t a = 0; a < N5; ++a) dst[(b * N5 + a) * NR] = u[b] * v[a];
+    for (std::int64_t a = 0; a < N5; ++a)
+      dst[(b * N5 + a) * NR] = u[b] * v[a];
 }
 // A column of length n: dst[m*NR] = u[m].
 inline void pack_column(const double* u, std::int64_t n, int NR, double* dst) {
-  for (std::int64_t m = 0; m < n; ++m) dst[m * NR] = u[m];
+  for (std::int64_t m = 0; m < n; ++m)
+    dst[m * NR] = u[m];
 }
 
 }  // namespace varnholt::current

@@ -7,7 +7,9 @@
 namespace varnholt::current {
 
 namespace {
-Buffer uninitialised(std::int64_t n) { return Buffer(new double[n > 0 ? n : 1]); }
+Buffer uninitialised(std::int64_t n) {
+  return Buffer(new double[n > 0 ? n : 1]);
+}
 }  // namespace
 
 Workspace allocate_workspace(const Extents& e, SimdPath path, int order) {

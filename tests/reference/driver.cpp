@@ -1,5 +1,5 @@
-// Frame of the plain current kernel: workspace, "tmp.txt", initial slot, state load, the step loop over
-// the order stages and the carry of each computed slot into the state.
+// Frame of the plain current kernel: workspace, "tmp.txt", initial slot, state load, the step loop
+// over the order stages and the carry of each computed slot into the state.
 #include <algorithm>
 #include <cstring>
 
@@ -12,7 +12,9 @@ namespace varnholt::reference::current {
 
 namespace {
 
-int highest_order(std::int64_t N3) { return N3 <= 1 ? 1 : (N3 >= 4 ? 4 : static_cast<int>(N3)); }
+int highest_order(std::int64_t N3) {
+  return N3 <= 1 ? 1 : (N3 >= 4 ? 4 : static_cast<int>(N3));
+}
 
 // Copies IN (t, flat) into OUT (t, v, flat) for every flat index of an order-k array.
 void copy_into_slot(const Extents& e, const double* in, std::int64_t k, std::int64_t v,
@@ -50,7 +52,8 @@ void MOMENTKERNEL(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const 
   double* const out[4] = {OUT1, OUT2, OUT3, OUT4};
   const double* const in[4] = {IN1, IN2, IN3, IN4};
   if (N2 == 1 && e.slots >= 1)
-    for (int k = 1; k <= 4; ++k) copy_into_slot(e, in[k - 1], k, 0, out[k - 1]);
+    for (int k = 1; k <= 4; ++k)
+      copy_into_slot(e, in[k - 1], k, 0, out[k - 1]);
   if (!computes_a_step) return;
 
   double* const prev[4] = {w.PREV1.get(), w.PREV2.get(), w.PREV3.get(), w.PREV4.get()};
@@ -64,7 +67,8 @@ void MOMENTKERNEL(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const 
     if (order >= 2) order_two_stage(e, v, w, g, OUT2);
     if (order >= 3) order_three_stage(e, v, w, g, OUT3);
     if (order >= 4) order_four_stage(e, v, w, g, OUT4);
-    for (int k = 1; k <= order; ++k) copy_from_slot(e, out[k - 1], k, v, prev[k - 1]);
+    for (int k = 1; k <= order; ++k)
+      copy_from_slot(e, out[k - 1], k, v, prev[k - 1]);
   }
 }
 

@@ -31,7 +31,8 @@ void order_two_stage(const Extents& e, std::int64_t v, Workspace& w, const Trans
       contract(w.PREV2.get(), N4, e.pow[2], kron2, quad);
       contract(w.PREV1.get(), N4, N5, g.IN6 + a * N5 + c * e.pow[2], lin);
       double* const column = OUT2 + e.out_offset(v, a + c * N5);
-      for (std::int64_t t = 0; t < N4; ++t) column[t] = quad[t] + lin[t];
+      for (std::int64_t t = 0; t < N4; ++t)
+        column[t] = quad[t] + lin[t];
     }
     for (std::int64_t r = 0; r < a; ++r) {
       if (N4 == 0) break;

@@ -1,5 +1,5 @@
-// Workspace of one call of the plain current kernel, allocated once at entry and reused by every step.
-// Only the arrays of the orders the call computes are allocated; none is initialised here.
+// Workspace of one call of the plain current kernel, allocated once at entry and reused by every
+// step. Only the arrays of the orders the call computes are allocated; none is initialised here.
 #pragma once
 
 #include <cstdint>
