@@ -1,8 +1,8 @@
 // Frame of the current kernel: workspace, "tmp.txt", initial slot, state load, the step loop over
 // the order stages and the carry of each computed slot into the state.
-#include <algorithm>
 #include <cstring>
 
+#include "kernel_current/scratch_file.hpp"
 #include "kernel_current/stages.hpp"
 #include "varnholt/interrupt.hpp"
 #include "varnholt/moment_kernel.hpp"
@@ -11,7 +11,9 @@ namespace varnholt::current {
 
 namespace {
 
-int highest_order(std::int64_t N3) { return N3 <= 1 ? 1 : (N3 >= 4 ? 4 : static_cast<int>(N3)); }
+int highest_order(std::int64_t N3) {
+  return N3 <= 1 ? 1 : (N3 >= 4 ? 4 : static_cast<int>(N3));
+}
 
 // Copies IN (t, flat) into OUT (t, v, flat) for every flat index of an order-k array.
 void copy_into_slot(const Extents& e, const double* in, std::int64_t k, std::int64_t v,
@@ -42,28 +44,32 @@ void MOMENTKERNEL(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const 
   // With no row or no variable every slot is empty: nothing to compute, however many steps.
   const bool computes_a_step = v0 < e.slots && e.N4 > 0 && e.N5 > 0;
 
+  const SimdPath path = simd_path();
   Workspace w;
-  if (computes_a_step) w = allocate_workspace(e, order);
+  if (computes_a_step) w = allocate_workspace(e, path, order);
   touch_scratch_file();
 
   double* const out[4] = {OUT1, OUT2, OUT3, OUT4};
   const double* const in[4] = {IN1, IN2, IN3, IN4};
   if (N2 == 1 && e.slots >= 1)
-    for (int k = 1; k <= 4; ++k) copy_into_slot(e, in[k - 1], k, 0, out[k - 1]);
+    for (int k = 1; k <= 4; ++k)
+      copy_into_slot(e, in[k - 1], k, 0, out[k - 1]);
   if (!computes_a_step) return;
 
   double* const prev[4] = {w.PREV1.get(), w.PREV2.get(), w.PREV3.get(), w.PREV4.get()};
   for (int k = 1; k <= order; ++k)
-    if (e.N4 > 0) std::memcpy(prev[k - 1], in[k - 1], sizeof(double) * e.N4 * e.pow[k]);
+    std::memcpy(prev[k - 1], in[k - 1], sizeof(double) * e.N4 * e.pow[k]);
 
   const Transition g{IN5, IN6, IN7, IN8};
+  const StageContext sc{e, path, g, w};
   for (std::int64_t v = v0; v < e.slots; ++v) {
     poll_interrupt();
-    order_one_stage(e, v, w, g, OUT1);
-    if (order >= 2) order_two_stage(e, v, w, g, OUT2);
-    if (order >= 3) order_three_stage(e, v, w, g, OUT3);
-    if (order >= 4) order_four_stage(e, v, w, g, OUT4);
-    for (int k = 1; k <= order; ++k) copy_from_slot(e, out[k - 1], k, v, prev[k - 1]);
+    order_one_stage(sc, v, OUT1);
+    if (order >= 2) order_two_stage(sc, v, OUT2);
+    if (order >= 3) order_three_stage(sc, v, OUT3);
+    if (order >= 4) order_four_stage(sc, v, OUT4);
+    for (int k = 1; k <= order; ++k)
+      copy_from_slot(e, out[k - 1], k, v, prev[k - 1]);
   }
 }
 

@@ -1,53 +1,80 @@
-// Order three of a step: for every sorted triple i <= j <= k (k innermost),
+// Order three of a step: for every sorted triple i <= j <= k,
 //   OUT3(t, v, i, j, k) = (ACC3(t) + QUADTERM3(t)) + LINTERM3(t) with
 //   ACC3      = contract(PREV3, kron(x[i], kron(x[j], x[k])))
 //   QUADTERM3 = contract(PREV2, kron(S[i,j], x[k]) + (kron(x[i], S[j,k]) + kron(S[i,k], x[j])))
 //   LINTERM3  = contract(PREV1, T[i,j,k]),
-// followed at once by the copy of the column to the other arrangements of (i, j, k). In every
-// product the groups stand in the order of their first index, so the fastest trailing index of the
-// contracted array meets the last factor.
-#include "kernel_current/kron_contract.hpp"
+// then every other arrangement of (i, j, k) receives a copy. In every product the groups stand in
+// the order of their first index, so the fastest trailing index of the contracted array meets the
+// last factor. The ACC3 weight at q = a + b*N5 + c*N5^2 is x[i](c) * (x[j](b)*x[k](a)): one
+// product of a table over c and a pair table over (a, b), formed panel by panel; the PREV2 and
+// PREV1 weights are short and packed whole for the block.
+#include <algorithm>
+#include <vector>
+
 #include "kernel_current/stages.hpp"
 
 namespace varnholt::current {
 
-void order_three_stage(const Extents& e, std::int64_t v, Workspace& w, const Transition& g,
-                       double* OUT3) {
-  const std::int64_t N4 = e.N4, N5 = e.N5, P2 = e.pow[2], P3 = e.pow[3];
-  double* const KRON2A = w.KRON2A.get();
-  double* const KRON2B = w.KRON2B.get();
-  double* const KRON2C = w.KRON2C.get();
-  double* const KRON3A = w.KRON3A.get();
-  double* const ACC3 = w.ACC3.get();
-  double* const QUADTERM3 = w.QUADTERM3.get();
-  double* const LINTERM3 = w.LINTERM3.get();
-  auto x = [&](std::int64_t a) { return g.IN5 + a * N5; };
-  auto S = [&](std::int64_t a, std::int64_t b) { return g.IN6 + a * N5 + b * P2; };
-  auto T = [&](std::int64_t a, std::int64_t b, std::int64_t c) {
-    return g.IN7 + a * N5 + b * P2 + c * P3;
-  };
+void order_three_stage(const StageContext& sc, std::int64_t v, double* OUT3) {
+  const Extents& e = sc.e;
+  const ProductPlan plan = stage_plan(e, sc.path, 3);
+  const std::int64_t N4 = e.N4, N5 = e.N5, P2 = e.pow[2], P3 = e.pow[3], ldc = plan.ldc;
+  const int NR = plan.shape.NR;
+  const std::int64_t TB = block_columns(plan, stage_need(e, plan, 3));
+  const ProductScratch ps = carve_product_scratch(plan, sc.w.arena.get());
+  double* const RP = sc.w.arena.get() + product_scratch_size(plan);  // kron(x[j], x[k])
+  double* const XI = RP + TB * P2;                                   // x[i]
+  double* const WQ = XI + TB * N5;                                   // QUADTERM3 weight
+  double* const WL = WQ + TB * P2;                                   // T[i,j,k]
+  double* const C3 = WL + TB * N5;
+  double* const CQ = C3 + TB * ldc;
+  double* const CL = CQ + TB * ldc;
+  const double* const IN5 = sc.g.IN5;
+  auto x = [&](std::int64_t a) { return IN5 + a * N5; };
+  auto S = [&](std::int64_t a, std::int64_t b) { return sc.g.IN6 + a * N5 + b * P2; };
 
+  std::vector<std::int64_t> triples;  // i + j*N5 + k*N5^2, i <= j <= k
   for (std::int64_t i = 0; i < N5; ++i)
     for (std::int64_t j = i; j < N5; ++j)
-      for (std::int64_t k = j; k < N5; ++k) {
-        kron(x(j), N5, x(k), N5, KRON2A);
-        kron(x(i), N5, KRON2A, P2, KRON3A);
-        contract(w.PREV3.get(), N4, P3, KRON3A, ACC3);
+      for (std::int64_t k = j; k < N5; ++k)
+        triples.push_back(i + j * N5 + k * P2);
+  const std::int64_t T = static_cast<std::int64_t>(triples.size());
 
-        kron(x(i), N5, S(j, k), N5, KRON2A);
-        kron(S(i, k), N5, x(j), N5, KRON2B);
-        kron(S(i, j), N5, x(k), N5, KRON2C);
-        add(KRON2A, KRON2B, P2, KRON2B);  // KRON2A + KRON2B
-        add(KRON2C, KRON2B, P2, KRON2C);  // KRON2C + (KRON2A + KRON2B)
-        contract(w.PREV2.get(), N4, P2, KRON2C, QUADTERM3);
-
-        contract(w.PREV1.get(), N4, N5, T(i, j, k), LINTERM3);
-
-        double* const column = OUT3 + e.out_offset(v, i + j * N5 + k * P2);
-        for (std::int64_t t = 0; t < N4; ++t)
-          column[t] = (ACC3[t] + QUADTERM3[t]) + LINTERM3[t];
-        fill_three(e, v, i, j, k, OUT3);
+  for (std::int64_t t0 = 0; t0 < T; t0 += TB) {
+    const std::int64_t nt = std::min(TB, T - t0);
+    const std::int64_t micro = (nt + NR - 1) / NR;
+    for (std::int64_t col = 0; col < micro * NR; ++col) {
+      const std::int64_t f = triples[t0 + (col < nt ? col : 0)];
+      const std::int64_t i = f % N5, j = f / N5 % N5, k = f / P2;
+      const std::int64_t o2 = (col / NR) * P2 * NR + col % NR;
+      const std::int64_t o1 = (col / NR) * N5 * NR + col % NR;
+      pack_kron(x(j), x(k), N5, NR, RP + o2);
+      pack_column(x(i), N5, NR, XI + o1);
+      const double *sij = S(i, j), *sjk = S(j, k), *sik = S(i, k);
+      const double *xi = x(i), *xj = x(j), *xk = x(k);
+      for (std::int64_t b = 0; b < N5; ++b)
+        for (std::int64_t a = 0; a < N5; ++a)
+          WQ[o2 + (b * N5 + a) * NR] = sij[b] * xk[a] + (xi[b] * sjk[a] + sik[b] * xj[a]);
+      pack_column(sc.g.IN7 + f * N5, N5, NR, WL + o1);
+    }
+    const ScaledWeights w3{plan.kernels, XI, RP, N5, P2, NR};
+    const PackedWeights wq{WQ, P2, NR}, wl{WL, N5, NR};
+    for (std::int64_t row0 = 0; row0 < N4; row0 += plan.row_block) {
+      const std::int64_t rows = std::min(plan.row_block, N4 - row0);
+      blocked_product(plan, sc.w.PREV3.get(), N4, row0, rows, P3, micro, scaled_source(w3), C3, ps);
+      blocked_product(plan, sc.w.PREV2.get(), N4, row0, rows, P2, micro, packed_source(wq), CQ, ps);
+      blocked_product(plan, sc.w.PREV1.get(), N4, row0, rows, N5, micro, packed_source(wl), CL, ps);
+      for (std::int64_t col = 0; col < nt; ++col) {
+        double* const out = OUT3 + e.out_offset(v, triples[t0 + col]) + row0;
+        const double* acc = C3 + col * ldc;
+        const double* quad = CQ + col * ldc;
+        const double* lin = CL + col * ldc;
+        for (std::int64_t r = 0; r < rows; ++r)
+          out[r] = (acc[r] + quad[r]) + lin[r];
       }
+    }
+  }
+  fill_arrangements(e, v, 3, OUT3);
 }
 
 }  // namespace varnholt::current

@@ -1,116 +1,190 @@
-// Order four of a step: for every sorted tuple l <= i <= j <= k (k innermost), one product per
-// split of the four indices into groups, contracted with the previous array of the split's group
-// count and summed as
+// Order four of a step: for every sorted tuple l <= i <= j <= k, one product per split of the
+// four indices into groups, contracted with the previous array of the split's group count and
+// summed as
 //   OUT4(t, v, l, i, j, k) =
 //       ((((((ACC4A(t) + ACC4B(t)) + ACC4C(t)) + ACC4D(t)) + ACC4E(t)) + ACC4F(t)) + ACC4G(t))
-//       + LINTERM4(t)
-// followed at once by the copy of the column to the other arrangements of (l, i, j, k). In every
-// product the groups stand in the order of their first index, so the fastest trailing index of the
-// contracted array meets the last factor. A product of three factors is kron(a, kron(b, c)) (b and
-// c multiplied first), one of four factors kron(kron(a, b), kron(c, d)).
-#include "kernel_current/kron_contract.hpp"
+//       + LINTERM4(t),
+// then every other arrangement of (l, i, j, k) receives a copy. In every product the groups stand
+// in the order of their first index, so the fastest trailing index of the contracted array meets
+// the last factor; three factors round as f(c)*(g(b)*h(a)), four as
+// (x_l(d)*x_i(c))*(x_j(b)*x_k(a)).
+//
+// Weights, with pair tables over (a, b) (index a + b*N5) and column tables over c or (c, d):
+//   ACC4A  PREV4  LP(c, d) * RP(a, b)        LP = kron(x[l], x[i]), RP = kron(x[j], x[k])
+//   ACC4B  PREV3  x_l(c)*PD + (S_lk(c)*PC + (x_l(c)*PA + x_l(c)*PB))
+//                 PA = kron(x[i], S[j,k]), PB = kron(S[i,k], x[j]), PC = kron(x[i], x[j]),
+//                 PD = kron(S[i,j], x[k])
+//   ACC4C  PREV2  kron(S[l,k], S[i,j]) + kron(x[l], T[i,j,k])
+//   ACC4D  PREV3  S_lj(c) * PIK              PIK = kron(x[i], x[k])
+//   ACC4E  PREV2  kron(S[l,j], S[i,k]) + kron(T[l,j,k], x[i])
+//   ACC4F  PREV3  S_li(c) * RP
+//   ACC4G  PREV2  kron(T[l,i,j], x[k]) + (kron(S[l,i], S[j,k]) + kron(T[l,i,k], x[j]))
+//   LINTERM4 PREV1  U[l,i,j,k]
+// The PREV4 and PREV3 weights are formed panel by panel from the tables; the PREV2 and PREV1
+// weights are short and packed whole for the block.
+#include <algorithm>
+#include <array>
+#include <vector>
+
 #include "kernel_current/stages.hpp"
 
 namespace varnholt::current {
 
-void order_four_stage(const Extents& e, std::int64_t v, Workspace& w, const Transition& g,
-                      double* OUT4) {
-  const std::int64_t N4 = e.N4, N5 = e.N5;
+namespace {
+
+// The ACC4B weight: four three-factor products summed at each q = a + b*N5 + c*N5^2.
+struct SumOfFourWeights {
+  const TileKernels* kernels;
+  const double *XL, *SLK;           // [jr][c][NR]
+  const double *PA, *PB, *PC, *PD;  // [jr][(a, b)][NR]
+  std::int64_t N5, P2;
+  int NR;
+};
+
+const double* sum_of_four_panel(const void* ctx, std::int64_t jr, std::int64_t q0, std::int64_t q1,
+                                double* scratch) {
+  const auto& w = *static_cast<const SumOfFourWeights*>(ctx);
+  const std::int64_t o1 = jr * w.N5 * w.NR, o2 = jr * w.P2 * w.NR;
+  double* out = scratch;
+  for (std::int64_t q = q0; q < q1;) {
+    const std::int64_t c = q / w.P2, f0 = q % w.P2;
+    const std::int64_t f1 = std::min(w.P2, f0 + (q1 - q));
+    const std::int64_t hi = o1 + c * w.NR, lo = o2 + f0 * w.NR;
+    w.kernels->sum_of_four(f1 - f0, w.NR, w.XL + hi, w.SLK + hi, w.PA + lo, w.PB + lo, w.PC + lo,
+                           w.PD + lo, out);
+    out += (f1 - f0) * w.NR;
+    q += f1 - f0;
+  }
+  return scratch;
+}
+
+// The transition columns one tuple (l, i, j, k) reads.
+struct Columns {
+  const double *xl, *xi, *xj, *xk;
+  const double *slk, *sij, *slj, *sik, *sli, *sjk;
+  const double *tijk, *tljk, *tlij, *tlik;
+  const double* u;
+};
+
+}  // namespace
+
+void order_four_stage(const StageContext& sc, std::int64_t v, double* OUT4) {
+  const Extents& e = sc.e;
+  const ProductPlan plan = stage_plan(e, sc.path, 4);
+  const std::int64_t N4 = e.N4, N5 = e.N5, ldc = plan.ldc;
   const std::int64_t P2 = e.pow[2], P3 = e.pow[3], P4 = e.pow[4];
-  double* const KRON2A = w.KRON2A.get();
-  double* const KRON2B = w.KRON2B.get();
-  double* const KRON2C = w.KRON2C.get();
-  double* const KRON2D = w.KRON2D.get();
-  double* const KRON3A = w.KRON3A.get();
-  double* const KRON3B = w.KRON3B.get();
-  double* const KRON3C = w.KRON3C.get();
-  double* const KRON3D = w.KRON3D.get();
-  double* const KRON4 = w.KRON4.get();
-  double* const ACC4A = w.ACC4A.get();
-  double* const ACC4B = w.ACC4B.get();
-  double* const ACC4C = w.ACC4C.get();
-  double* const ACC4D = w.ACC4D.get();
-  double* const ACC4E = w.ACC4E.get();
-  double* const ACC4F = w.ACC4F.get();
-  double* const ACC4G = w.ACC4G.get();
-  double* const LINTERM4 = w.LINTERM4.get();
-  const double* const PREV1 = w.PREV1.get();
-  const double* const PREV2 = w.PREV2.get();
-  const double* const PREV3 = w.PREV3.get();
-  const double* const PREV4 = w.PREV4.get();
-  auto x = [&](std::int64_t a) { return g.IN5 + a * N5; };
-  auto S = [&](std::int64_t a, std::int64_t b) { return g.IN6 + a * N5 + b * P2; };
-  auto T = [&](std::int64_t a, std::int64_t b, std::int64_t c) {
-    return g.IN7 + a * N5 + b * P2 + c * P3;
+  const int NR = plan.shape.NR;
+  const std::int64_t TB = block_columns(plan, stage_need(e, plan, 4));
+  const ProductScratch ps = carve_product_scratch(plan, sc.w.arena.get());
+  double* p = sc.w.arena.get() + product_scratch_size(plan);
+  auto carve = [&](std::int64_t n) {
+    double* t = p;
+    p += n;
+    return t;
+  };
+  double *LP = carve(TB * P2), *RP = carve(TB * P2), *PIK = carve(TB * P2);
+  double *PA = carve(TB * P2), *PB = carve(TB * P2), *PC = carve(TB * P2), *PD = carve(TB * P2);
+  double *XL = carve(TB * N5), *SLK = carve(TB * N5), *SLJ = carve(TB * N5), *SLI = carve(TB * N5);
+  double *WC = carve(TB * P2), *WE = carve(TB * P2), *WG = carve(TB * P2), *WU = carve(TB * N5);
+  double *CA = carve(TB * ldc), *CB = carve(TB * ldc), *CC = carve(TB * ldc);
+  double *CD = carve(TB * ldc), *CE = carve(TB * ldc), *CF = carve(TB * ldc);
+  double *CG = carve(TB * ldc), *CL = carve(TB * ldc);
+
+  const double* const IN5 = sc.g.IN5;
+  auto x = [&](std::int64_t a) { return IN5 + a * N5; };
+  auto S = [&](std::int64_t a, std::int64_t b) { return sc.g.IN6 + a * N5 + b * P2; };
+  auto T3 = [&](std::int64_t a, std::int64_t b, std::int64_t c) {
+    return sc.g.IN7 + a * N5 + b * P2 + c * P3;
   };
   auto U = [&](std::int64_t a, std::int64_t b, std::int64_t c, std::int64_t d) {
-    return g.IN8 + a * N5 + b * P2 + c * P3 + d * P4;
+    return sc.g.IN8 + a * N5 + b * P2 + c * P3 + d * P4;
   };
 
+  std::vector<std::array<std::int64_t, 4>> tuples;  // (l, i, j, k), l <= i <= j <= k
   for (std::int64_t l = 0; l < N5; ++l)
     for (std::int64_t i = l; i < N5; ++i)
       for (std::int64_t j = i; j < N5; ++j)
-        for (std::int64_t k = j; k < N5; ++k) {
-          // Four single indices.
-          kron(x(j), N5, x(k), N5, KRON2A);
-          kron(x(l), N5, x(i), N5, KRON2B);
-          kron(KRON2B, P2, KRON2A, P2, KRON4);
-          contract(PREV4, N4, P4, KRON4, ACC4A);
+        for (std::int64_t k = j; k < N5; ++k)
+          tuples.push_back({l, i, j, k});
+  const std::int64_t T = static_cast<std::int64_t>(tuples.size());
 
-          // One pair and two single indices, the pair among (i, j, k) or (l, k).
-          kron(x(i), N5, S(j, k), N5, KRON2A);
-          kron(x(l), N5, KRON2A, P2, KRON3A);
-          kron(S(i, k), N5, x(j), N5, KRON2B);
-          kron(x(l), N5, KRON2B, P2, KRON3B);
-          kron(x(i), N5, x(j), N5, KRON2C);
-          kron(S(l, k), N5, KRON2C, P2, KRON3C);
-          kron(S(i, j), N5, x(k), N5, KRON2D);
-          kron(x(l), N5, KRON2D, P2, KRON3D);
-          add(KRON3A, KRON3B, P3, KRON3B);  // KRON3A + KRON3B
-          add(KRON3C, KRON3B, P3, KRON3C);  // KRON3C + (KRON3A + KRON3B)
-          add(KRON3D, KRON3C, P3, KRON3D);  // KRON3D + (KRON3C + (KRON3A + KRON3B))
-          contract(PREV3, N4, P3, KRON3D, ACC4B);
-
-          // Pairs (l, k), (i, j) and the triple (i, j, k).
-          kron(x(l), N5, T(i, j, k), N5, KRON2A);
-          kron(S(l, k), N5, S(i, j), N5, KRON2B);
-          add(KRON2B, KRON2A, P2, KRON2B);  // KRON2B + KRON2A
-          contract(PREV2, N4, P2, KRON2B, ACC4C);
-
-          // Pair (l, j).
-          kron(x(i), N5, x(k), N5, KRON2A);
-          kron(S(l, j), N5, KRON2A, P2, KRON3A);
-          contract(PREV3, N4, P3, KRON3A, ACC4D);
-
-          // Pairs (l, j), (i, k) and the triple (l, j, k).
-          kron(S(l, j), N5, S(i, k), N5, KRON2A);
-          kron(T(l, j, k), N5, x(i), N5, KRON2B);
-          add(KRON2A, KRON2B, P2, KRON2A);  // KRON2A + KRON2B
-          contract(PREV2, N4, P2, KRON2A, ACC4E);
-
-          // Pair (l, i).
-          kron(x(j), N5, x(k), N5, KRON2A);
-          kron(S(l, i), N5, KRON2A, P2, KRON3A);
-          contract(PREV3, N4, P3, KRON3A, ACC4F);
-
-          // Pairs (l, i), (j, k) and the triples (l, i, k), (l, i, j).
-          kron(S(l, i), N5, S(j, k), N5, KRON2A);
-          kron(T(l, i, k), N5, x(j), N5, KRON2B);
-          kron(T(l, i, j), N5, x(k), N5, KRON2C);
-          add(KRON2A, KRON2B, P2, KRON2B);  // KRON2A + KRON2B
-          add(KRON2C, KRON2B, P2, KRON2C);  // KRON2C + (KRON2A + KRON2B)
-          contract(PREV2, N4, P2, KRON2C, ACC4G);
-
-          // The whole tuple.
-          contract(PREV1, N4, N5, U(l, i, j, k), LINTERM4);
-
-          double* const column = OUT4 + e.out_offset(v, l + i * N5 + j * P2 + k * P3);
-          for (std::int64_t t = 0; t < N4; ++t)
-            column[t] = ((((((ACC4A[t] + ACC4B[t]) + ACC4C[t]) + ACC4D[t]) + ACC4E[t]) + ACC4F[t]) +
-                         ACC4G[t]) +
-                        LINTERM4[t];
-          fill_four(e, v, l, i, j, k, OUT4);
-        }
+  for (std::int64_t t0 = 0; t0 < T; t0 += TB) {
+    const std::int64_t nt = std::min(TB, T - t0);
+    const std::int64_t micro = (nt + NR - 1) / NR;
+    for (std::int64_t jr = 0; jr < micro; ++jr) {
+      // The transition columns of the micro-column's tuples (padding repeats the block's first).
+      Columns c[kMaxPanelColumns];
+      for (int n = 0; n < NR; ++n) {
+        const std::int64_t col = jr * NR + n;
+        const auto [l, i, j, k] = tuples[t0 + (col < nt ? col : 0)];
+        c[n] = {x(l),        x(i),        x(j),        x(k),        S(l, k),
+                S(i, j),     S(l, j),     S(i, k),     S(l, i),     S(j, k),
+                T3(i, j, k), T3(l, j, k), T3(l, i, j), T3(l, i, k), U(l, i, j, k)};
+      }
+      const std::int64_t o2 = jr * P2 * NR, o1 = jr * N5 * NR;
+      pack_pairs(N5, NR, LP + o2,
+                 [&](int n, std::int64_t b, std::int64_t a) { return c[n].xl[b] * c[n].xi[a]; });
+      pack_pairs(N5, NR, RP + o2,
+                 [&](int n, std::int64_t b, std::int64_t a) { return c[n].xj[b] * c[n].xk[a]; });
+      pack_pairs(N5, NR, PIK + o2,
+                 [&](int n, std::int64_t b, std::int64_t a) { return c[n].xi[b] * c[n].xk[a]; });
+      pack_pairs(N5, NR, PA + o2,
+                 [&](int n, std::int64_t b, std::int64_t a) { return c[n].xi[b] * c[n].sjk[a]; });
+      pack_pairs(N5, NR, PB + o2,
+                 [&](int n, std::int64_t b, std::int64_t a) { return c[n].sik[b] * c[n].xj[a]; });
+      pack_pairs(N5, NR, PC + o2,
+                 [&](int n, std::int64_t b, std::int64_t a) { return c[n].xi[b] * c[n].xj[a]; });
+      pack_pairs(N5, NR, PD + o2,
+                 [&](int n, std::int64_t b, std::int64_t a) { return c[n].sij[b] * c[n].xk[a]; });
+      pack_pairs(N5, NR, WC + o2, [&](int n, std::int64_t b, std::int64_t a) {
+        return c[n].slk[b] * c[n].sij[a] + c[n].xl[b] * c[n].tijk[a];
+      });
+      pack_pairs(N5, NR, WE + o2, [&](int n, std::int64_t b, std::int64_t a) {
+        return c[n].slj[b] * c[n].sik[a] + c[n].tljk[b] * c[n].xi[a];
+      });
+      pack_pairs(N5, NR, WG + o2, [&](int n, std::int64_t b, std::int64_t a) {
+        return c[n].tlij[b] * c[n].xk[a] + (c[n].sli[b] * c[n].sjk[a] + c[n].tlik[b] * c[n].xj[a]);
+      });
+      pack_columns(N5, NR, XL + o1, [&](int n, std::int64_t m) { return c[n].xl[m]; });
+      pack_columns(N5, NR, SLK + o1, [&](int n, std::int64_t m) { return c[n].slk[m]; });
+      pack_columns(N5, NR, SLJ + o1, [&](int n, std::int64_t m) { return c[n].slj[m]; });
+      pack_columns(N5, NR, SLI + o1, [&](int n, std::int64_t m) { return c[n].sli[m]; });
+      pack_columns(N5, NR, WU + o1, [&](int n, std::int64_t m) { return c[n].u[m]; });
+    }
+    const TileKernels* kern = plan.kernels;
+    const ScaledWeights wa{kern, LP, RP, P2, P2, NR};
+    const SumOfFourWeights wb{kern, XL, SLK, PA, PB, PC, PD, N5, P2, NR};
+    const ScaledWeights wd{kern, SLJ, PIK, N5, P2, NR};
+    const ScaledWeights wf{kern, SLI, RP, N5, P2, NR};
+    const PackedWeights wc{WC, P2, NR}, we{WE, P2, NR}, wg{WG, P2, NR}, wu{WU, N5, NR};
+    const double *PREV1 = sc.w.PREV1.get(), *PREV2 = sc.w.PREV2.get();
+    const double *PREV3 = sc.w.PREV3.get(), *PREV4 = sc.w.PREV4.get();
+    for (std::int64_t row0 = 0; row0 < N4; row0 += plan.row_block) {
+      const std::int64_t rows = std::min(plan.row_block, N4 - row0);
+      auto product = [&](const double* prev, std::int64_t K, const PanelSource& src, double* C) {
+        blocked_product(plan, prev, N4, row0, rows, K, micro, src, C, ps);
+      };
+      product(PREV4, P4, scaled_source(wa), CA);
+      product(PREV3, P3, {sum_of_four_panel, &wb}, CB);
+      product(PREV2, P2, packed_source(wc), CC);
+      product(PREV3, P3, scaled_source(wd), CD);
+      product(PREV2, P2, packed_source(we), CE);
+      product(PREV3, P3, scaled_source(wf), CF);
+      product(PREV2, P2, packed_source(wg), CG);
+      product(PREV1, N5, packed_source(wu), CL);
+      for (std::int64_t col = 0; col < nt; ++col) {
+        const auto [l, i, j, k] = tuples[t0 + col];
+        double* const out = OUT4 + e.out_offset(v, l + i * N5 + j * P2 + k * P3) + row0;
+        const std::int64_t c0 = col * ldc;
+        for (std::int64_t r = 0; r < rows; ++r)
+          out[r] = ((((((CA[c0 + r] + CB[c0 + r]) + CC[c0 + r]) + CD[c0 + r]) + CE[c0 + r]) +
+                     CF[c0 + r]) +
+                    CG[c0 + r]) +
+                   CL[c0 + r];
+      }
+    }
+  }
+  fill_arrangements(e, v, 4, OUT4);
 }
 
 }  // namespace varnholt::current

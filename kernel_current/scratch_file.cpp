@@ -1,4 +1,4 @@
-#include "kernel_current/stages.hpp"
+#include "kernel_current/scratch_file.hpp"
 
 #if defined(_WIN32)
 #include <fcntl.h>

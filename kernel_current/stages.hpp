@@ -1,9 +1,15 @@
 // The order stages of one step. Each reads only the previous state in the workspace and the
 // transition arrays, and writes slot v of one output (every arrangement of its trailing indices).
+//
+// A stage computes its sorted index tuples in blocks: for a block it packs the weight tables of
+// its tuples (one micro-column of NR tuples after another), then for every row block runs one
+// blocked product per term and adds the partial vectors of each tuple into its output column in
+// the fixed left-to-right order. The other arrangements are copied at the end of the stage.
 #pragma once
 
 #include <cstdint>
 
+#include "kernel_current/blocked_product.hpp"
 #include "kernel_current/extents.hpp"
 #include "kernel_current/workspace.hpp"
 
@@ -17,26 +23,67 @@ struct Transition {
   const double* IN8;
 };
 
-void order_one_stage(const Extents& e, std::int64_t v, Workspace& w, const Transition& g,
-                     double* OUT1);
-void order_two_stage(const Extents& e, std::int64_t v, Workspace& w, const Transition& g,
-                     double* OUT2);
-void order_three_stage(const Extents& e, std::int64_t v, Workspace& w, const Transition& g,
-                       double* OUT3);
-void order_four_stage(const Extents& e, std::int64_t v, Workspace& w, const Transition& g,
-                      double* OUT4);
+struct StageContext {
+  const Extents& e;
+  SimdPath path;
+  const Transition& g;
+  Workspace& w;
+};
 
-// Symmetric fills: copy the sorted column OUT3(:, v, i, j, k) (i <= j <= k), or
-// OUT4(:, v, l, i, j, k) (l <= i <= j <= k), unchanged to every other arrangement of the same index
-// values in slot v. Indices are zero-based.
-void fill_three(const Extents& e, std::int64_t v, std::int64_t i, std::int64_t j, std::int64_t k,
-                double* OUT3);
-void fill_four(const Extents& e, std::int64_t v, std::int64_t l, std::int64_t i, std::int64_t j,
-               std::int64_t k, double* OUT4);
+// Scratch a stage uses per computed column (tables and partial results, in doubles) and its
+// number of columns; the block size follows from the budget.
+struct StageNeed {
+  std::int64_t columns;
+  std::int64_t per_column;
+};
+StageNeed stage_need(const Extents& e, const ProductPlan& plan, int order);
+// The plan of the order-k stage: its tile shape depends on the rows and its column count.
+ProductPlan stage_plan(const Extents& e, SimdPath path, int order);
+// Columns per block: a multiple of NR, at least NR, at most the columns rounded up to NR.
+std::int64_t block_columns(const ProductPlan& plan, const StageNeed& need);
+std::int64_t stage_scratch(const ProductPlan& plan, const StageNeed& need);
 
-// Opens "tmp.txt" in the working directory, creating it empty when missing, and closes it again;
-// its content is never touched. A failure (read-only directory, a directory of that name) is
-// ignored: the call computes its results all the same.
-void touch_scratch_file();
+void order_one_stage(const StageContext& sc, std::int64_t v, double* OUT1);
+void order_two_stage(const StageContext& sc, std::int64_t v, double* OUT2);
+void order_three_stage(const StageContext& sc, std::int64_t v, double* OUT3);
+void order_four_stage(const StageContext& sc, std::int64_t v, double* OUT4);
+
+// Copies every sorted column of OUTk(:, v, ...) (k = 2..4), unchanged, to the other
+// arrangements of its index values.
+void fill_arrangements(const Extents& e, std::int64_t v, int k, double* OUT);
+
+// Widest column panel of any tile shape.
+constexpr int kMaxPanelColumns = 32;
+
+// Tables of one micro-column, [index][NR] with the NR columns contiguous: over pairs (a, b)
+// (index a + b*N5), dst[(b*N5 + a)*NR + n] = value(n, b, a); over one index,
+// dst[m*NR + n] = value(n, m).
+template <class Value>
+void pack_pairs(std::int64_t N5, int NR, double* dst, Value value) {
+  for (std::int64_t b = 0; b < N5; ++b)
+    for (std::int64_t a = 0; a < N5; ++a, dst += NR)
+      for (int n = 0; n < NR; ++n)
+        dst[n] = value(n, b, a);
+}
+template <class Value>
+void pack_columns(std::int64_t len, int NR, double* dst, Value value) {
+  for (std::int64_t m = 0; m < len; ++m, dst += NR)
+    for (int n = 0; n < NR; ++n)
+      dst[n] = value(n, m);
+}
+
+// Weight-table packing into micro-column layout [jr][index][NR]: dst points at the element of
+// index 0 of one column, so consecutive indices lie NR apart.
+// kron(u, v) of two columns of length N5: dst[(b*N5 + a)*NR] = u[b] * v[a].
+inline void pack_kron(const double* u, const double* v, std::int64_t N5, int NR, double* dst) {
+  for (std::int64_t b = 0; b < N5; ++b)
+    for (std::int64_t a = 0; a < N5; ++a)
+      dst[(b * N5 + a) * NR] = u[b] * v[a];
+}
+// A column of length n: dst[m*NR] = u[m].
+inline void pack_column(const double* u, std::int64_t n, int NR, double* dst) {
+  for (std::int64_t m = 0; m < n; ++m)
+    dst[m * NR] = u[m];
+}
 
 }  // namespace varnholt::current

@@ -1,31 +1,36 @@
-// Workspace of one call of the current kernel, allocated once at entry and reused by every step.
-// Only the arrays of the orders the call computes are allocated; none is initialised here.
+// Workspace of one call of the current kernel, allocated once at entry and reused by every step:
+// the previous step's arrays PREV1..PREV4 and one scratch arena that the stages carve into
+// packed rows, weight tables and partial results. The arena is bounded (kScratchBudget) whatever
+// the extents: the stages process their index tuples in blocks that fit it.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
+#include "kernel_current/blocked_product.hpp"
 #include "kernel_current/extents.hpp"
 
 namespace varnholt::current {
 
 using Buffer = std::unique_ptr<double[]>;
 
+// Doubles of scratch a call may use beyond PREV1..PREV4 (8 MiB): enough tuples per block to
+// amortise packing the rows, few enough that the tables stay in cache.
+constexpr std::int64_t kScratchBudget = std::int64_t{1} << 20;
+// For tests: a smaller budget on the calling thread (0 keeps kScratchBudget), so that small
+// problems run through several tuple blocks.
+inline thread_local std::int64_t t_scratch_budget_for_tests = 0;
+inline std::int64_t scratch_budget() {
+  return t_scratch_budget_for_tests > 0 ? t_scratch_budget_for_tests : kScratchBudget;
+}
+
 struct Workspace {
-  // State of the previous step, [N4, N5^k].
-  Buffer PREV1, PREV2, PREV3, PREV4;
-  // Kronecker scratch vectors, N5^2, N5^3 and N5^4 long.
-  Buffer KRON2A, KRON2B, KRON2C, KRON2D;
-  Buffer KRON3A, KRON3B, KRON3C, KRON3D;
-  Buffer KRON4;
-  // Row accumulators, N4 long, and the per-tuple temporaries of each stage.
-  Buffer ACC3, ACC4A, ACC4B, ACC4C, ACC4D, ACC4E, ACC4F, ACC4G;
-  Buffer QUADTERM, LINTERM;    // order two
-  Buffer QUADTERM3, LINTERM3;  // order three
-  Buffer LINTERM4;             // order four
+  Buffer PREV1, PREV2, PREV3, PREV4;  // state of the previous step, [N4, N5^k]
+  Buffer arena;
+  std::int64_t arena_size = 0;
 };
 
 // Allocates what orders 1..order need; throws std::bad_alloc, releasing what it had, on failure.
-Workspace allocate_workspace(const Extents& e, int order);
+Workspace allocate_workspace(const Extents& e, SimdPath path, int order);
 
 }  // namespace varnholt::current

@@ -2,7 +2,7 @@
 // symmetry of every computed slot of the whole kernel.
 #include <gtest/gtest.h>
 
-#include "kernel_current/stages.hpp"
+#include "tests/reference/stages.hpp"
 #include "tests/current/current_support.hpp"
 
 namespace varnholt::testing {
@@ -18,7 +18,7 @@ TEST(CurrentFill, EachSortedTupleCopiesToExactlyItsOtherArrangements) {
   for (int k = 3; k <= 4; ++k)
     for (std::int64_t n5 = 1; n5 <= 5; ++n5) {
       const Dims d{2, 0, 4, 2, n5};
-      const current::Extents e = current::make_extents(d.N1, d.N2, d.N4, d.N5);
+      const reference::current::Extents e = reference::current::make_extents(d.N1, d.N2, d.N4, d.N5);
       const std::int64_t v = 1;
       std::int64_t covered = 0;
       for (const Tuple& s : all_tuples(n5, k)) {
@@ -27,8 +27,8 @@ TEST(CurrentFill, EachSortedTupleCopiesToExactlyItsOtherArrangements) {
                                 kSentinel);
         const double marker[2] = {0.5 + static_cast<double>(flat_of(n5, s)), -0.25};
         for (std::int64_t t = 0; t < d.N4; ++t) out[out_pos(d, t, v, s)] = marker[t];
-        if (k == 3) current::fill_three(e, v, s[0], s[1], s[2], out.data());
-        if (k == 4) current::fill_four(e, v, s[0], s[1], s[2], s[3], out.data());
+        if (k == 3) reference::current::fill_three(e, v, s[0], s[1], s[2], out.data());
+        if (k == 4) reference::current::fill_four(e, v, s[0], s[1], s[2], s[3], out.data());
         for (std::int64_t slot = 0; slot < d.slots(); ++slot)
           for (const Tuple& idx : all_tuples(n5, k)) {
             const bool target = slot == v && sorted_copy(idx) == s;

@@ -5,9 +5,9 @@
 // tuples and their copies cover every index tuple exactly once.
 #include <cstring>
 
-#include "kernel_current/stages.hpp"
+#include "tests/reference/stages.hpp"
 
-namespace varnholt::current {
+namespace varnholt::reference::current {
 
 namespace {
 
@@ -102,4 +102,4 @@ void fill_four(const Extents& e, std::int64_t v, std::int64_t l, std::int64_t i,
   }
 }
 
-}  // namespace varnholt::current
+}  // namespace varnholt::reference::current

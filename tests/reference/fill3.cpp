@@ -3,9 +3,9 @@
 // step the sorted triples and their copies cover every index triple exactly once.
 #include <cstring>
 
-#include "kernel_current/stages.hpp"
+#include "tests/reference/stages.hpp"
 
-namespace varnholt::current {
+namespace varnholt::reference::current {
 
 void fill_three(const Extents& e, std::int64_t v, std::int64_t i, std::int64_t j, std::int64_t k,
                 double* OUT3) {
@@ -31,4 +31,4 @@ void fill_three(const Extents& e, std::int64_t v, std::int64_t i, std::int64_t j
   }
 }
 
-}  // namespace varnholt::current
+}  // namespace varnholt::reference::current

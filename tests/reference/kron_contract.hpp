@@ -9,27 +9,30 @@
 
 #include <cstdint>
 
-namespace varnholt::current {
+namespace varnholt::reference::current {
 
 inline void kron(const double* a, std::int64_t na, const double* b, std::int64_t nb, double* c) {
   for (std::int64_t p = 0; p < na; ++p) {
     const double ap = a[p];
-    for (std::int64_t q = 0; q < nb; ++q) c[p * nb + q] = ap * b[q];
+    for (std::int64_t q = 0; q < nb; ++q)
+      c[p * nb + q] = ap * b[q];
   }
 }
 
 inline void add(const double* a, const double* b, std::int64_t n, double* c) {
-  for (std::int64_t q = 0; q < n; ++q) c[q] = a[q] + b[q];
+  for (std::int64_t q = 0; q < n; ++q)
+    c[q] = a[q] + b[q];
 }
 
-inline void contract(const double* A, std::int64_t N4, std::int64_t L, const double* w,
-                     double* r) {
-  for (std::int64_t t = 0; t < N4; ++t) r[t] = 0.0;
+inline void contract(const double* A, std::int64_t N4, std::int64_t L, const double* w, double* r) {
+  for (std::int64_t t = 0; t < N4; ++t)
+    r[t] = 0.0;
   for (std::int64_t q = 0; q < L; ++q) {
     const double wq = w[q];
     const double* column = A + q * N4;
-    for (std::int64_t t = 0; t < N4; ++t) r[t] = wq * column[t] + r[t];
+    for (std::int64_t t = 0; t < N4; ++t)
+      r[t] = wq * column[t] + r[t];
   }
 }
 
-}  // namespace varnholt::current
+}  // namespace varnholt::reference::current

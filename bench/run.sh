@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Runs every benchmark binary of a build: bash bench/run.sh BUILD_DIR
+set -euo pipefail
+# Single-threaded OpenBLAS from the start: its idle pool threads would otherwise share the core.
+export OPENBLAS_NUM_THREADS=1
+build=$(realpath "${1:-build}")
+shopt -s nullglob
+found=0
+for b in "$build"/bin/bench_*; do
+  [[ -x $b ]] || continue
+  found=1
+  echo "== $(basename "$b")"
+  (cd "$build" && "$b")
+done
+if [[ $found == 0 ]]; then
+  echo "no benchmark binaries in $build/bin (configure with -DVARNHOLT_BENCH=ON)" >&2
+  exit 1
+fi

@@ -1,0 +1,140 @@
+#include "kernel_current/blocked_product.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include "varnholt/interrupt.hpp"
+
+namespace varnholt::current {
+
+ProductPlan make_product_plan(SimdPath path, std::int64_t N4, std::int64_t columns) {
+  ProductPlan plan;
+  plan.kernels = &tile_kernels(path);
+  const TileKernels& k = *plan.kernels;
+  // Few rows: the lanes run across columns, so no lane is wasted on padding rows.
+  if (N4 >= 5)
+    plan.shape = {8, 6, 256, k.rows_8x6};
+  else if (N4 == 1 && columns >= 64)
+    plan.shape = {1, 16, 1024, k.cols_1x16};
+  else if (N4 == 1)  // few columns: a narrow panel wastes less on padding columns
+    plan.shape = {1, 8, 256, k.cols_1x8};
+  else if (N4 == 2)
+    plan.shape = {2, 24, 128, k.cols_2x24};
+  else
+    plan.shape = {4, 12, 256, k.cols_4x12};
+  // Row blocks of at most about 160 rows keep a chunk of packed rows within the second-level
+  // cache; blocks are of equal size so that no tiny remainder block appears.
+  const std::int64_t blocks = std::max<std::int64_t>(1, (N4 + 159) / 160);
+  plan.row_block = (N4 + blocks - 1) / blocks;
+  const std::int64_t mr = plan.shape.MR;
+  plan.ldc = (plan.row_block + mr - 1) / mr * mr;
+  return plan;
+}
+
+std::int64_t product_scratch_size(const ProductPlan& plan) {
+  return plan.ldc * plan.shape.KC + plan.shape.KC * plan.shape.NR;
+}
+
+ProductScratch carve_product_scratch(const ProductPlan& plan, double* arena) {
+  return {arena, arena + plan.ldc * plan.shape.KC};
+}
+
+namespace {
+
+// Rows row0 .. row0+rows-1 of PREV at steps [q0, q1) into tiles [tile][q][MR], zero past `rows`.
+void pack_rows(const double* PREV, std::int64_t N4, std::int64_t row0, std::int64_t rows,
+               std::int64_t q0, std::int64_t q1, int mr, std::int64_t ldc, double* out) {
+  const std::int64_t kc = q1 - q0;
+  for (std::int64_t r0 = 0; r0 < ldc; r0 += mr) {
+    const std::int64_t live = std::min<std::int64_t>(mr, std::max<std::int64_t>(0, rows - r0));
+    double* dst = out + r0 * kc;
+    const double* src = PREV + q0 * N4 + row0 + r0;
+    for (std::int64_t q = 0; q < kc; ++q, dst += mr, src += N4) {
+      for (std::int64_t r = 0; r < live; ++r)
+        dst[r] = src[r];
+      for (std::int64_t r = live; r < mr; ++r)
+        dst[r] = 0.0;
+    }
+  }
+}
+
+// One micro-column of 16 weights hi * lo against one packed row, the weights formed in the tile
+// run by run of the fast index.
+void fused_scaled_columns(const TileKernels& k, const ScaledWeights& w, std::int64_t jr,
+                          std::int64_t q0, std::int64_t q1, const double* row, double* c,
+                          std::int64_t ldc) {
+  const double* hi = w.hi + jr * w.nhi * 16;
+  const double* lo = w.lo + jr * w.nlo * 16;
+  for (std::int64_t q = q0; q < q1;) {
+    const std::int64_t s = q / w.nlo, f0 = q % w.nlo;
+    const std::int64_t f1 = std::min(w.nlo, f0 + (q1 - q));
+    k.scaled_1x16(f1 - f0, hi + s * 16, lo + f0 * 16, row + (q - q0), c, ldc);
+    q += f1 - f0;
+  }
+}
+
+}  // namespace
+
+void blocked_product(const ProductPlan& plan, const double* PREV, std::int64_t N4,
+                     std::int64_t row0, std::int64_t rows, std::int64_t K,
+                     std::int64_t micro_columns, const PanelSource& src, double* C,
+                     const ProductScratch& scratch) {
+  const ProductShape& s = plan.shape;
+  const std::int64_t ldc = plan.ldc;
+  const std::int64_t columns = micro_columns * s.NR;
+  const bool fused = src.scaled != nullptr && s.MR == 1 && s.NR == 16;
+  std::fill(C, C + ldc * columns, 0.0);
+  for (std::int64_t q0 = 0; q0 < K; q0 += s.KC) {
+    poll_interrupt();
+    const std::int64_t q1 = std::min(K, q0 + s.KC);
+    const std::int64_t kc = q1 - q0;
+    pack_rows(PREV, N4, row0, rows, q0, q1, s.MR, ldc, scratch.rows);
+    if (fused) {
+      for (std::int64_t jr = 0; jr < micro_columns; ++jr)
+        fused_scaled_columns(*plan.kernels, *src.scaled, jr, q0, q1, scratch.rows,
+                             C + jr * s.NR * ldc, ldc);
+      continue;
+    }
+    for (std::int64_t jr = 0; jr < micro_columns; ++jr) {
+      const double* panel = src.panel(src.ctx, jr, q0, q1, scratch.panel);
+      double* c = C + jr * s.NR * ldc;
+      for (std::int64_t r0 = 0; r0 < ldc; r0 += s.MR)
+        s.tile(kc, scratch.rows + r0 * kc, panel, c + r0, ldc);
+    }
+  }
+}
+
+namespace {
+
+const double* packed_panel(const void* ctx, std::int64_t jr, std::int64_t q0, std::int64_t,
+                           double*) {
+  const auto& w = *static_cast<const PackedWeights*>(ctx);
+  return w.data + (jr * w.K + q0) * w.NR;
+}
+
+const double* scaled_panel(const void* ctx, std::int64_t jr, std::int64_t q0, std::int64_t q1,
+                           double* scratch) {
+  const auto& w = *static_cast<const ScaledWeights*>(ctx);
+  const double* hi = w.hi + jr * w.nhi * w.NR;
+  const double* lo = w.lo + jr * w.nlo * w.NR;
+  double* out = scratch;
+  for (std::int64_t q = q0; q < q1;) {
+    const std::int64_t s = q / w.nlo, f0 = q % w.nlo;
+    const std::int64_t f1 = std::min(w.nlo, f0 + (q1 - q));
+    w.kernels->scale_rows(f1 - f0, w.NR, hi + s * w.NR, lo + f0 * w.NR, out);
+    out += (f1 - f0) * w.NR;
+    q += f1 - f0;
+  }
+  return scratch;
+}
+
+}  // namespace
+
+PanelSource packed_source(const PackedWeights& w) {
+  return {packed_panel, &w};
+}
+PanelSource scaled_source(const ScaledWeights& w) {
+  return {scaled_panel, &w, &w};
+}
+
+}  // namespace varnholt::current

@@ -1,0 +1,59 @@
+// The arithmetic core of the fast current kernel: register tiles of the blocked product
+// C = PREV * W and the loops that form packed weight panels. One table of these routines exists
+// per instruction-set path; every path performs the same roundings in the same order on every
+// element, so the paths agree bit for bit.
+//
+// Packed operands of one tile, kc summation steps q (ascending), MR rows, NR columns:
+//
+//   a: [q][MR]   rows of PREV, q-th step holds PREV(row0 + r, q0 + q), r = 0..MR-1
+//   b: [q][NR]   weights,      q-th step holds W(q0 + q, col0 + n),     n = 0..NR-1
+//   c: column-major, column n at c + n*ldc, MR rows
+//
+// On entry c holds the partial sums of the steps before q0; on exit
+//   c(r, n) = (...((c(r, n) + b[0][n]*a[0][r]) + b[1][n]*a[1][r]) + ...) + b[kc-1][n]*a[kc-1][r],
+// each product rounded before its sum. Starting from c = +0 and carrying c across chunks of q
+// gives exactly the contraction's rounding sequence, whatever the chunking.
+#pragma once
+
+#include <cstdint>
+
+#include "kernel_common/simd_path.hpp"
+
+namespace varnholt::current {
+
+using TileFn = void (*)(std::int64_t kc, const double* a, const double* b, double* c,
+                        std::int64_t ldc);
+
+struct TileKernels {
+  // Lanes across rows: 8 rows (two vectors) x 6 columns, twelve accumulators.
+  TileFn rows_8x6;
+  // Lanes across columns (for few rows): R rows x 4*V columns, the columns in the vector lanes.
+  TileFn cols_1x8;
+  TileFn cols_1x16;
+  TileFn cols_1x32;
+  TileFn cols_2x24;
+  TileFn cols_4x12;
+  // One row, 16 columns, with the weight formed in the tile: over steps f < len,
+  //   c(0, n) = c(0, n) + (hi[n] * lo[f*16 + n]) * a[f],
+  // the weight hi*lo rounded first, exactly as a packed panel of scale_rows would hold it. With
+  // one row every weight is used once, so forming it in registers saves its trip through memory.
+  void (*scaled_1x16)(std::int64_t len, const double* hi, const double* lo, const double* a,
+                      double* c, std::int64_t ldc);
+  // out[r*nr + n] = hi[n] * lo[r*nr + n] for r < nrows, n < nr: a weight that is one product of
+  // a value of the slow index (hi) and a value of the fast index (lo).
+  void (*scale_rows)(std::int64_t nrows, int nr, const double* hi, const double* lo, double* out);
+  // out[m] = hi1[n]*lo4[m] + (hi2[n]*lo3[m] + (hi1[n]*lo1[m] + hi1[n]*lo2[m])), m = r*nr + n:
+  // the sum of four three-factor products of the order-four PREV3 term, in its grouping.
+  void (*sum_of_four)(std::int64_t nrows, int nr, const double* hi1, const double* hi2,
+                      const double* lo1, const double* lo2, const double* lo3, const double* lo4,
+                      double* out);
+};
+
+const TileKernels& portable_tile_kernels();
+const TileKernels& avx2_tile_kernels();
+
+inline const TileKernels& tile_kernels(SimdPath path) {
+  return path == SimdPath::kAvx2 ? avx2_tile_kernels() : portable_tile_kernels();
+}
+
+}  // namespace varnholt::current

@@ -1,0 +1,38 @@
+#include <algorithm>
+
+#include "kernel_current/stages.hpp"
+
+namespace varnholt::current {
+
+StageNeed stage_need(const Extents& e, const ProductPlan& plan, int order) {
+  const std::int64_t N5 = e.N5, P2 = e.pow[2], ldc = plan.ldc;
+  switch (order) {
+    case 1:
+      return {N5, N5 + ldc};
+    case 2:
+      return {N5 * (N5 + 1) / 2, P2 + N5 + 2 * ldc};
+    case 3:
+      return {N5 * (N5 + 1) * (N5 + 2) / 6, 2 * P2 + 2 * N5 + 3 * ldc};
+    default:
+      return {N5 * (N5 + 1) * (N5 + 2) * (N5 + 3) / 24, 10 * P2 + 5 * N5 + 8 * ldc};
+  }
+}
+
+ProductPlan stage_plan(const Extents& e, SimdPath path, int order) {
+  const ProductPlan probe = make_product_plan(path, e.N4, 0);
+  return make_product_plan(path, e.N4, stage_need(e, probe, order).columns);
+}
+
+std::int64_t block_columns(const ProductPlan& plan, const StageNeed& need) {
+  const std::int64_t nr = plan.shape.NR;
+  const std::int64_t all = (need.columns + nr - 1) / nr * nr;
+  const std::int64_t room = scratch_budget() - product_scratch_size(plan);
+  const std::int64_t fit = room > 0 ? room / need.per_column / nr * nr : 0;
+  return std::max(nr, std::min(all, fit));
+}
+
+std::int64_t stage_scratch(const ProductPlan& plan, const StageNeed& need) {
+  return product_scratch_size(plan) + block_columns(plan, need) * need.per_column;
+}
+
+}  // namespace varnholt::current

@@ -1,0 +1,80 @@
+// The fast current kernel against the plain form, bit for bit, on every instruction-set path the
+// machine offers: every output element must come out of the same roundings in the same order.
+// The cases sweep the extents through the tile shapes (lanes across rows from five rows on,
+// across columns below), through summation chunks that split index runs, through padded row
+// tiles and padded column panels, and through several tuple blocks and row blocks.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "kernel_common/simd_path.hpp"
+#include "kernel_current/workspace.hpp"
+#include "tests/reference/reference_kernel.hpp"
+#include "tests/support/fixtures.hpp"
+
+namespace varnholt::testing {
+namespace {
+
+struct ForcedPath {
+  explicit ForcedPath(SimdPath p) { t_forced_simd_path = static_cast<int>(p); }
+  ~ForcedPath() { t_forced_simd_path = -1; }
+};
+
+struct SmallBudget {
+  explicit SmallBudget(std::int64_t doubles) { current::t_scratch_budget_for_tests = doubles; }
+  ~SmallBudget() { current::t_scratch_budget_for_tests = 0; }
+};
+
+std::string describe(const Dims& d, bool symmetric, SimdPath path) {
+  std::ostringstream s;
+  s << "N1 " << d.N1 << " N2 " << d.N2 << " N3 " << d.N3 << " N4 " << d.N4 << " N5 " << d.N5
+    << (symmetric ? " symmetric" : " non-symmetric")
+    << (path == SimdPath::kAvx2 ? " avx2" : " portable");
+  return s.str();
+}
+
+void expect_same_as_reference(const Dims& d, std::uint64_t seed, bool symmetric, SimdPath path) {
+  const Problem p = random_problem(d, seed, symmetric, 0.5);
+  const Outputs want = run_kernel(&reference::current::MOMENTKERNEL, p);
+  ForcedPath forced(path);
+  const Outputs got = run_kernel(&current::MOMENTKERNEL, p);
+  for (int k = 0; k < 4; ++k)
+    EXPECT_TRUE(BitwiseEqual(got.out[k], want.out[k]))
+        << "OUT" << k + 1 << " " << describe(d, symmetric, path);
+}
+
+// N5 0..7 against row counts that select each tile shape; every N2/N3 variant, with slot counts
+// and symmetry cycling so that each appears with every extent.
+TEST(FastCurrentKernel, MatchesPlainFormBitwise) {
+  SimdPath paths[2];
+  const int npaths = available_simd_paths(paths);
+  const std::int64_t row_counts[] = {0, 1, 2, 3, 5, 17};
+  std::uint64_t seed = 1;
+  for (int pi = 0; pi < npaths; ++pi)
+    for (std::int64_t n5 = 0; n5 <= 7; ++n5)
+      for (std::int64_t n4 : row_counts)
+        for (std::int64_t n2 = 0; n2 <= 2; ++n2)
+          for (std::int64_t n3 = 1; n3 <= 4; ++n3) {
+            ++seed;
+            const std::int64_t slots = 1 + static_cast<std::int64_t>(seed % 4);
+            const Dims d{slots - n2, n2, n3, n4, n5};
+            expect_same_as_reference(d, seed, seed % 2 == 0, paths[pi]);
+          }
+}
+
+// Blocks: more rows than one row block holds, and a scratch budget so small that every stage
+// runs through several tuple blocks (the last one partly padded).
+TEST(FastCurrentKernel, MatchesPlainFormAcrossRowAndTupleBlocks) {
+  SimdPath paths[2];
+  const int npaths = available_simd_paths(paths);
+  const Dims cases[] = {{2, 0, 4, 170, 3}, {1, 1, 4, 1, 6}, {2, 0, 4, 9, 5}, {2, 2, 4, 3, 4}};
+  for (int pi = 0; pi < npaths; ++pi)
+    for (const Dims& d : cases) {
+      expect_same_as_reference(d, 77, false, paths[pi]);
+      SmallBudget small(40000);
+      expect_same_as_reference(d, 78, true, paths[pi]);
+    }
+}
+
+}  // namespace
+}  // namespace varnholt::testing
