@@ -2,7 +2,7 @@
 // symmetry of every computed slot of the whole kernel.
 #include <gtest/gtest.h>
 
-#include "tests/reference/stages.hpp"
+#include "tests/reference/current_stages.hpp"
 #include "tests/current/current_support.hpp"
 
 namespace varnholt::testing {

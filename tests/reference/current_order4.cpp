@@ -8,8 +8,8 @@
 // product the groups stand in the order of their first index, so the fastest trailing index of the
 // contracted array meets the last factor. A product of three factors is kron(a, kron(b, c)) (b and
 // c multiplied first), one of four factors kron(kron(a, b), kron(c, d)).
-#include "tests/reference/kron_contract.hpp"
-#include "tests/reference/stages.hpp"
+#include "tests/reference/current_kron_contract.hpp"
+#include "tests/reference/current_stages.hpp"
 
 namespace varnholt::reference::current {
 

@@ -1,4 +1,4 @@
-#include "tests/reference/workspace.hpp"
+#include "tests/reference/current_workspace.hpp"
 
 namespace varnholt::reference::current {
 

@@ -7,8 +7,8 @@
 // pair (c, a) is a copy of (a, c).
 #include <cstring>
 
-#include "tests/reference/kron_contract.hpp"
-#include "tests/reference/stages.hpp"
+#include "tests/reference/current_kron_contract.hpp"
+#include "tests/reference/current_stages.hpp"
 
 namespace varnholt::reference::current {
 

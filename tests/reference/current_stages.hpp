@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "kernel_current/extents.hpp"
-#include "tests/reference/workspace.hpp"
+#include "tests/reference/current_workspace.hpp"
 
 namespace varnholt::reference::current {
 

@@ -3,7 +3,7 @@
 // step the sorted triples and their copies cover every index triple exactly once.
 #include <cstring>
 
-#include "tests/reference/stages.hpp"
+#include "tests/reference/current_stages.hpp"
 
 namespace varnholt::reference::current {
 

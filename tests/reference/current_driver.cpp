@@ -5,7 +5,7 @@
 
 #include "kernel_current/scratch_file.hpp"
 #include "tests/reference/reference_kernel.hpp"
-#include "tests/reference/stages.hpp"
+#include "tests/reference/current_stages.hpp"
 #include "varnholt/interrupt.hpp"
 
 namespace varnholt::reference::current {

@@ -5,7 +5,7 @@
 // tuples and their copies cover every index tuple exactly once.
 #include <cstring>
 
-#include "tests/reference/stages.hpp"
+#include "tests/reference/current_stages.hpp"
 
 namespace varnholt::reference::current {
 

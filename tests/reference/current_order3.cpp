@@ -6,8 +6,8 @@
 // followed at once by the copy of the column to the other arrangements of (i, j, k). In every
 // product the groups stand in the order of their first index, so the fastest trailing index of the
 // contracted array meets the last factor.
-#include "tests/reference/kron_contract.hpp"
-#include "tests/reference/stages.hpp"
+#include "tests/reference/current_kron_contract.hpp"
+#include "tests/reference/current_stages.hpp"
 
 namespace varnholt::reference::current {
 
