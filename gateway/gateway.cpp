@@ -46,14 +46,16 @@ bool truncates_to_int64(double x) {
   return t >= -9223372036854775808.0 && t < 9223372036854775808.0;
 }
 
+// The first element of input k, truncated toward zero.
+std::int64_t read_scalar(MxArray* const* prhs, int k) {
+  MxArray* const* a = &prhs[k - 1];
+  const double x = MXGETNUMBEROFELEMENTS(a) >= 1 ? MXGETPR(a)[0] : NAN;
+  if (!truncates_to_int64(x)) raise("MATLAB:dblmat:dimension", "Input %d must be a finite number.", k);
+  return static_cast<std::int64_t>(x);
+}
+
 void read_dimensions(MxArray* const* prhs, std::int64_t dims[5]) {
-  for (int k = kFirstScalar; k <= kInputs; ++k) {
-    MxArray* const* a = &prhs[k - 1];
-    const double x = MXGETNUMBEROFELEMENTS(a) >= 1 ? MXGETPR(a)[0] : NAN;
-    if (!truncates_to_int64(x))
-      raise("MATLAB:dblmat:dimension", "Input %d must be a finite number.", k);
-    dims[k - kFirstScalar] = static_cast<std::int64_t>(x);
-  }
+  for (int k = kFirstScalar; k <= kInputs; ++k) dims[k - kFirstScalar] = read_scalar(prhs, k);
 }
 
 // The optional thread count: a number as the dimensions are; below 1 means one thread per
@@ -61,11 +63,7 @@ void read_dimensions(MxArray* const* prhs, std::int64_t dims[5]) {
 constexpr int kMaxThreads = 256;
 
 int read_thread_count(MxArray* const* prhs, int default_threads) {
-  MxArray* const* a = &prhs[kInputs];
-  const double x = MXGETNUMBEROFELEMENTS(a) >= 1 ? MXGETPR(a)[0] : NAN;
-  if (!truncates_to_int64(x))
-    raise("MATLAB:dblmat:dimension", "Input %d must be a finite number.", kInputs + 1);
-  const std::int64_t n = static_cast<std::int64_t>(x);
+  const std::int64_t n = read_scalar(prhs, kInputs + 1);
   if (n < 1) return default_threads;
   return n > kMaxThreads ? kMaxThreads : static_cast<int>(n);
 }
