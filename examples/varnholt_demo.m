@@ -62,10 +62,11 @@ printf ('Jacobian of g at z*: [%.3f %.3f; %.3f %.3f], eigenvalue modulus %.3f\n\
         in{5}', max (abs (eig (in{5}))));
 
 % N1 = V steps, N2 = 1 (slot 1 holds f itself), N3 = 4, N4 = 1 row, N5 = n variables.
-cur = cell (1, 4); leg = cell (1, 4);
+cur = cell (1, 4); leg = cell (1, 4); fst = cell (1, 4);
 had_tmp = exist (fullfile (pwd, 'tmp.txt'), 'file') == 2;
 tic; [cur{:}] = Varnholt_v3_Mex (in{:}, V, 1, 4, 1, n); t_cur = toc;
 tic; [leg{:}] = Varnholt_Mex (in{:}, V, 1, 4, 1, n); t_leg = toc;
+tic; [fst{:}] = Varnholt_fast_Mex (in{:}, V, 1, 4, 1, n, 1); t_fst = toc;
 if (! had_tmp && exist (fullfile (pwd, 'tmp.txt'), 'file') == 2)
   delete ('tmp.txt');   % the empty file that Varnholt_v3_Mex creates in the working folder
 end
@@ -115,11 +116,14 @@ else
   printf ('The ratio is %.2f, not 2^5 = 32: these arrays are NOT the derivatives of F.\n\n', last);
 end
 
-rel = 0;
+rel = 0; rel_fast = 0;
 for k = 1:4
   rel = max (rel, max (abs (cur{k}(:) - leg{k}(:))) / max (abs (cur{k}(:))));
+  rel_fast = max (rel_fast, max (abs (cur{k}(:) - fst{k}(:))) / max (abs (cur{k}(:))));
 end
 printf ('Varnholt_v3_Mex and Varnholt_Mex agree to a relative %.1e over all slots and orders\n', rel);
-printf ('(the same chain rule, summed in different orders).\n');
-printf ('Time: Varnholt_v3_Mex %.3g ms, Varnholt_Mex %.3g ms for %d steps, %d variables.\n', ...
-        1e3 * t_cur, 1e3 * t_leg, V, n);
+printf ('(the same chain rule, summed in different orders); Varnholt_fast_Mex, which contracts\n');
+printf ('one index at a time, agrees with them to %.1e.\n', rel_fast);
+printf ('Time for %d steps, %d variables: Varnholt_v3_Mex %.3g ms, Varnholt_Mex %.3g ms, ', V, n, ...
+        1e3 * t_cur, 1e3 * t_leg);
+printf ('Varnholt_fast_Mex %.3g ms.\n', 1e3 * t_fst);
