@@ -48,6 +48,10 @@ void order_two_stage(const StageContext& sc, std::int64_t v, double* OUT2);
 void order_three_stage(const StageContext& sc, std::int64_t v, double* OUT3);
 void order_four_stage(const StageContext& sc, std::int64_t v, double* OUT4);
 
+// Order four with a single row (N4 = 1), lanes across tuples; its scratch in doubles.
+void order_four_one_row(const StageContext& sc, std::int64_t v, double* OUT4);
+std::int64_t one_row_scratch(const Extents& e);
+
 // Copies every sorted column of OUTk(:, v, ...) (k = 2..4), unchanged, to the other
 // arrangements of its index values.
 void fill_arrangements(const Extents& e, std::int64_t v, int k, double* OUT);
