@@ -45,8 +45,9 @@ void MOMENTKERNEL(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const 
   const bool computes_a_step = v0 < e.slots && e.N4 > 0 && e.N5 > 0;
 
   const SimdPath path = simd_path();
+  const bool direct = runs_direct(e);
   Workspace w;
-  if (computes_a_step) w = allocate_workspace(e, path, order);
+  if (computes_a_step) w = allocate_workspace(e, path, direct ? 0 : order, order);
   touch_scratch_file();
 
   double* const out[4] = {OUT1, OUT2, OUT3, OUT4};
@@ -62,12 +63,15 @@ void MOMENTKERNEL(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const 
 
   const Transition g{IN5, IN6, IN7, IN8};
   const StageContext sc{e, path, g, w};
+  using Stage = void (*)(const StageContext&, std::int64_t, double*);
+  const Stage blocked[4] = {order_one_stage, order_two_stage, order_three_stage, order_four_stage};
+  const Stage plain[4] = {direct_order_one, direct_order_two, direct_order_three,
+                          direct_order_four};
+  const Stage* stage = direct ? plain : blocked;
   for (std::int64_t v = v0; v < e.slots; ++v) {
     poll_interrupt();
-    order_one_stage(sc, v, OUT1);
-    if (order >= 2) order_two_stage(sc, v, OUT2);
-    if (order >= 3) order_three_stage(sc, v, OUT3);
-    if (order >= 4) order_four_stage(sc, v, OUT4);
+    for (int k = 1; k <= order; ++k)
+      stage[k - 1](sc, v, out[k - 1]);
     for (int k = 1; k <= order; ++k)
       copy_from_slot(e, out[k - 1], k, v, prev[k - 1]);
   }

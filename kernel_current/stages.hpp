@@ -48,6 +48,16 @@ void order_two_stage(const StageContext& sc, std::int64_t v, double* OUT2);
 void order_three_stage(const StageContext& sc, std::int64_t v, double* OUT3);
 void order_four_stage(const StageContext& sc, std::int64_t v, double* OUT4);
 
+// Small problems skip the blocked machinery: the same sums as plain loops (direct.cpp).
+// `runs_direct` is the size rule; for tests, t_forced_route_for_tests = 0 forces the blocked
+// stages, 1 the direct ones, on the calling thread (-1 restores the rule).
+inline thread_local int t_forced_route_for_tests = -1;
+bool runs_direct(const Extents& e);
+void direct_order_one(const StageContext& sc, std::int64_t v, double* OUT1);
+void direct_order_two(const StageContext& sc, std::int64_t v, double* OUT2);
+void direct_order_three(const StageContext& sc, std::int64_t v, double* OUT3);
+void direct_order_four(const StageContext& sc, std::int64_t v, double* OUT4);
+
 // Order four with a single row (N4 = 1), lanes across tuples; its scratch in doubles.
 void order_four_one_row(const StageContext& sc, std::int64_t v, double* OUT4);
 std::int64_t one_row_scratch(const Extents& e);

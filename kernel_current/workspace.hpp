@@ -30,7 +30,8 @@ struct Workspace {
   std::int64_t arena_size = 0;
 };
 
-// Allocates what orders 1..order need; throws std::bad_alloc, releasing what it had, on failure.
-Workspace allocate_workspace(const Extents& e, SimdPath path, int order);
+// Allocates the state of orders 1..order and the scratch of the blocked stages of orders
+// 1..blocked_order (0 for none); throws std::bad_alloc, releasing what it had, on failure.
+Workspace allocate_workspace(const Extents& e, SimdPath path, int blocked_order, int order);
 
 }  // namespace varnholt::current
