@@ -8,7 +8,8 @@ namespace varnholt::current {
 // (plans, packed tables, padded tiles) outweigh the arithmetic.
 bool runs_direct(const Extents& e) {
   if (t_forced_route_for_tests >= 0) return t_forced_route_for_tests == 1;
-  constexpr std::int64_t kDirectWork = 256;  // N4 * N5^4 at most
+  // Measured crossover: N5 = 2 up to about six rows, N5 = 3 one row, N5 = 4 never.
+  constexpr std::int64_t kDirectWork = 96;  // N4 * N5^4 at most
   return e.N4 > 0 && e.pow[4] <= kDirectWork / e.N4;
 }
 
