@@ -85,6 +85,16 @@ void order_four_one_row(const StageContext& sc, std::int64_t v, double* OUT4) {
       const auto& t = tuples[t0 + (n < live ? n : 0)];
       l[n] = t[0], i[n] = t[1], j[n] = t[2], k[n] = t[3];
     }
+    // The next group's U and T columns lie far apart in large arrays: fetch them ahead while
+    // this group computes.
+    for (std::int64_t t = t0 + kLanes; t < std::min(T, t0 + 2 * kLanes); ++t) {
+      const auto [tl, ti, tj, tk] = tuples[t];
+      const double* cols[5] = {sc.g.IN8 + (tl + ti * N5 + tj * P2 + tk * P3) * N5,
+                               T3(ti, tj, tk), T3(tl, tj, tk), T3(tl, ti, tj), T3(tl, ti, tk)};
+      for (const double* c : cols)
+        for (std::int64_t m = 0; m < N5; m += 8)
+          __builtin_prefetch(c + m);
+    }
     gather(N5, XL, [&](int n) { return x(l[n]); });
     gather(N5, XI, [&](int n) { return x(i[n]); });
     gather(N5, XJ, [&](int n) { return x(j[n]); });
