@@ -15,20 +15,38 @@ int highest_order(std::int64_t N3) {
   return N3 <= 1 ? 1 : (N3 >= 4 ? 4 : static_cast<int>(N3));
 }
 
-// Copies IN (t, flat) into OUT (t, v, flat) for every flat index of an order-k array.
+// Copies IN (t, flat) into OUT (t, v, flat) for every flat index of an order-k array. With one
+// slot both are the same contiguous array; otherwise column by column, in plain loops (a library
+// call per column would cost more than the copy when rows are few).
 void copy_into_slot(const Extents& e, const double* in, std::int64_t k, std::int64_t v,
                     double* out) {
   if (e.N4 == 0) return;
-  for (std::int64_t p = 0; p < e.pow[k]; ++p)
-    std::memcpy(out + e.out_offset(v, p), in + p * e.N4, sizeof(double) * e.N4);
+  if (e.slots == 1) {
+    std::memcpy(out, in, sizeof(double) * e.N4 * e.pow[k]);
+    return;
+  }
+  for (std::int64_t p = 0; p < e.pow[k]; ++p) {
+    const double* src = in + p * e.N4;
+    double* dst = out + e.out_offset(v, p);
+    for (std::int64_t t = 0; t < e.N4; ++t)
+      dst[t] = src[t];
+  }
 }
 
 // Copies OUT (t, v, flat) back into the state (t, flat).
 void copy_from_slot(const Extents& e, const double* out, std::int64_t k, std::int64_t v,
                     double* state) {
   if (e.N4 == 0) return;
-  for (std::int64_t p = 0; p < e.pow[k]; ++p)
-    std::memcpy(state + p * e.N4, out + e.out_offset(v, p), sizeof(double) * e.N4);
+  if (e.slots == 1) {
+    std::memcpy(state, out, sizeof(double) * e.N4 * e.pow[k]);
+    return;
+  }
+  for (std::int64_t p = 0; p < e.pow[k]; ++p) {
+    const double* src = out + e.out_offset(v, p);
+    double* dst = state + p * e.N4;
+    for (std::int64_t t = 0; t < e.N4; ++t)
+      dst[t] = src[t];
+  }
 }
 
 }  // namespace
