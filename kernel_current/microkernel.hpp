@@ -51,13 +51,16 @@ struct TileKernels {
   // One row, lanes across 16 tuples (kLanes): operands named [m][16] hold one value per tuple at
   // each index m, 16 apart; out[n] receives tuple n's sum, from +0, over f (and s) ascending.
   //   pair_table: out[b*n5 + a][n] = u[b][n] * v[a][n]
-  //   pair_sum2:  out[b*n5 + a][n] = u[b][n]*v[a][n] + y[b][n]*z[a][n]
-  //   pair_sum3:  out[b*n5 + a][n] = u[b][n]*v[a][n] + (y[b][n]*z[a][n] + r[b][n]*t[a][n])
+  //   pair_dot2:  out[n] = sum_{b,a} (u[b][n]*v[a][n] + y[b][n]*z[a][n]) * p[b*n5 + a]
+  //   pair_dot3:  out[n] = sum_{b,a} (u[b][n]*v[a][n] + (y[b][n]*z[a][n] + r[b][n]*t[a][n]))
+  //                        * p[b*n5 + a]
+  // (the short PREV2 weights, formed in registers rather than stored and read back)
   void (*pair_table)(std::int64_t n5, const double* u, const double* v, double* out);
-  void (*pair_sum2)(std::int64_t n5, const double* u, const double* v, const double* y,
-                    const double* z, double* out);
-  void (*pair_sum3)(std::int64_t n5, const double* u, const double* v, const double* y,
-                    const double* z, const double* r, const double* t, double* out);
+  void (*pair_dot2)(std::int64_t n5, const double* u, const double* v, const double* y,
+                    const double* z, const double* p, double* out);
+  void (*pair_dot3)(std::int64_t n5, const double* u, const double* v, const double* y,
+                    const double* z, const double* r, const double* t, const double* p,
+                    double* out);
   //   dot16:         out[n] = sum_f w[f][n] * p[f]
   //   kron16:  out[n] = sum_{s,f} (hi[s][n] * lo[f][n]) * p[s*nlo + f]
   //   four16:  out[n] = sum_{c,f} w(c, f)[n] * p[c*nlo + f] with (all operands per lane)

@@ -175,32 +175,46 @@ void pair_table(std::int64_t n5, const double* u, const double* v, double* out) 
         _mm256_storeu_pd(out + n, mul(ld(u + b * kLanes + n), ld(v + a * kLanes + n)));
 }
 
-void pair_sum2(std::int64_t n5, const double* u, const double* v, const double* y, const double* z,
-               double* out) {
-  for (std::int64_t b = 0; b < n5; ++b)
-    for (std::int64_t a = 0; a < n5; ++a, out += kLanes)
-      for (int n = 0; n < kLanes; n += 4) {
-        const std::int64_t B = b * kLanes + n, A = a * kLanes + n;
-        _mm256_storeu_pd(out + n, add(mul(ld(u + B), ld(v + A)), mul(ld(y + B), ld(z + A))));
-      }
-}
-
-void pair_sum3(std::int64_t n5, const double* u, const double* v, const double* y, const double* z,
-               const double* r, const double* t, double* out) {
-  for (std::int64_t b = 0; b < n5; ++b)
-    for (std::int64_t a = 0; a < n5; ++a, out += kLanes)
-      for (int n = 0; n < kLanes; n += 4) {
-        const std::int64_t B = b * kLanes + n, A = a * kLanes + n;
-        const __m256d inner = add(mul(ld(y + B), ld(z + A)), mul(ld(r + B), ld(t + A)));
-        _mm256_storeu_pd(out + n, add(mul(ld(u + B), ld(v + A)), inner));
-      }
-}
-
 inline void store16(__m256d a0, __m256d a1, __m256d a2, __m256d a3, double* out) {
   _mm256_storeu_pd(out, a0);
   _mm256_storeu_pd(out + 4, a1);
   _mm256_storeu_pd(out + 8, a2);
   _mm256_storeu_pd(out + 12, a3);
+}
+
+void pair_dot2(std::int64_t n5, const double* u, const double* v, const double* y, const double* z,
+               const double* p, double* out) {
+  __m256d acc[4] = {_mm256_setzero_pd(), _mm256_setzero_pd(), _mm256_setzero_pd(),
+                    _mm256_setzero_pd()};
+  for (std::int64_t b = 0; b < n5; ++b)
+    for (std::int64_t a = 0; a < n5; ++a, ++p) {
+      const __m256d x = _mm256_broadcast_sd(p);
+#pragma GCC unroll 4
+      for (int n = 0; n < 4; ++n) {
+        const std::int64_t B = b * kLanes + 4 * n, A = a * kLanes + 4 * n;
+        const __m256d w = add(mul(ld(u + B), ld(v + A)), mul(ld(y + B), ld(z + A)));
+        acc[n] = add(acc[n], mul(w, x));
+      }
+    }
+  store16(acc[0], acc[1], acc[2], acc[3], out);
+}
+
+void pair_dot3(std::int64_t n5, const double* u, const double* v, const double* y, const double* z,
+               const double* r, const double* t, const double* p, double* out) {
+  __m256d acc[4] = {_mm256_setzero_pd(), _mm256_setzero_pd(), _mm256_setzero_pd(),
+                    _mm256_setzero_pd()};
+  for (std::int64_t b = 0; b < n5; ++b)
+    for (std::int64_t a = 0; a < n5; ++a, ++p) {
+      const __m256d x = _mm256_broadcast_sd(p);
+#pragma GCC unroll 4
+      for (int n = 0; n < 4; ++n) {
+        const std::int64_t B = b * kLanes + 4 * n, A = a * kLanes + 4 * n;
+        const __m256d inner = add(mul(ld(y + B), ld(z + A)), mul(ld(r + B), ld(t + A)));
+        const __m256d w = add(mul(ld(u + B), ld(v + A)), inner);
+        acc[n] = add(acc[n], mul(w, x));
+      }
+    }
+  store16(acc[0], acc[1], acc[2], acc[3], out);
 }
 
 void dot16(std::int64_t len, const double* w, const double* p, double* out) {
@@ -262,7 +276,7 @@ void four16(std::int64_t nhi, std::int64_t nlo, const double* h1, const double* 
 const TileKernels& avx2_tile_kernels() {
   static const TileKernels k = {rows_8x6,        cols_tile<1, 2>, cols_tile<1, 4>, cols_tile<1, 8>,
                                 cols_tile<2, 6>, cols_tile<4, 3>, scaled_1x16,     scale_rows,
-                                sum_of_four,     pair_table,      pair_sum2,       pair_sum3,
+                                sum_of_four,     pair_table,      pair_dot2,       pair_dot3,
                                 dot16,           kron16,          four16};
   return k;
 }

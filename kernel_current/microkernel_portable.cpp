@@ -47,24 +47,30 @@ void pair_table(std::int64_t n5, const double* u, const double* v, double* out) 
         out[n] = u[b * kLanes + n] * v[a * kLanes + n];
 }
 
-void pair_sum2(std::int64_t n5, const double* u, const double* v, const double* y, const double* z,
-               double* out) {
+void pair_dot2(std::int64_t n5, const double* u, const double* v, const double* y, const double* z,
+               const double* p, double* out) {
+  double acc[kLanes] = {};
   for (std::int64_t b = 0; b < n5; ++b)
-    for (std::int64_t a = 0; a < n5; ++a, out += kLanes)
+    for (std::int64_t a = 0; a < n5; ++a, ++p)
       for (int n = 0; n < kLanes; ++n) {
         const std::int64_t B = b * kLanes + n, A = a * kLanes + n;
-        out[n] = u[B] * v[A] + y[B] * z[A];
+        acc[n] = acc[n] + (u[B] * v[A] + y[B] * z[A]) * *p;
       }
+  for (int n = 0; n < kLanes; ++n)
+    out[n] = acc[n];
 }
 
-void pair_sum3(std::int64_t n5, const double* u, const double* v, const double* y, const double* z,
-               const double* r, const double* t, double* out) {
+void pair_dot3(std::int64_t n5, const double* u, const double* v, const double* y, const double* z,
+               const double* r, const double* t, const double* p, double* out) {
+  double acc[kLanes] = {};
   for (std::int64_t b = 0; b < n5; ++b)
-    for (std::int64_t a = 0; a < n5; ++a, out += kLanes)
+    for (std::int64_t a = 0; a < n5; ++a, ++p)
       for (int n = 0; n < kLanes; ++n) {
         const std::int64_t B = b * kLanes + n, A = a * kLanes + n;
-        out[n] = u[B] * v[A] + (y[B] * z[A] + r[B] * t[A]);
+        acc[n] = acc[n] + (u[B] * v[A] + (y[B] * z[A] + r[B] * t[A])) * *p;
       }
+  for (int n = 0; n < kLanes; ++n)
+    out[n] = acc[n];
 }
 
 void dot16(std::int64_t len, const double* w, const double* p, double* out) {
@@ -109,7 +115,7 @@ const TileKernels& portable_tile_kernels() {
   static const TileKernels k = {
       tile<8, 6>,  tile<1, 8>,  tile<1, 16>,     tile<1, 32>,      tile<2, 24>,
       tile<4, 12>, scaled_1x16, scale_rows_loop, sum_of_four_loop, pair_table,
-      pair_sum2,   pair_sum3,   dot16,           kron16,           four16};
+      pair_dot2,   pair_dot3,   dot16,           kron16,           four16};
   return k;
 }
 

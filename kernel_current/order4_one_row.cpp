@@ -20,7 +20,7 @@ namespace varnholt::current {
 namespace {
 
 constexpr int kSingles = 15;  // x, S, T and U columns of the tuple
-constexpr int kPairs = 10;    // LP, RP, PIK, PA, PB, PC, PD and the PREV2 weights WC, WE, WG
+constexpr int kPairs = 7;     // LP, RP, PIK, PA, PB, PC, PD
 constexpr int kTerms = 8;     // ACC4A..ACC4G, LINTERM4
 
 // Lane table dst[m][n] = column(n)[m], m < len.
@@ -56,7 +56,6 @@ void order_four_one_row(const StageContext& sc, std::int64_t v, double* OUT4) {
   double* U = carve(N5);
   double *LP = carve(P2), *RP = carve(P2), *PIK = carve(P2);
   double *PA = carve(P2), *PB = carve(P2), *PC = carve(P2), *PD = carve(P2);
-  double *WC = carve(P2), *WE = carve(P2), *WG = carve(P2);
   double* const acc = carve(kTerms);
 
   const double* const IN5 = sc.g.IN5;
@@ -89,8 +88,8 @@ void order_four_one_row(const StageContext& sc, std::int64_t v, double* OUT4) {
     // this group computes.
     for (std::int64_t t = t0 + kLanes; t < std::min(T, t0 + 2 * kLanes); ++t) {
       const auto [tl, ti, tj, tk] = tuples[t];
-      const double* cols[5] = {sc.g.IN8 + (tl + ti * N5 + tj * P2 + tk * P3) * N5,
-                               T3(ti, tj, tk), T3(tl, tj, tk), T3(tl, ti, tj), T3(tl, ti, tk)};
+      const double* cols[5] = {sc.g.IN8 + (tl + ti * N5 + tj * P2 + tk * P3) * N5, T3(ti, tj, tk),
+                               T3(tl, tj, tk), T3(tl, ti, tj), T3(tl, ti, tk)};
       for (const double* c : cols)
         for (std::int64_t m = 0; m < N5; m += 8)
           __builtin_prefetch(c + m);
@@ -118,17 +117,14 @@ void order_four_one_row(const StageContext& sc, std::int64_t v, double* OUT4) {
     K.pair_table(N5, SIK, XJ, PB);
     K.pair_table(N5, XI, XJ, PC);
     K.pair_table(N5, SIJ, XK, PD);
-    K.pair_sum2(N5, SLK, SIJ, XL, TIJK, WC);
-    K.pair_sum2(N5, SLJ, SIK, TLJK, XI, WE);
-    K.pair_sum3(N5, TLIJ, XK, SLI, SJK, TLIK, XJ, WG);
 
     K.kron16(P2, P2, LP, RP, PREV4, acc);
     K.four16(N5, P2, XL, SLK, PA, PB, PC, PD, PREV3, acc + kLanes);
-    K.dot16(P2, WC, PREV2, acc + 2 * kLanes);
+    K.pair_dot2(N5, SLK, SIJ, XL, TIJK, PREV2, acc + 2 * kLanes);
     K.kron16(N5, P2, SLJ, PIK, PREV3, acc + 3 * kLanes);
-    K.dot16(P2, WE, PREV2, acc + 4 * kLanes);
+    K.pair_dot2(N5, SLJ, SIK, TLJK, XI, PREV2, acc + 4 * kLanes);
     K.kron16(N5, P2, SLI, RP, PREV3, acc + 5 * kLanes);
-    K.dot16(P2, WG, PREV2, acc + 6 * kLanes);
+    K.pair_dot3(N5, TLIJ, XK, SLI, SJK, TLIK, XJ, PREV2, acc + 6 * kLanes);
     K.dot16(N5, U, PREV1, acc + 7 * kLanes);
     for (int n = 0; n < live; ++n) {
       double sum = acc[n];
