@@ -23,18 +23,9 @@ constexpr int kSingles = 15;  // x, S, T and U columns of the tuple
 constexpr int kPairs = 7;     // LP, RP, PIK, PA, PB, PC, PD
 constexpr int kTerms = 8;     // ACC4A..ACC4G, LINTERM4
 
-// Lane table dst[m][n] = column(n)[m], m < len.
-template <class Column>
-void gather(std::int64_t len, double* dst, Column column) {
-  for (int n = 0; n < kLanes; ++n) {
-    const double* src = column(n);
-    for (std::int64_t m = 0; m < len; ++m)
-      dst[m * kLanes + n] = src[m];
-  }
-}
-
 }  // namespace
 
+// Also covers the one-row order three (7 single-index tables, one pair table, 3 terms).
 std::int64_t one_row_scratch(const Extents& e) {
   return (kSingles * e.N5 + kPairs * e.pow[2] + kTerms) * kLanes;
 }
@@ -94,22 +85,22 @@ void order_four_one_row(const StageContext& sc, std::int64_t v, double* OUT4) {
         for (std::int64_t m = 0; m < N5; m += 8)
           __builtin_prefetch(c + m);
     }
-    gather(N5, XL, [&](int n) { return x(l[n]); });
-    gather(N5, XI, [&](int n) { return x(i[n]); });
-    gather(N5, XJ, [&](int n) { return x(j[n]); });
-    gather(N5, XK, [&](int n) { return x(k[n]); });
-    gather(N5, SLK, [&](int n) { return S(l[n], k[n]); });
-    gather(N5, SIJ, [&](int n) { return S(i[n], j[n]); });
-    gather(N5, SLJ, [&](int n) { return S(l[n], j[n]); });
-    gather(N5, SIK, [&](int n) { return S(i[n], k[n]); });
-    gather(N5, SLI, [&](int n) { return S(l[n], i[n]); });
-    gather(N5, SJK, [&](int n) { return S(j[n], k[n]); });
-    gather(N5, TIJK, [&](int n) { return T3(i[n], j[n], k[n]); });
-    gather(N5, TLJK, [&](int n) { return T3(l[n], j[n], k[n]); });
-    gather(N5, TLIJ, [&](int n) { return T3(l[n], i[n], j[n]); });
-    gather(N5, TLIK, [&](int n) { return T3(l[n], i[n], k[n]); });
-    gather(N5, U,
-           [&](int n) { return sc.g.IN8 + (l[n] + i[n] * N5 + j[n] * P2 + k[n] * P3) * N5; });
+    gather_lanes(N5, XL, [&](int n) { return x(l[n]); });
+    gather_lanes(N5, XI, [&](int n) { return x(i[n]); });
+    gather_lanes(N5, XJ, [&](int n) { return x(j[n]); });
+    gather_lanes(N5, XK, [&](int n) { return x(k[n]); });
+    gather_lanes(N5, SLK, [&](int n) { return S(l[n], k[n]); });
+    gather_lanes(N5, SIJ, [&](int n) { return S(i[n], j[n]); });
+    gather_lanes(N5, SLJ, [&](int n) { return S(l[n], j[n]); });
+    gather_lanes(N5, SIK, [&](int n) { return S(i[n], k[n]); });
+    gather_lanes(N5, SLI, [&](int n) { return S(l[n], i[n]); });
+    gather_lanes(N5, SJK, [&](int n) { return S(j[n], k[n]); });
+    gather_lanes(N5, TIJK, [&](int n) { return T3(i[n], j[n], k[n]); });
+    gather_lanes(N5, TLJK, [&](int n) { return T3(l[n], j[n], k[n]); });
+    gather_lanes(N5, TLIJ, [&](int n) { return T3(l[n], i[n], j[n]); });
+    gather_lanes(N5, TLIK, [&](int n) { return T3(l[n], i[n], k[n]); });
+    gather_lanes(N5, U,
+                 [&](int n) { return sc.g.IN8 + (l[n] + i[n] * N5 + j[n] * P2 + k[n] * P3) * N5; });
     K.pair_table(N5, XL, XI, LP);
     K.pair_table(N5, XJ, XK, RP);
     K.pair_table(N5, XI, XK, PIK);

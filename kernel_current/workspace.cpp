@@ -23,7 +23,7 @@ Workspace allocate_workspace(const Extents& e, SimdPath path, int blocked_order,
     const ProductPlan plan = stage_plan(e, path, k);
     w.arena_size = std::max(w.arena_size, stage_scratch(plan, stage_need(e, plan, k)));
   }
-  if (blocked_order >= 4 && N4 == 1) w.arena_size = std::max(w.arena_size, one_row_scratch(e));
+  if (blocked_order >= 3 && N4 == 1) w.arena_size = std::max(w.arena_size, one_row_scratch(e));
   w.arena = uninitialised(w.arena_size);
   return w;
 }
