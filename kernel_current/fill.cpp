@@ -39,7 +39,10 @@ void fill(const Extents& e, std::int64_t v, double* OUT) {
   std::int64_t idx[4] = {0, 0, 0, 0};  // idx[0] fastest
   for (std::int64_t p = 0; p < e.pow[K]; ++p) {
     const std::int64_t source = sorted_flat<K>(N5, idx);
-    if (source != p) {
+    if (N4 == 1) {
+      // One row: a sorted position copies onto itself, cheaper than a branch on the pattern.
+      OUT[e.out_offset(v, p)] = OUT[e.out_offset(v, source)];
+    } else if (source != p) {
       const double* src = OUT + e.out_offset(v, source);
       double* dst = OUT + e.out_offset(v, p);
       for (std::int64_t t = 0; t < N4; ++t)
