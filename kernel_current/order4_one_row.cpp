@@ -5,6 +5,7 @@
 // a packed panel would hold it, and its product with the previous value. Every table is a lane
 // table [m][kLanes], one value per tuple: the single-index columns are gathered once per group,
 // the pair tables formed from them in vectors, so the tables cost about 1/N5^2 of the arithmetic.
+// The short PREV2 weights are formed in registers inside their sums, never stored.
 //
 // The weights and their grouping are those of order4.cpp; every sum runs from +0 over its
 // summation index ascending (s = (c, d) or c outer, f = (a, b) inner).
