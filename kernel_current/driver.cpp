@@ -15,20 +15,38 @@ int highest_order(std::int64_t N3) {
   return N3 <= 1 ? 1 : (N3 >= 4 ? 4 : static_cast<int>(N3));
 }
 
-// Copies IN (t, flat) into OUT (t, v, flat) for every flat index of an order-k array.
+// Copies IN (t, flat) into OUT (t, v, flat) for every flat index of an order-k array. With one
+// slot both are the same contiguous array; otherwise column by column, in plain loops (a library
+// call per column would cost more than the copy when rows are few).
 void copy_into_slot(const Extents& e, const double* in, std::int64_t k, std::int64_t v,
                     double* out) {
   if (e.N4 == 0) return;
-  for (std::int64_t p = 0; p < e.pow[k]; ++p)
-    std::memcpy(out + e.out_offset(v, p), in + p * e.N4, sizeof(double) * e.N4);
+  if (e.slots == 1) {
+    std::memcpy(out, in, sizeof(double) * e.N4 * e.pow[k]);
+    return;
+  }
+  for (std::int64_t p = 0; p < e.pow[k]; ++p) {
+    const double* src = in + p * e.N4;
+    double* dst = out + e.out_offset(v, p);
+    for (std::int64_t t = 0; t < e.N4; ++t)
+      dst[t] = src[t];
+  }
 }
 
 // Copies OUT (t, v, flat) back into the state (t, flat).
 void copy_from_slot(const Extents& e, const double* out, std::int64_t k, std::int64_t v,
                     double* state) {
   if (e.N4 == 0) return;
-  for (std::int64_t p = 0; p < e.pow[k]; ++p)
-    std::memcpy(state + p * e.N4, out + e.out_offset(v, p), sizeof(double) * e.N4);
+  if (e.slots == 1) {
+    std::memcpy(state, out, sizeof(double) * e.N4 * e.pow[k]);
+    return;
+  }
+  for (std::int64_t p = 0; p < e.pow[k]; ++p) {
+    const double* src = out + e.out_offset(v, p);
+    double* dst = state + p * e.N4;
+    for (std::int64_t t = 0; t < e.N4; ++t)
+      dst[t] = src[t];
+  }
 }
 
 }  // namespace
@@ -45,8 +63,9 @@ void MOMENTKERNEL(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const 
   const bool computes_a_step = v0 < e.slots && e.N4 > 0 && e.N5 > 0;
 
   const SimdPath path = simd_path();
+  const bool direct = runs_direct(e);
   Workspace w;
-  if (computes_a_step) w = allocate_workspace(e, path, order);
+  if (computes_a_step) w = allocate_workspace(e, path, direct ? 0 : order, order);
   touch_scratch_file();
 
   double* const out[4] = {OUT1, OUT2, OUT3, OUT4};
@@ -62,12 +81,15 @@ void MOMENTKERNEL(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const 
 
   const Transition g{IN5, IN6, IN7, IN8};
   const StageContext sc{e, path, g, w};
+  using Stage = void (*)(const StageContext&, std::int64_t, double*);
+  const Stage blocked[4] = {order_one_stage, order_two_stage, order_three_stage, order_four_stage};
+  const Stage plain[4] = {direct_order_one, direct_order_two, direct_order_three,
+                          direct_order_four};
+  const Stage* stage = direct ? plain : blocked;
   for (std::int64_t v = v0; v < e.slots; ++v) {
     poll_interrupt();
-    order_one_stage(sc, v, OUT1);
-    if (order >= 2) order_two_stage(sc, v, OUT2);
-    if (order >= 3) order_three_stage(sc, v, OUT3);
-    if (order >= 4) order_four_stage(sc, v, OUT4);
+    for (int k = 1; k <= order; ++k)
+      stage[k - 1](sc, v, out[k - 1]);
     for (int k = 1; k <= order; ++k)
       copy_from_slot(e, out[k - 1], k, v, prev[k - 1]);
   }

@@ -47,7 +47,34 @@ struct TileKernels {
   void (*sum_of_four)(std::int64_t nrows, int nr, const double* hi1, const double* hi2,
                       const double* lo1, const double* lo2, const double* lo3, const double* lo4,
                       double* out);
+
+  // One row, lanes across 16 tuples (kLanes): operands named [m][16] hold one value per tuple at
+  // each index m, 16 apart; out[n] receives tuple n's sum, from +0, over f (and s) ascending.
+  //   pair_table: out[b*n5 + a][n] = u[b][n] * v[a][n]
+  //   pair_dot2:  out[n] = sum_{b,a} (u[b][n]*v[a][n] + y[b][n]*z[a][n]) * p[b*n5 + a]
+  //   pair_dot3:  out[n] = sum_{b,a} (u[b][n]*v[a][n] + (y[b][n]*z[a][n] + r[b][n]*t[a][n]))
+  //                        * p[b*n5 + a]
+  // (the short PREV2 weights, formed in registers rather than stored and read back)
+  void (*pair_table)(std::int64_t n5, const double* u, const double* v, double* out);
+  void (*pair_dot2)(std::int64_t n5, const double* u, const double* v, const double* y,
+                    const double* z, const double* p, double* out);
+  void (*pair_dot3)(std::int64_t n5, const double* u, const double* v, const double* y,
+                    const double* z, const double* r, const double* t, const double* p,
+                    double* out);
+  //   dot16:         out[n] = sum_f w[f][n] * p[f]
+  //   kron16:  out[n] = sum_{s,f} (hi[s][n] * lo[f][n]) * p[s*nlo + f]
+  //   four16:  out[n] = sum_{c,f} w(c, f)[n] * p[c*nlo + f] with (all operands per lane)
+  //            w = h1[c]*d[f] + (h2[c]*cc[f] + (h1[c]*a[f] + h1[c]*b[f]))
+  void (*dot16)(std::int64_t len, const double* w, const double* p, double* out);
+  void (*kron16)(std::int64_t nhi, std::int64_t nlo, const double* hi, const double* lo,
+                 const double* p, double* out);
+  void (*four16)(std::int64_t nhi, std::int64_t nlo, const double* h1, const double* h2,
+                 const double* a, const double* b, const double* cc, const double* d,
+                 const double* p, double* out);
 };
+
+// Tuples per lane group of the one-row kernels.
+constexpr int kLanes = 16;
 
 const TileKernels& portable_tile_kernels();
 const TileKernels& avx2_tile_kernels();

@@ -39,12 +39,83 @@ void scaled_1x16(std::int64_t len, const double* hi, const double* lo, const dou
     c[n * ldc] = acc[n];
 }
 
+// One row, lanes across kLanes tuples.
+void pair_table(std::int64_t n5, const double* u, const double* v, double* out) {
+  for (std::int64_t b = 0; b < n5; ++b)
+    for (std::int64_t a = 0; a < n5; ++a, out += kLanes)
+      for (int n = 0; n < kLanes; ++n)
+        out[n] = u[b * kLanes + n] * v[a * kLanes + n];
+}
+
+void pair_dot2(std::int64_t n5, const double* u, const double* v, const double* y, const double* z,
+               const double* p, double* out) {
+  double acc[kLanes] = {};
+  for (std::int64_t b = 0; b < n5; ++b)
+    for (std::int64_t a = 0; a < n5; ++a, ++p)
+      for (int n = 0; n < kLanes; ++n) {
+        const std::int64_t B = b * kLanes + n, A = a * kLanes + n;
+        acc[n] = acc[n] + (u[B] * v[A] + y[B] * z[A]) * *p;
+      }
+  for (int n = 0; n < kLanes; ++n)
+    out[n] = acc[n];
+}
+
+void pair_dot3(std::int64_t n5, const double* u, const double* v, const double* y, const double* z,
+               const double* r, const double* t, const double* p, double* out) {
+  double acc[kLanes] = {};
+  for (std::int64_t b = 0; b < n5; ++b)
+    for (std::int64_t a = 0; a < n5; ++a, ++p)
+      for (int n = 0; n < kLanes; ++n) {
+        const std::int64_t B = b * kLanes + n, A = a * kLanes + n;
+        acc[n] = acc[n] + (u[B] * v[A] + (y[B] * z[A] + r[B] * t[A])) * *p;
+      }
+  for (int n = 0; n < kLanes; ++n)
+    out[n] = acc[n];
+}
+
+void dot16(std::int64_t len, const double* w, const double* p, double* out) {
+  double acc[kLanes] = {};
+  for (std::int64_t f = 0; f < len; ++f)
+    for (int n = 0; n < kLanes; ++n)
+      acc[n] = acc[n] + w[f * kLanes + n] * p[f];
+  for (int n = 0; n < kLanes; ++n)
+    out[n] = acc[n];
+}
+
+void kron16(std::int64_t nhi, std::int64_t nlo, const double* hi, const double* lo, const double* p,
+            double* out) {
+  double acc[kLanes] = {};
+  for (std::int64_t s = 0; s < nhi; ++s, p += nlo)
+    for (std::int64_t f = 0; f < nlo; ++f)
+      for (int n = 0; n < kLanes; ++n) {
+        acc[n] = acc[n] + (hi[s * kLanes + n] * lo[f * kLanes + n]) * p[f];
+      }
+  for (int n = 0; n < kLanes; ++n)
+    out[n] = acc[n];
+}
+
+void four16(std::int64_t nhi, std::int64_t nlo, const double* h1, const double* h2, const double* a,
+            const double* b, const double* cc, const double* d, const double* p, double* out) {
+  double acc[kLanes] = {};
+  for (std::int64_t c = 0; c < nhi; ++c, p += nlo)
+    for (std::int64_t f = 0; f < nlo; ++f)
+      for (int n = 0; n < kLanes; ++n) {
+        const std::int64_t m = f * kLanes + n;
+        const double x = h1[c * kLanes + n];
+        const double w = x * d[m] + (h2[c * kLanes + n] * cc[m] + (x * a[m] + x * b[m]));
+        acc[n] = acc[n] + w * p[f];
+      }
+  for (int n = 0; n < kLanes; ++n)
+    out[n] = acc[n];
+}
+
 }  // namespace
 
 const TileKernels& portable_tile_kernels() {
-  static const TileKernels k = {tile<8, 6>,  tile<1, 8>,      tile<1, 16>,
-                                tile<1, 32>, tile<2, 24>,     tile<4, 12>,
-                                scaled_1x16, scale_rows_loop, sum_of_four_loop};
+  static const TileKernels k = {
+      tile<8, 6>,  tile<1, 8>,  tile<1, 16>,     tile<1, 32>,      tile<2, 24>,
+      tile<4, 12>, scaled_1x16, scale_rows_loop, sum_of_four_loop, pair_table,
+      pair_dot2,   pair_dot3,   dot16,           kron16,           four16};
   return k;
 }
 

@@ -4,6 +4,15 @@
 
 namespace varnholt::current {
 
+// Plain loops while the order-four work N4 * N5^4 is tiny: there the blocked stages' fixed costs
+// (plans, packed tables, padded tiles) outweigh the arithmetic.
+bool runs_direct(const Extents& e) {
+  if (t_forced_route_for_tests >= 0) return t_forced_route_for_tests == 1;
+  // Measured crossover: N5 = 2 up to about six rows, N5 = 3 one row, N5 = 4 never.
+  constexpr std::int64_t kDirectWork = 96;  // N4 * N5^4 at most
+  return e.N4 > 0 && e.pow[4] <= kDirectWork / e.N4;
+}
+
 StageNeed stage_need(const Extents& e, const ProductPlan& plan, int order) {
   const std::int64_t N5 = e.N5, P2 = e.pow[2], ldc = plan.ldc;
   switch (order) {

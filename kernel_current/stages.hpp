@@ -48,6 +48,32 @@ void order_two_stage(const StageContext& sc, std::int64_t v, double* OUT2);
 void order_three_stage(const StageContext& sc, std::int64_t v, double* OUT3);
 void order_four_stage(const StageContext& sc, std::int64_t v, double* OUT4);
 
+// Small problems skip the blocked machinery: the same sums as plain loops (direct.cpp).
+// `runs_direct` is the size rule; for tests, t_forced_route_for_tests = 0 forces the blocked
+// stages, 1 the direct ones, on the calling thread (-1 restores the rule).
+inline thread_local int t_forced_route_for_tests = -1;
+bool runs_direct(const Extents& e);
+void direct_order_one(const StageContext& sc, std::int64_t v, double* OUT1);
+void direct_order_two(const StageContext& sc, std::int64_t v, double* OUT2);
+void direct_order_three(const StageContext& sc, std::int64_t v, double* OUT3);
+void direct_order_four(const StageContext& sc, std::int64_t v, double* OUT4);
+
+// Orders three and four with a single row (N4 = 1), lanes across kLanes tuples; their scratch
+// in doubles.
+void order_three_one_row(const StageContext& sc, std::int64_t v, double* OUT3);
+void order_four_one_row(const StageContext& sc, std::int64_t v, double* OUT4);
+std::int64_t one_row_scratch(const Extents& e);
+
+// Lane table of the one-row stages: dst[m][n] = column(n)[m], m < len, n < kLanes.
+template <class Column>
+void gather_lanes(std::int64_t len, double* dst, Column column) {
+  for (int n = 0; n < kLanes; ++n) {
+    const double* src = column(n);
+    for (std::int64_t m = 0; m < len; ++m)
+      dst[m * kLanes + n] = src[m];
+  }
+}
+
 // Copies every sorted column of OUTk(:, v, ...) (k = 2..4), unchanged, to the other
 // arrangements of its index values.
 void fill_arrangements(const Extents& e, std::int64_t v, int k, double* OUT);

@@ -1,7 +1,9 @@
 // Workspace of one call of the current kernel, allocated once at entry and reused by every step:
 // the previous step's arrays PREV1..PREV4 and one scratch arena that the stages carve into
 // packed rows, weight tables and partial results. The arena is bounded (kScratchBudget) whatever
-// the extents: the stages process their index tuples in blocks that fit it.
+// the extents: the stages process their index tuples in blocks that fit it. Two exceptions, both
+// small beside PREV4: the one-row order four needs 16 lanes of its tables (about 112 N5^2
+// doubles), and the plain-loop route of tiny problems needs no arena at all.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +32,8 @@ struct Workspace {
   std::int64_t arena_size = 0;
 };
 
-// Allocates what orders 1..order need; throws std::bad_alloc, releasing what it had, on failure.
-Workspace allocate_workspace(const Extents& e, SimdPath path, int order);
+// Allocates the state of orders 1..order and the scratch of the blocked stages of orders
+// 1..blocked_order (0 for none); throws std::bad_alloc, releasing what it had, on failure.
+Workspace allocate_workspace(const Extents& e, SimdPath path, int blocked_order, int order);
 
 }  // namespace varnholt::current

@@ -2,12 +2,15 @@
 // machine offers: every output element must come out of the same roundings in the same order.
 // The cases sweep the extents through the tile shapes (lanes across rows from five rows on,
 // across columns below), through summation chunks that split index runs, through padded row
-// tiles and padded column panels, and through several tuple blocks and row blocks.
+// tiles and padded column panels, and through several tuple blocks and row blocks. Each case runs
+// on both routes, the blocked stages (with the one-row order four at N4 = 1) and the plain loops
+// that small problems take, whatever the size rule would choose.
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 #include "kernel_common/simd_path.hpp"
+#include "kernel_current/stages.hpp"
 #include "kernel_current/workspace.hpp"
 #include "tests/reference/reference_kernel.hpp"
 #include "tests/support/fixtures.hpp"
@@ -20,16 +23,23 @@ struct ForcedPath {
   ~ForcedPath() { t_forced_simd_path = -1; }
 };
 
+enum Route { kBlocked = 0, kDirect = 1 };
+struct ForcedRoute {
+  explicit ForcedRoute(Route r) { current::t_forced_route_for_tests = r; }
+  ~ForcedRoute() { current::t_forced_route_for_tests = -1; }
+};
+
 struct SmallBudget {
   explicit SmallBudget(std::int64_t doubles) { current::t_scratch_budget_for_tests = doubles; }
   ~SmallBudget() { current::t_scratch_budget_for_tests = 0; }
 };
 
-std::string describe(const Dims& d, bool symmetric, SimdPath path) {
+std::string describe(const Dims& d, bool symmetric, SimdPath path, Route route) {
   std::ostringstream s;
   s << "N1 " << d.N1 << " N2 " << d.N2 << " N3 " << d.N3 << " N4 " << d.N4 << " N5 " << d.N5
     << (symmetric ? " symmetric" : " non-symmetric")
-    << (path == SimdPath::kAvx2 ? " avx2" : " portable");
+    << (path == SimdPath::kAvx2 ? " avx2" : " portable")
+    << (route == kDirect ? " direct" : " blocked");
   return s.str();
 }
 
@@ -37,10 +47,13 @@ void expect_same_as_reference(const Dims& d, std::uint64_t seed, bool symmetric,
   const Problem p = random_problem(d, seed, symmetric, 0.5);
   const Outputs want = run_kernel(&reference::current::MOMENTKERNEL, p);
   ForcedPath forced(path);
-  const Outputs got = run_kernel(&current::MOMENTKERNEL, p);
-  for (int k = 0; k < 4; ++k)
-    EXPECT_TRUE(BitwiseEqual(got.out[k], want.out[k]))
-        << "OUT" << k + 1 << " " << describe(d, symmetric, path);
+  for (Route route : {kBlocked, kDirect}) {
+    ForcedRoute forced_route(route);
+    const Outputs got = run_kernel(&current::MOMENTKERNEL, p);
+    for (int k = 0; k < 4; ++k)
+      EXPECT_TRUE(BitwiseEqual(got.out[k], want.out[k]))
+          << "OUT" << k + 1 << " " << describe(d, symmetric, path, route);
+  }
 }
 
 // N5 0..7 against row counts that select each tile shape; every N2/N3 variant, with slot counts
@@ -67,7 +80,8 @@ TEST(FastCurrentKernel, MatchesPlainFormBitwise) {
 TEST(FastCurrentKernel, MatchesPlainFormAcrossRowAndTupleBlocks) {
   SimdPath paths[2];
   const int npaths = available_simd_paths(paths);
-  const Dims cases[] = {{2, 0, 4, 170, 3}, {1, 1, 4, 1, 6}, {2, 0, 4, 9, 5}, {2, 2, 4, 3, 4}};
+  const Dims cases[] = {
+      {2, 0, 4, 170, 3}, {1, 1, 4, 1, 6}, {2, 0, 4, 9, 5}, {2, 2, 4, 3, 4}, {2, 0, 4, 1, 9}};
   for (int pi = 0; pi < npaths; ++pi)
     for (const Dims& d : cases) {
       expect_same_as_reference(d, 77, false, paths[pi]);

@@ -1,0 +1,131 @@
+// Order four with one row (N4 = 1): lanes across tuples, kLanes consecutive sorted tuples
+// (l <= i <= j <= k, k fastest) per group, padding only in the last group.
+//
+// With one row no weight is used twice, so each pair costs two multiplies: the weight, rounded as
+// a packed panel would hold it, and its product with the previous value. Every table is a lane
+// table [m][kLanes], one value per tuple: the single-index columns are gathered once per group,
+// the pair tables formed from them in vectors, so the tables cost about 1/N5^2 of the arithmetic.
+// The short PREV2 weights are formed in registers inside their sums, never stored.
+//
+// The weights and their grouping are those of order4.cpp; every sum runs from +0 over its
+// summation index ascending (s = (c, d) or c outer, f = (a, b) inner).
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "kernel_current/stages.hpp"
+#include "varnholt/interrupt.hpp"
+
+namespace varnholt::current {
+
+namespace {
+
+constexpr int kSingles = 15;  // x, S, T and U columns of the tuple
+constexpr int kPairs = 7;     // LP, RP, PIK, PA, PB, PC, PD
+constexpr int kTerms = 8;     // ACC4A..ACC4G, LINTERM4
+
+}  // namespace
+
+// Also covers the one-row order three (7 single-index tables, one pair table, 3 terms).
+std::int64_t one_row_scratch(const Extents& e) {
+  return (kSingles * e.N5 + kPairs * e.pow[2] + kTerms) * kLanes;
+}
+
+void order_four_one_row(const StageContext& sc, std::int64_t v, double* OUT4) {
+  const Extents& e = sc.e;
+  const TileKernels& K = tile_kernels(sc.path);
+  const std::int64_t N5 = e.N5, P2 = e.pow[2], P3 = e.pow[3];
+  double* p = sc.w.arena.get();
+  auto carve = [&](std::int64_t n) {
+    double* t = p;
+    p += n * kLanes;
+    return t;
+  };
+  double *XL = carve(N5), *XI = carve(N5), *XJ = carve(N5), *XK = carve(N5);
+  double *SLK = carve(N5), *SIJ = carve(N5), *SLJ = carve(N5), *SIK = carve(N5);
+  double *SLI = carve(N5), *SJK = carve(N5);
+  double *TIJK = carve(N5), *TLJK = carve(N5), *TLIJ = carve(N5), *TLIK = carve(N5);
+  double* U = carve(N5);
+  double *LP = carve(P2), *RP = carve(P2), *PIK = carve(P2);
+  double *PA = carve(P2), *PB = carve(P2), *PC = carve(P2), *PD = carve(P2);
+  double* const acc = carve(kTerms);
+
+  const double* const IN5 = sc.g.IN5;
+  auto x = [&](std::int64_t a) { return IN5 + a * N5; };
+  auto S = [&](std::int64_t a, std::int64_t b) { return sc.g.IN6 + a * N5 + b * P2; };
+  auto T3 = [&](std::int64_t a, std::int64_t b, std::int64_t c) {
+    return sc.g.IN7 + a * N5 + b * P2 + c * P3;
+  };
+  const double *PREV1 = sc.w.PREV1.get(), *PREV2 = sc.w.PREV2.get();
+  const double *PREV3 = sc.w.PREV3.get(), *PREV4 = sc.w.PREV4.get();
+
+  std::vector<std::array<std::int64_t, 4>> tuples;  // (l, i, j, k), l <= i <= j <= k
+  for (std::int64_t l = 0; l < N5; ++l)
+    for (std::int64_t i = l; i < N5; ++i)
+      for (std::int64_t j = i; j < N5; ++j)
+        for (std::int64_t k = j; k < N5; ++k)
+          tuples.push_back({l, i, j, k});
+  const std::int64_t T = static_cast<std::int64_t>(tuples.size());
+
+  for (std::int64_t t0 = 0; t0 < T; t0 += kLanes) {
+    poll_interrupt();
+    // Lane n holds tuple t0 + n; padding lanes repeat the group's first tuple.
+    const std::int64_t live = std::min<std::int64_t>(kLanes, T - t0);
+    std::int64_t l[kLanes], i[kLanes], j[kLanes], k[kLanes];
+    for (int n = 0; n < kLanes; ++n) {
+      const auto& t = tuples[t0 + (n < live ? n : 0)];
+      l[n] = t[0], i[n] = t[1], j[n] = t[2], k[n] = t[3];
+    }
+    // The next group's U and T columns lie far apart in large arrays: fetch them ahead while
+    // this group computes.
+    for (std::int64_t t = t0 + kLanes; t < std::min(T, t0 + 2 * kLanes); ++t) {
+      const auto [tl, ti, tj, tk] = tuples[t];
+      const double* cols[5] = {sc.g.IN8 + (tl + ti * N5 + tj * P2 + tk * P3) * N5, T3(ti, tj, tk),
+                               T3(tl, tj, tk), T3(tl, ti, tj), T3(tl, ti, tk)};
+      for (const double* c : cols)
+        for (std::int64_t m = 0; m < N5; m += 8)
+          __builtin_prefetch(c + m);
+    }
+    gather_lanes(N5, XL, [&](int n) { return x(l[n]); });
+    gather_lanes(N5, XI, [&](int n) { return x(i[n]); });
+    gather_lanes(N5, XJ, [&](int n) { return x(j[n]); });
+    gather_lanes(N5, XK, [&](int n) { return x(k[n]); });
+    gather_lanes(N5, SLK, [&](int n) { return S(l[n], k[n]); });
+    gather_lanes(N5, SIJ, [&](int n) { return S(i[n], j[n]); });
+    gather_lanes(N5, SLJ, [&](int n) { return S(l[n], j[n]); });
+    gather_lanes(N5, SIK, [&](int n) { return S(i[n], k[n]); });
+    gather_lanes(N5, SLI, [&](int n) { return S(l[n], i[n]); });
+    gather_lanes(N5, SJK, [&](int n) { return S(j[n], k[n]); });
+    gather_lanes(N5, TIJK, [&](int n) { return T3(i[n], j[n], k[n]); });
+    gather_lanes(N5, TLJK, [&](int n) { return T3(l[n], j[n], k[n]); });
+    gather_lanes(N5, TLIJ, [&](int n) { return T3(l[n], i[n], j[n]); });
+    gather_lanes(N5, TLIK, [&](int n) { return T3(l[n], i[n], k[n]); });
+    gather_lanes(N5, U,
+                 [&](int n) { return sc.g.IN8 + (l[n] + i[n] * N5 + j[n] * P2 + k[n] * P3) * N5; });
+    K.pair_table(N5, XL, XI, LP);
+    K.pair_table(N5, XJ, XK, RP);
+    K.pair_table(N5, XI, XK, PIK);
+    K.pair_table(N5, XI, SJK, PA);
+    K.pair_table(N5, SIK, XJ, PB);
+    K.pair_table(N5, XI, XJ, PC);
+    K.pair_table(N5, SIJ, XK, PD);
+
+    K.kron16(P2, P2, LP, RP, PREV4, acc);
+    K.four16(N5, P2, XL, SLK, PA, PB, PC, PD, PREV3, acc + kLanes);
+    K.pair_dot2(N5, SLK, SIJ, XL, TIJK, PREV2, acc + 2 * kLanes);
+    K.kron16(N5, P2, SLJ, PIK, PREV3, acc + 3 * kLanes);
+    K.pair_dot2(N5, SLJ, SIK, TLJK, XI, PREV2, acc + 4 * kLanes);
+    K.kron16(N5, P2, SLI, RP, PREV3, acc + 5 * kLanes);
+    K.pair_dot3(N5, TLIJ, XK, SLI, SJK, TLIK, XJ, PREV2, acc + 6 * kLanes);
+    K.dot16(N5, U, PREV1, acc + 7 * kLanes);
+    for (int n = 0; n < live; ++n) {
+      double sum = acc[n];
+      for (int term = 1; term < kTerms; ++term)
+        sum = sum + acc[term * kLanes + n];
+      OUT4[e.out_offset(v, l[n] + i[n] * N5 + j[n] * P2 + k[n] * P3)] = sum;
+    }
+  }
+  fill_arrangements(e, v, 4, OUT4);
+}
+
+}  // namespace varnholt::current
