@@ -82,7 +82,70 @@ void column_block(const BlockProduct& b, const double* W, double* out) {
     scalar_tile<JB>(b, t, W, out);
 }
 
+// Terms [m0, m0 + G) of a term sum for RV vectors of rows from t0, added to hv in term order.
+template <int RV, int G>
+void term_group(const TermSums& s, std::int64_t t0, std::int64_t m0, Vec* hv) {
+  Vec acc[G][RV];
+  for (int g = 0; g < G; ++g)
+    for (int r = 0; r < RV; ++r)
+      acc[g][r] = Vec{};
+  const double* x[G];
+  for (int g = 0; g < G; ++g)
+    x[g] = s.base[m0 + g] + t0;
+  for (std::int64_t a = 0; a < s.K; ++a)
+    for (int g = 0; g < G; ++g) {
+      const Vec w = broadcast(s.w[m0 + g] + a);
+      const double* row = x[g] + a * s.stride[m0 + g];
+      for (int r = 0; r < RV; ++r)
+        acc[g][r] = acc[g][r] + load(row + kLanes * r) * w;
+    }
+  for (int g = 0; g < G; ++g)
+    for (int r = 0; r < RV; ++r)
+      hv[r] = hv[r] + acc[g][r];
+}
+
+template <int RV>
+void term_tile(const TermSums& s, std::int64_t t0) {
+  Vec hv[RV];
+  for (int r = 0; r < RV; ++r)
+    hv[r] = load(s.h + t0 + kLanes * r);
+  constexpr int G = 12 / RV;
+  std::int64_t m = 0;
+  for (; m + G <= s.T; m += G)
+    term_group<RV, G>(s, t0, m, hv);
+  for (; m < s.T; ++m)
+    term_group<RV, 1>(s, t0, m, hv);
+  if (s.addend != nullptr)
+    for (int r = 0; r < RV; ++r)
+      hv[r] = hv[r] + load(s.addend + t0 + kLanes * r);
+  for (int r = 0; r < RV; ++r)
+    store(s.h + t0 + kLanes * r, hv[r]);
+}
+
+void term_row(const TermSums& s, std::int64_t t) {
+  double h = s.h[t];
+  for (std::int64_t m = 0; m < s.T; ++m) {
+    double acc = 0.0;
+    for (std::int64_t a = 0; a < s.K; ++a)
+      acc = acc + s.base[m][t + a * s.stride[m]] * s.w[m][a];
+    h = h + acc;
+  }
+  if (s.addend != nullptr) h = h + s.addend[t];
+  s.h[t] = h;
+}
+
 }  // namespace
+
+void term_sums(const TermSums& s) {
+  std::int64_t t = 0;
+  constexpr int RV = VARNHOLT_TILE_VECTORS;
+  for (; t + RV * kLanes <= s.rows; t += RV * kLanes)
+    term_tile<RV>(s, t);
+  for (; t + kLanes <= s.rows; t += kLanes)
+    term_tile<1>(s, t);
+  for (; t < s.rows; ++t)
+    term_row(s, t);
+}
 
 void block_product(const BlockProduct& b) {
   constexpr std::int64_t kColumns = VARNHOLT_TILE_COLUMNS;

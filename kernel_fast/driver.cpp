@@ -67,7 +67,7 @@ std::int64_t row_block(std::int64_t rows, int threads) {
 // The state (two copies, swapped every step) and the intermediates of one block of rows.
 struct Workspace {
   Buffer state[2][5];
-  Buffer LIN2, LIN3, LIN4, D1, B1, B2, A13, A2, R, E, P1, Q, C;
+  Buffer LIN2, LIN3, LIN4, D1, B1, B2, A13, A2s, A3s, R, P1;
   Scratch scratch;
 
   void bind(StepData& s) const {
@@ -78,12 +78,10 @@ struct Workspace {
     s.B1 = B1.get();
     s.B2 = B2.get();
     s.A13 = A13.get();
-    s.A2 = A2.get();
+    s.A2s = A2s.get();
+    s.A3s = A3s.get();
     s.R = R.get();
-    s.E = E.get();
     s.P1 = P1.get();
-    s.Q = Q.get();
-    s.C = C.get();
   }
 };
 
@@ -106,11 +104,9 @@ Workspace allocate_workspace(const Tuples& t, int order, std::int64_t rows) {
   if (order >= 4) {
     w.LIN4 = buffer(rows * P4);
     w.A13 = buffer(rows * n * P3);
-    w.A2 = buffer(rows * P2 * P2);
-    w.E = buffer(rows * n * P3);
+    w.A2s = buffer(rows * n * P2);
+    w.A3s = buffer(rows * n * n);
     w.P1 = buffer(rows * P2 * n);
-    w.Q = buffer(rows * P2 * P2);
-    w.C = buffer(rows * P2 * P2);
   }
   w.scratch.in.resize(static_cast<std::size_t>(n));
   return w;
@@ -161,6 +157,7 @@ void run_kernel(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const do
   shared.P4 = P4;
   shared.tuples = &tuples;
   shared.product = block_product_for(isa);
+  shared.sums = term_sums_for(isa);
   shared.x = IN5;
   shared.G2 = G[2].get();
   shared.G3 = G[3].get();

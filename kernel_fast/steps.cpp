@@ -126,14 +126,6 @@ void r_term(const StepData& s, Scratch& w, std::int64_t k, std::int64_t j0, std:
   product(s, n, w.in.data(), s.G2 + j0 * n, n, j1 - j0, s.R + (j0 + s.P2 * k) * s.N4);
 }
 
-// E(l | q) at (q + P3*l): sum_b G3(b,q) D1(l | b) = f2[x_l, G3_q]; item l, columns q.
-void e_term(const StepData& s, Scratch& w, std::int64_t l, std::int64_t j0, std::int64_t j1) {
-  const std::int64_t n = s.n;
-  for (std::int64_t b = 0; b < n; ++b)
-    w.in[b] = rowv(s.D1, s.N4, l + n * b);
-  product(s, n, w.in.data(), s.G3 + j0 * n, n, j1 - j0, s.E + (j0 + s.P3 * l) * s.N4);
-}
-
 // B2(i <= j | c) at (pair(i,j) + P2*c): sum_b x(b,j) B1(i | b,c); item (i, c), columns j >= i.
 void b2(const StepData& s, Scratch& w, std::int64_t o, std::int64_t j0, std::int64_t j1) {
   const std::int64_t n = s.n, i = o % n, c = o / n;
@@ -143,29 +135,6 @@ void b2(const StepData& s, Scratch& w, std::int64_t o, std::int64_t j0, std::int
     w.in[b] = rowv(s.B1, s.N4, i + n * rank(s, 2)[b + n * c]);
   product(s, n, w.in.data(), s.x + r.lo * n, n, r.hi - r.lo,
           s.B2 + (rank(s, 2)[i + n * r.lo] + s.P2 * c) * s.N4);
-}
-
-// A2(i <= j | q) at (pair(i,j) + P2*q), q a sorted pair (c, d): sum_b x(b,j) A1(i | b,c,d);
-// item (i, q), columns j >= i.
-void a2(const StepData& s, Scratch& w, std::int64_t o, std::int64_t j0, std::int64_t j1) {
-  const std::int64_t n = s.n, i = o % n, q = o / n;
-  const Range r = clip(i, n, j0, j1);
-  if (r.lo >= r.hi) return;
-  const std::int64_t tail = n * canon(s, 2)[q];
-  for (std::int64_t b = 0; b < n; ++b)
-    w.in[b] = rowv(s.A13, s.N4, i + n * rank(s, 3)[b + tail]);
-  product(s, n, w.in.data(), s.x + r.lo * n, n, r.hi - r.lo,
-          s.A2 + (rank(s, 2)[i + n * r.lo] + s.P2 * q) * s.N4);
-}
-
-// Q(q1 <= q2) at (q2 + P2*q1): sum_b G2(b,q2) P1(q1 | b) = f2[G2_q1, G2_q2]; item q1.
-void q_term(const StepData& s, Scratch& w, std::int64_t q1, std::int64_t j0, std::int64_t j1) {
-  const std::int64_t n = s.n;
-  const Range r = clip(q1, s.P2, j0, j1);
-  if (r.lo >= r.hi) return;
-  for (std::int64_t b = 0; b < n; ++b)
-    w.in[b] = rowv(s.P1, s.N4, q1 + s.P2 * b);
-  product(s, n, w.in.data(), s.G2 + r.lo * n, n, r.hi - r.lo, s.Q + (r.lo + s.P2 * q1) * s.N4);
 }
 
 // ---- phase 3: third factors ----
@@ -183,39 +152,39 @@ void order_three_cubic(const StepData& s, Scratch& w, std::int64_t q, std::int64
           s.H[3] + rank(s, 3)[i + n * j + n * n * r.lo] * s.N4);
 }
 
-// C(qa | qb) at (qb + P2*qa): sum_c G2(c,qb) B2(qa | c) = f3[x, x, G2_qb]; item qa.
-void c_term(const StepData& s, Scratch& w, std::int64_t qa, std::int64_t j0, std::int64_t j1) {
-  const std::int64_t n = s.n;
-  for (std::int64_t c = 0; c < n; ++c)
-    w.in[c] = rowv(s.B2, s.N4, qa + s.P2 * c);
-  product(s, n, w.in.data(), s.G2 + j0 * n, n, j1 - j0, s.C + (j0 + s.P2 * qa) * s.N4);
-}
-
-// A3(i <= j <= k | d) at (triple + P3*d): sum_c x(c,k) A2(i,j | c,d); item (pair (i,j), d).
-void a3(const StepData& s, Scratch& w, std::int64_t o, std::int64_t j0, std::int64_t j1) {
-  const std::int64_t n = s.n, q = o % s.P2, d = o / s.P2;
-  const std::int64_t i = digits(s, 2)[2 * q], j = digits(s, 2)[2 * q + 1];
-  const Range r = clip(j, n, j0, j1);
-  if (r.lo >= r.hi) return;
-  for (std::int64_t c = 0; c < n; ++c)
-    w.in[c] = rowv(s.A2, s.N4, q + s.P2 * rank(s, 2)[c + n * d]);
-  product(s, n, w.in.data(), s.x + r.lo * n, n, r.hi - r.lo,
-          s.A13 + (rank(s, 3)[i + n * j + n * n * r.lo] + s.P3 * d) * s.N4);
-}
-
 // ---- phase 4: the fourth factor, and the sums of orders two and three ----
 
-// H4(i <= j <= k <= l) = sum_d x(d,l) A3(i,j,k | d) = f4[x_i, x_j, x_k, x_l]; item triple.
-void order_four_quartic(const StepData& s, Scratch& w, std::int64_t q, std::int64_t j0,
-                        std::int64_t j1) {
-  const std::int64_t n = s.n;
-  const std::int64_t k = digits(s, 3)[3 * q + 2];
-  const Range r = clip(k, n, j0, j1);
-  if (r.lo >= r.hi) return;
-  for (std::int64_t d = 0; d < n; ++d)
-    w.in[d] = rowv(s.A13, s.N4, q + s.P3 * d);
-  product(s, n, w.in.data(), s.x + r.lo * n, n, r.hi - r.lo,
-          s.H[4] + rank(s, 4)[canon(s, 3)[q] + n * n * n * r.lo] * s.N4);
+// The quartic term f4[x_i, x_j, x_k, x_l] for first index i, from A1 (phase 1), through slabs
+// that stay in cache:
+//   A2(i <= j | q) at A2s(j + n*q), q a sorted pair (c, d): sum_b x(b,j) A1(i | b,c,d);
+//   for each j >= i: A3(i,j,k | d) at A3s(k + n*d), k >= j: sum_c x(c,k) A2(i,j | c,d);
+//   H4(i,j,k,l), l >= k: sum_d x(d,l) A3(i,j,k | d).
+// Item i.
+void order_four_quartic(const StepData& s, Scratch& w, std::int64_t i, std::int64_t,
+                        std::int64_t) {
+  const std::int64_t n = s.n, N4 = s.N4;
+  const std::int64_t* r2 = rank(s, 2);
+  const std::int64_t* r3 = rank(s, 3);
+  const std::int64_t* r4 = rank(s, 4);
+  for (std::int64_t q = 0; q < s.P2; ++q) {
+    const std::int64_t tail = n * canon(s, 2)[q];
+    for (std::int64_t b = 0; b < n; ++b)
+      w.in[b] = rowv(s.A13, N4, i + n * r3[b + tail]);
+    product(s, n, w.in.data(), s.x + i * n, n, n - i, s.A2s + (i + n * q) * N4);
+  }
+  for (std::int64_t j = i; j < n; ++j) {
+    for (std::int64_t d = 0; d < n; ++d) {
+      for (std::int64_t c = 0; c < n; ++c)
+        w.in[c] = rowv(s.A2s, N4, j + n * r2[c + n * d]);
+      product(s, n, w.in.data(), s.x + j * n, n, n - j, s.A3s + (j + n * d) * N4);
+    }
+    for (std::int64_t k = j; k < n; ++k) {
+      for (std::int64_t d = 0; d < n; ++d)
+        w.in[d] = rowv(s.A3s, N4, k + n * d);
+      product(s, n, w.in.data(), s.x + k * n, n, n - k,
+              s.H[4] + r4[i + n * j + n * n * k + n * n * n * k] * N4);
+    }
+  }
 }
 
 constexpr std::int64_t kTuplesPerItem = 64;
@@ -255,42 +224,63 @@ void order_three_sum(const StepData& s, Scratch&, std::int64_t o, std::int64_t, 
 //   + C(kl|ij) + C(jl|ik) + C(jk|il) + C(il|jk) + C(ik|jl) + C(ij|kl)
 //   + Q(ij,kl) + Q(ik,jl) + Q(il,jk)
 //   + E(l|ijk) + E(k|ijl) + E(j|ikl) + E(i|jkl)
-//   + f1[G4], added left to right.
+//   + f1[G4], added left to right, each term formed here from +0 as it is added:
+//   C(qa | qb) = sum_c G2(c,qb) B2(qa | c) = f3[x, x, G2_qb],
+//   Q(q1 <= q2) = sum_b G2(b,q2) P1(q1 | b) = f2[G2_q1, G2_q2],
+//   E(l | q) = sum_b G3(b,q) D1(l | b) = f2[x_l, G3_q].
 void order_four_sum(const StepData& s, Scratch&, std::int64_t o, std::int64_t, std::int64_t) {
-  const std::int64_t n = s.n, N4 = s.N4, P2 = s.P2, P3 = s.P3;
+  const std::int64_t n = s.n, N4 = s.N4, P2 = s.P2;
   const std::int64_t* r2 = rank(s, 2);
   const std::int64_t* r3 = rank(s, 3);
   const std::int64_t end = std::min(s.P4, (o + 1) * kTuplesPerItem);
+  const double* base[13];
+  const double* weight[13];
+  std::int64_t stride[13];
+  int m = 0;
+  auto C = [&](std::int64_t qa, std::int64_t qb) {
+    base[m] = s.B2 + qa * N4;
+    stride[m] = P2 * N4;
+    weight[m++] = s.G2 + qb * n;
+  };
+  auto Q = [&](std::int64_t q1, std::int64_t q2) {
+    base[m] = s.P1 + std::min(q1, q2) * N4;
+    stride[m] = P2 * N4;
+    weight[m++] = s.G2 + std::max(q1, q2) * n;
+  };
+  auto E = [&](std::int64_t single, std::int64_t triple) {
+    base[m] = s.D1 + single * N4;
+    stride[m] = n * N4;
+    weight[m++] = s.G3 + triple * n;
+  };
+  TermSums t;
+  t.rows = N4;
+  t.K = n;
+  t.T = 13;
+  t.base = base;
+  t.stride = stride;
+  t.w = weight;
   for (std::int64_t q = o * kTuplesPerItem; q < end; ++q) {
     const std::int32_t* d = digits(s, 4) + 4 * q;
     const std::int64_t i = d[0], j = d[1], k = d[2], l = d[3];
     const std::int64_t ij = r2[i + n * j], ik = r2[i + n * k], il = r2[i + n * l];
     const std::int64_t jk = r2[j + n * k], jl = r2[j + n * l], kl = r2[k + n * l];
-    auto C = [&](std::int64_t qa, std::int64_t qb) { return s.C + (qb + P2 * qa) * N4; };
-    auto Q = [&](std::int64_t q1, std::int64_t q2) {
-      return s.Q + (std::max(q1, q2) + P2 * std::min(q1, q2)) * N4;
-    };
-    auto E = [&](std::int64_t single, std::int64_t triple) {
-      return s.E + (triple + P3 * single) * N4;
-    };
-    const double* terms[14] = {C(kl, ij),
-                               C(jl, ik),
-                               C(jk, il),
-                               C(il, jk),
-                               C(ik, jl),
-                               C(ij, kl),
-                               Q(ij, kl),
-                               Q(ik, jl),
-                               Q(il, jk),
-                               E(l, r3[i + n * j + n * n * k]),
-                               E(k, r3[i + n * j + n * n * l]),
-                               E(j, r3[i + n * k + n * n * l]),
-                               E(i, r3[j + n * k + n * n * l]),
-                               s.LIN4 + q * N4};
-    double* h = s.H[4] + q * N4;
-    for (const double* term : terms)
-      for (std::int64_t t = 0; t < N4; ++t)
-        h[t] = h[t] + term[t];
+    m = 0;
+    C(kl, ij);
+    C(jl, ik);
+    C(jk, il);
+    C(il, jk);
+    C(ik, jl);
+    C(ij, kl);
+    Q(ij, kl);
+    Q(ik, jl);
+    Q(il, jk);
+    E(l, r3[i + n * j + n * n * k]);
+    E(k, r3[i + n * j + n * n * l]);
+    E(j, r3[i + n * k + n * n * l]);
+    E(i, r3[j + n * k + n * n * l]);
+    t.addend = s.LIN4 + q * N4;
+    t.h = s.H[4] + q * N4;
+    s.sums(t);
   }
 }
 
@@ -359,12 +349,7 @@ std::vector<std::vector<Job>> step_phases(const StepData& s, int order) {
     first.push_back({a1, P3, n});
     first.push_back({p1_term, n, P2});
     first.push_back({linear_term<4>, 1, P4});
-    second.push_back({a2, n * P2, n});
-    second.push_back({q_term, P2, P2});
-    second.push_back({e_term, n, P3});
-    third.push_back({a3, P2 * n, n});
-    third.push_back({c_term, P2, P2});
-    fourth.push_back({order_four_quartic, P3, n});
+    second.push_back({order_four_quartic, n, 1});
     fifth.push_back({order_four_sum, chunks(P4, kTuplesPerItem), 1});
     last.push_back({expand<4>, chunks(s.tuples->full[4], kColumnsPerCopy), 1});
   }

@@ -36,6 +36,7 @@ struct StepData {
   std::int64_t P2 = 0, P3 = 0, P4 = 0;  // sorted pairs, triples, quadruples
   const Tuples* tuples = nullptr;
   BlockProductFn* product = nullptr;
+  TermSumsFn* sums = nullptr;
   const double* x = nullptr;                                 // IN5 [n, n]
   const double *G2 = nullptr, *G3 = nullptr, *G4 = nullptr;  // packed IN6..IN8
   const double* F[5] = {};  // state of the previous step, packed, F[1]..F[4]
@@ -44,8 +45,9 @@ struct StepData {
   std::int64_t v = 0;       // zero-based slot this step writes
   // Intermediates of one step, packed as described above.
   double *LIN2 = nullptr, *LIN3 = nullptr, *LIN4 = nullptr;  // f1[G2], f1[G3], f1[G4]
-  double *D1 = nullptr, *B1 = nullptr, *B2 = nullptr, *A13 = nullptr, *A2 = nullptr;
-  double *R = nullptr, *E = nullptr, *P1 = nullptr, *Q = nullptr, *C = nullptr;
+  double *D1 = nullptr, *B1 = nullptr, *B2 = nullptr, *A13 = nullptr;
+  double *A2s = nullptr, *A3s = nullptr;  // slabs of A2 for one i and of A3 for one pair
+  double *R = nullptr, *P1 = nullptr;
 };
 
 // Per-thread scratch: the row-vector pointers of one block product.
