@@ -201,6 +201,26 @@ void run_kernel(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const do
       }
     }
   });
+
+  // Every arrangement of the computed slots, in runs of columns shared among the members.
+  constexpr std::int64_t kColumnsPerItem = 512;
+  std::vector<std::int64_t> first_item(static_cast<std::size_t>(order) + 2, 0);
+  for (int k = 1; k <= order; ++k)
+    first_item[k + 1] =
+        first_item[k] + (k == 1 ? 0 : (tuples.full[k] + kColumnsPerItem - 1) / kColumnsPerItem);
+  const std::int64_t copy_items = first_item[order + 1];
+  Team copiers(static_cast<int>(std::min<std::int64_t>(threads, copy_items)));
+  copiers.run([&](int member) {
+    if (member == 0) poll_interrupt();
+    std::int64_t item;
+    while (copiers.claim(copy_items, item)) {
+      int k = 2;
+      while (item >= first_item[k + 1]) ++k;
+      const std::int64_t f0 = (item - first_item[k]) * kColumnsPerItem;
+      copy_arrangements(tuples, k, out[k], rows, slots, v0, f0,
+                        std::min(tuples.full[k], f0 + kColumnsPerItem));
+    }
+  });
 }
 
 void MOMENTKERNEL(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const double* IN1,

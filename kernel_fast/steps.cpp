@@ -284,12 +284,12 @@ void order_four_sum(const StepData& s, Scratch&, std::int64_t o, std::int64_t, s
   }
 }
 
-// ---- output: every arrangement of the computed slot ----
+// ---- output: the sorted tuples of each slot, then every other arrangement ----
 
 constexpr std::int64_t kColumnsPerCopy = 256;
 
-// Copies a row vector into an output column. The outputs are written once and not read back
-// within the call, so on x86-64 the copy streams past the caches.
+// Copies a run of output elements. The arrangements are written once and not read back within
+// the call, so on x86-64 the copy streams past the caches.
 void copy_column(double* dst, const double* src, std::int64_t count) {
 #if defined(__SSE2__)
   std::int64_t t = 0;
@@ -306,17 +306,15 @@ void copy_column(double* dst, const double* src, std::int64_t count) {
 #endif
 }
 
+// Slot s.v of every sorted tuple, into the output column of its canonical arrangement (rows of
+// the block); copy_arrangements fills the other arrangements once all steps are done.
 template <int k>
-void expand(const StepData& s, Scratch&, std::int64_t o, std::int64_t, std::int64_t) {
-  const std::int64_t N4 = s.N4, full = s.tuples->full[k];
-  const std::int64_t* rk = rank(s, k);
-  const std::int64_t end = std::min(full, (o + 1) * kColumnsPerCopy);
+void store_sorted(const StepData& s, Scratch&, std::int64_t o, std::int64_t, std::int64_t) {
+  const std::int64_t end = std::min(s.tuples->count[k], (o + 1) * kColumnsPerCopy);
+  const std::int64_t* ck = canon(s, k);
   double* out = s.OUT[k] + s.t0 + s.v * s.out_rows;
-  for (std::int64_t f = o * kColumnsPerCopy; f < end; ++f)
-    copy_column(out + f * s.out_rows * s.slots, s.H[k] + rk[f] * N4, N4);
-#if defined(__SSE2__)
-  _mm_sfence();
-#endif
+  for (std::int64_t r = o * kColumnsPerCopy; r < end; ++r)
+    std::memcpy(out + ck[r] * s.out_rows * s.slots, s.H[k] + r * s.N4, sizeof(double) * s.N4);
 }
 
 std::int64_t chunks(std::int64_t count, std::int64_t per) {
@@ -324,6 +322,18 @@ std::int64_t chunks(std::int64_t count, std::int64_t per) {
 }
 
 }  // namespace
+
+void copy_arrangements(const Tuples& t, int k, double* out, std::int64_t rows, std::int64_t slots,
+                       std::int64_t v0, std::int64_t f0, std::int64_t f1) {
+  const std::int64_t column = rows * slots, first = rows * v0;
+  for (std::int64_t f = f0; f < f1; ++f) {
+    const std::int64_t c = t.canon[k][t.rank[k][f]];
+    if (c != f) copy_column(out + f * column + first, out + c * column + first, column - first);
+  }
+#if defined(__SSE2__)
+  _mm_sfence();
+#endif
+}
 
 std::int64_t items_of(const Job& j) {
   return j.outer * chunks(j.cols, kColumnBlock);
@@ -351,7 +361,7 @@ std::vector<std::vector<Job>> step_phases(const StepData& s, int order) {
     first.push_back({linear_term<4>, 1, P4});
     second.push_back({order_four_quartic, n, 1});
     fifth.push_back({order_four_sum, chunks(P4, kTuplesPerItem), 1});
-    last.push_back({expand<4>, chunks(s.tuples->full[4], kColumnsPerCopy), 1});
+    last.push_back({store_sorted<4>, chunks(P4, kColumnsPerCopy), 1});
   }
   if (order >= 3) {
     first.push_back({b1, P2, n});
@@ -360,17 +370,17 @@ std::vector<std::vector<Job>> step_phases(const StepData& s, int order) {
     second.push_back({b2, n * n, n});
     third.push_back({order_three_cubic, P2, n});
     fourth.push_back({order_three_sum, chunks(P3, kTuplesPerItem), 1});
-    fifth.push_back({expand<3>, chunks(s.tuples->full[3], kColumnsPerCopy), 1});
+    fifth.push_back({store_sorted<3>, chunks(P3, kColumnsPerCopy), 1});
   }
   if (order >= 2) {
     first.push_back({d1, n, n});
     first.push_back({linear_term<2>, 1, P2});
     second.push_back({order_two_quadratic, n, n});
     fourth.push_back({order_two_sum, chunks(P2, kTuplesPerItem), 1});
-    fifth.push_back({expand<2>, chunks(s.tuples->full[2], kColumnsPerCopy), 1});
+    fifth.push_back({store_sorted<2>, chunks(P2, kColumnsPerCopy), 1});
   }
   first.push_back({order_one, 1, n});
-  fifth.push_back({expand<1>, chunks(s.tuples->full[1], kColumnsPerCopy), 1});
+  fifth.push_back({store_sorted<1>, chunks(n, kColumnsPerCopy), 1});
   phases.erase(std::remove_if(phases.begin(), phases.end(),
                               [](const std::vector<Job>& p) { return p.empty(); }),
                phases.end());

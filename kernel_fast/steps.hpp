@@ -72,8 +72,14 @@ std::int64_t items_of(const Job& j);
 void run_item(const Job& job, const StepData& s, Scratch& w, std::int64_t item);
 
 // The phases of one step up to the given order; every job of a phase reads only results of
-// earlier phases. The last phases write slot s.v of the outputs (rows of the block) and the new
-// state.
+// earlier phases. The last phases write the new state and slot s.v of the outputs (rows of the
+// block) at the canonical column of each sorted tuple.
 std::vector<std::vector<Job>> step_phases(const StepData& s, int order);
+
+// Once every step is done: copies slots [v0, slots) of every canonical column of order k to the
+// columns f in [f0, f1) that are other arrangements of it. Each column of all those slots is one
+// contiguous run of rows*(slots - v0) elements, so whole rows are copied at once.
+void copy_arrangements(const Tuples& t, int k, double* out, std::int64_t rows, std::int64_t slots,
+                       std::int64_t v0, std::int64_t f0, std::int64_t f1);
 
 }  // namespace varnholt::fast
