@@ -19,7 +19,7 @@ inline const double* rowv(const double* base, std::int64_t N4, std::int64_t r) {
 
 // out column c at out + c*N4, c in [0, J): sum_a W[a + c*ldw] * in[a].
 void product(const StepData& s, std::int64_t K, const double* const* in, const double* W,
-             std::int64_t ldw, std::int64_t J, double* out) {
+             std::int64_t ldw, std::int64_t J, double* out, std::int64_t ostride = 0) {
   if (J <= 0) return;
   BlockProduct b;
   b.rows = s.N4;
@@ -29,7 +29,7 @@ void product(const StepData& s, std::int64_t K, const double* const* in, const d
   b.ldw = ldw;
   b.J = J;
   b.out = out;
-  b.ostride = s.N4;
+  b.ostride = ostride == 0 ? s.N4 : ostride;
   s.product(b);
 }
 
@@ -70,12 +70,12 @@ void linear_term(const StepData& s, Scratch& w, std::int64_t, std::int64_t j0, s
   product(s, s.n, w.in.data(), G + j0 * s.n, s.n, j1 - j0, out + j0 * s.N4);
 }
 
-// D1(l | b) at (l + n*b): sum_a x(a,l) f2(a,b); item b.
+// D1(l | b) at (b + n*l): sum_a x(a,l) f2(a,b); item b.
 void d1(const StepData& s, Scratch& w, std::int64_t b, std::int64_t j0, std::int64_t j1) {
   const std::int64_t n = s.n;
   for (std::int64_t a = 0; a < n; ++a)
     w.in[a] = rowv(s.F[2], s.N4, rank(s, 2)[a + n * b]);
-  product(s, n, w.in.data(), s.x + j0 * n, n, j1 - j0, s.D1 + (j0 + n * b) * s.N4);
+  product(s, n, w.in.data(), s.x + j0 * n, n, j1 - j0, s.D1 + (b + n * j0) * s.N4, n * s.N4);
 }
 
 // B1(i | q) at (i + n*q), q a sorted pair: sum_a x(a,i) f3(a, q); item q.
@@ -96,12 +96,12 @@ void a1(const StepData& s, Scratch& w, std::int64_t q, std::int64_t j0, std::int
   product(s, n, w.in.data(), s.x + j0 * n, n, j1 - j0, s.A13 + (j0 + n * q) * s.N4);
 }
 
-// P1(q | b) at (q + P2*b): sum_a G2(a,q) f2(a,b); item b, columns q.
+// P1(q | b) at (b + n*q): sum_a G2(a,q) f2(a,b); item b, columns q.
 void p1_term(const StepData& s, Scratch& w, std::int64_t b, std::int64_t j0, std::int64_t j1) {
   const std::int64_t n = s.n;
   for (std::int64_t a = 0; a < n; ++a)
     w.in[a] = rowv(s.F[2], s.N4, rank(s, 2)[a + n * b]);
-  product(s, n, w.in.data(), s.G2 + j0 * n, n, j1 - j0, s.P1 + (j0 + s.P2 * b) * s.N4);
+  product(s, n, w.in.data(), s.G2 + j0 * n, n, j1 - j0, s.P1 + (b + n * j0) * s.N4, n * s.N4);
 }
 
 // ---- phase 2: second factors ----
@@ -113,7 +113,7 @@ void order_two_quadratic(const StepData& s, Scratch& w, std::int64_t i, std::int
   const Range c = clip(i, n, j0, j1);
   if (c.lo >= c.hi) return;
   for (std::int64_t b = 0; b < n; ++b)
-    w.in[b] = rowv(s.D1, s.N4, i + n * b);
+    w.in[b] = rowv(s.D1, s.N4, b + n * i);
   product(s, n, w.in.data(), s.x + c.lo * n, n, c.hi - c.lo,
           s.H[2] + rank(s, 2)[i + n * c.lo] * s.N4);
 }
@@ -122,11 +122,11 @@ void order_two_quadratic(const StepData& s, Scratch& w, std::int64_t i, std::int
 void r_term(const StepData& s, Scratch& w, std::int64_t k, std::int64_t j0, std::int64_t j1) {
   const std::int64_t n = s.n;
   for (std::int64_t b = 0; b < n; ++b)
-    w.in[b] = rowv(s.D1, s.N4, k + n * b);
+    w.in[b] = rowv(s.D1, s.N4, b + n * k);
   product(s, n, w.in.data(), s.G2 + j0 * n, n, j1 - j0, s.R + (j0 + s.P2 * k) * s.N4);
 }
 
-// B2(i <= j | c) at (pair(i,j) + P2*c): sum_b x(b,j) B1(i | b,c); item (i, c), columns j >= i.
+// B2(i <= j | c) at (c + n*pair(i,j)): sum_b x(b,j) B1(i | b,c); item (i, c), columns j >= i.
 void b2(const StepData& s, Scratch& w, std::int64_t o, std::int64_t j0, std::int64_t j1) {
   const std::int64_t n = s.n, i = o % n, c = o / n;
   const Range r = clip(i, n, j0, j1);
@@ -134,7 +134,7 @@ void b2(const StepData& s, Scratch& w, std::int64_t o, std::int64_t j0, std::int
   for (std::int64_t b = 0; b < n; ++b)
     w.in[b] = rowv(s.B1, s.N4, i + n * rank(s, 2)[b + n * c]);
   product(s, n, w.in.data(), s.x + r.lo * n, n, r.hi - r.lo,
-          s.B2 + (rank(s, 2)[i + n * r.lo] + s.P2 * c) * s.N4);
+          s.B2 + (c + n * rank(s, 2)[i + n * r.lo]) * s.N4, n * s.N4);
 }
 
 // ---- phase 3: third factors ----
@@ -147,7 +147,7 @@ void order_three_cubic(const StepData& s, Scratch& w, std::int64_t q, std::int64
   const Range r = clip(j, n, j0, j1);
   if (r.lo >= r.hi) return;
   for (std::int64_t c = 0; c < n; ++c)
-    w.in[c] = rowv(s.B2, s.N4, q + s.P2 * c);
+    w.in[c] = rowv(s.B2, s.N4, c + n * q);
   product(s, n, w.in.data(), s.x + r.lo * n, n, r.hi - r.lo,
           s.H[3] + rank(s, 3)[i + n * j + n * n * r.lo] * s.N4);
 }
@@ -229,7 +229,7 @@ void order_three_sum(const StepData& s, Scratch&, std::int64_t o, std::int64_t, 
 //   Q(q1 <= q2) = sum_b G2(b,q2) P1(q1 | b) = f2[G2_q1, G2_q2],
 //   E(l | q) = sum_b G3(b,q) D1(l | b) = f2[x_l, G3_q].
 void order_four_sum(const StepData& s, Scratch&, std::int64_t o, std::int64_t, std::int64_t) {
-  const std::int64_t n = s.n, N4 = s.N4, P2 = s.P2;
+  const std::int64_t n = s.n, N4 = s.N4;
   const std::int64_t* r2 = rank(s, 2);
   const std::int64_t* r3 = rank(s, 3);
   const std::int64_t end = std::min(s.P4, (o + 1) * kTuplesPerItem);
@@ -238,18 +238,18 @@ void order_four_sum(const StepData& s, Scratch&, std::int64_t o, std::int64_t, s
   std::int64_t stride[13];
   int m = 0;
   auto C = [&](std::int64_t qa, std::int64_t qb) {
-    base[m] = s.B2 + qa * N4;
-    stride[m] = P2 * N4;
+    base[m] = s.B2 + n * qa * N4;
+    stride[m] = N4;
     weight[m++] = s.G2 + qb * n;
   };
   auto Q = [&](std::int64_t q1, std::int64_t q2) {
-    base[m] = s.P1 + std::min(q1, q2) * N4;
-    stride[m] = P2 * N4;
+    base[m] = s.P1 + n * std::min(q1, q2) * N4;
+    stride[m] = N4;
     weight[m++] = s.G2 + std::max(q1, q2) * n;
   };
   auto E = [&](std::int64_t single, std::int64_t triple) {
-    base[m] = s.D1 + single * N4;
-    stride[m] = n * N4;
+    base[m] = s.D1 + n * single * N4;
+    stride[m] = N4;
     weight[m++] = s.G3 + triple * n;
   };
   TermSums t;
