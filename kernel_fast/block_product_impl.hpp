@@ -115,9 +115,6 @@ void term_tile(const TermSums& s, std::int64_t t0) {
     term_group<RV, G>(s, t0, m, hv);
   for (; m < s.T; ++m)
     term_group<RV, 1>(s, t0, m, hv);
-  if (s.addend != nullptr)
-    for (int r = 0; r < RV; ++r)
-      hv[r] = hv[r] + load(s.addend + t0 + kLanes * r);
   for (int r = 0; r < RV; ++r)
     store(s.h + t0 + kLanes * r, hv[r]);
 }
@@ -130,7 +127,6 @@ void term_row(const TermSums& s, std::int64_t t) {
       acc = acc + s.base[m][t + a * s.stride[m]] * s.w[m][a];
     h = h + acc;
   }
-  if (s.addend != nullptr) h = h + s.addend[t];
   s.h[t] = h;
 }
 

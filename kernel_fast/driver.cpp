@@ -56,24 +56,20 @@ Buffer buffer(std::int64_t n) {
   return Buffer(static_cast<double*>(p));
 }
 
-// Rows per block: enough blocks for every member, but not fewer rows than the row tile of the
-// block product (8) nor more than 64, so that the intermediates of a block stay near the cache.
-// The cut changes no operation of any row, so it may follow the thread count.
-std::int64_t row_block(std::int64_t rows, int threads) {
-  const std::int64_t share = (rows + threads - 1) / threads;
-  return std::min<std::int64_t>(64, std::max<std::int64_t>(8, (share + 7) / 8 * 8));
-}
+// Rows per block: the row tile of the block product. Small blocks keep the workspace of a block
+// (state, A1, slabs) within a few megabytes, near the cache, and give every member a block. The
+// cut changes no operation of any row.
+constexpr std::int64_t kBlockRows = 8;
 
 // The state (two copies, swapped every step) and the intermediates of one block of rows.
 struct Workspace {
   Buffer state[2][5];
-  Buffer LIN2, LIN3, LIN4, D1, B1, B2, A13, A2s, A3s, R, P1;
+  Buffer LIN2, LIN3, D1, B1, B2, A13, A2s, A3s, R, P1;
   Scratch scratch;
 
   void bind(StepData& s) const {
     s.LIN2 = LIN2.get();
     s.LIN3 = LIN3.get();
-    s.LIN4 = LIN4.get();
     s.D1 = D1.get();
     s.B1 = B1.get();
     s.B2 = B2.get();
@@ -86,7 +82,7 @@ struct Workspace {
 };
 
 Workspace allocate_workspace(const Tuples& t, int order, std::int64_t rows) {
-  const std::int64_t n = t.n, P2 = t.count[2], P3 = t.count[3], P4 = t.count[4];
+  const std::int64_t n = t.n, P2 = t.count[2], P3 = t.count[3];
   Workspace w;
   for (int k = 1; k <= order; ++k)
     for (auto& s : w.state)
@@ -102,7 +98,6 @@ Workspace allocate_workspace(const Tuples& t, int order, std::int64_t rows) {
     w.R = buffer(rows * n * P2);
   }
   if (order >= 4) {
-    w.LIN4 = buffer(rows * P4);
     w.A13 = buffer(rows * n * P3);
     w.A2s = buffer(rows * n * P2);
     w.A3s = buffer(rows * n * n);
@@ -169,7 +164,7 @@ void run_kernel(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const do
   // Rows never meet, so the rows are cut into fixed blocks and each block runs every step on its
   // own, with workspace of its member; the split changes no operation of any row.
   threads = std::max(1, std::min(threads, 1024));
-  const std::int64_t block_rows = row_block(rows, threads);
+  const std::int64_t block_rows = std::min(rows, kBlockRows);
   const std::int64_t blocks = (rows + block_rows - 1) / block_rows;
   Team team(static_cast<int>(std::min<std::int64_t>(threads, blocks)));
   team.run([&](int member) {

@@ -60,11 +60,11 @@ void order_one(const StepData& s, Scratch& w, std::int64_t, std::int64_t j0, std
   product(s, s.n, w.in.data(), s.x + j0 * s.n, s.n, j1 - j0, s.H[1] + j0 * s.N4);
 }
 
-// LINk(q) = sum_a Gk(a,q) f1(a).
+// LINk(q) = sum_a Gk(a,q) f1(a), k = 2, 3.
 template <int k>
 void linear_term(const StepData& s, Scratch& w, std::int64_t, std::int64_t j0, std::int64_t j1) {
-  const double* G = k == 2 ? s.G2 : (k == 3 ? s.G3 : s.G4);
-  double* out = k == 2 ? s.LIN2 : (k == 3 ? s.LIN3 : s.LIN4);
+  const double* G = k == 2 ? s.G2 : s.G3;
+  double* out = k == 2 ? s.LIN2 : s.LIN3;
   for (std::int64_t a = 0; a < s.n; ++a)
     w.in[a] = rowv(s.F[1], s.N4, a);
   product(s, s.n, w.in.data(), G + j0 * s.n, s.n, j1 - j0, out + j0 * s.N4);
@@ -227,15 +227,16 @@ void order_three_sum(const StepData& s, Scratch&, std::int64_t o, std::int64_t, 
 //   + f1[G4], added left to right, each term formed here from +0 as it is added:
 //   C(qa | qb) = sum_c G2(c,qb) B2(qa | c) = f3[x, x, G2_qb],
 //   Q(q1 <= q2) = sum_b G2(b,q2) P1(q1 | b) = f2[G2_q1, G2_q2],
-//   E(l | q) = sum_b G3(b,q) D1(l | b) = f2[x_l, G3_q].
+//   E(l | q) = sum_b G3(b,q) D1(l | b) = f2[x_l, G3_q],
+//   f1[G4_q] = sum_a G4(a,q) f1(a).
 void order_four_sum(const StepData& s, Scratch&, std::int64_t o, std::int64_t, std::int64_t) {
   const std::int64_t n = s.n, N4 = s.N4;
   const std::int64_t* r2 = rank(s, 2);
   const std::int64_t* r3 = rank(s, 3);
   const std::int64_t end = std::min(s.P4, (o + 1) * kTuplesPerItem);
-  const double* base[13];
-  const double* weight[13];
-  std::int64_t stride[13];
+  const double* base[14];
+  const double* weight[14];
+  std::int64_t stride[14];
   int m = 0;
   auto C = [&](std::int64_t qa, std::int64_t qb) {
     base[m] = s.B2 + n * qa * N4;
@@ -255,7 +256,7 @@ void order_four_sum(const StepData& s, Scratch&, std::int64_t o, std::int64_t, s
   TermSums t;
   t.rows = N4;
   t.K = n;
-  t.T = 13;
+  t.T = 14;
   t.base = base;
   t.stride = stride;
   t.w = weight;
@@ -278,7 +279,9 @@ void order_four_sum(const StepData& s, Scratch&, std::int64_t o, std::int64_t, s
     E(k, r3[i + n * j + n * n * l]);
     E(j, r3[i + n * k + n * n * l]);
     E(i, r3[j + n * k + n * n * l]);
-    t.addend = s.LIN4 + q * N4;
+    base[m] = s.F[1];
+    stride[m] = N4;
+    weight[m++] = s.G4 + q * n;
     t.h = s.H[4] + q * N4;
     s.sums(t);
   }
@@ -358,7 +361,6 @@ std::vector<std::vector<Job>> step_phases(const StepData& s, int order) {
   if (order >= 4) {
     first.push_back({a1, P3, n});
     first.push_back({p1_term, n, P2});
-    first.push_back({linear_term<4>, 1, P4});
     second.push_back({order_four_quartic, n, 1});
     fifth.push_back({order_four_sum, chunks(P4, kTuplesPerItem), 1});
     last.push_back({store_sorted<4>, chunks(P4, kColumnsPerCopy), 1});

@@ -16,7 +16,8 @@
 //   order 2: f2[x_i,x_j] + f1[G2_ij]
 //   order 3: f3[x_i,x_j,x_k] + R(k|ij) + R(j|ik) + R(i|jk) + f1[G3_ijk],  R(k|q) = f2[x_k, G2_q]
 //   order 4: f4[x,x,x,x] + the six C(pair | pair) = f3[x, x, G2], the three Q(pair, pair) =
-//            f2[G2, G2], the four E(l | triple) = f2[x_l, G3], and f1[G4_ijkl].
+//            f2[G2, G2], the four E(l | triple) = f2[x_l, G3], and f1[G4_ijkl], the last
+//            fourteen formed as they are added (they are needed once each).
 // Every intermediate keeps its free indices sorted where it is symmetric in them; every sum is a
 // block product (block_product.hpp) with its summation index ascending.
 #pragma once
@@ -44,7 +45,7 @@ struct StepData {
   double* OUT[5] = {};      // the four outputs, OUT[1]..OUT[4]
   std::int64_t v = 0;       // zero-based slot this step writes
   // Intermediates of one step, packed as described above.
-  double *LIN2 = nullptr, *LIN3 = nullptr, *LIN4 = nullptr;  // f1[G2], f1[G3], f1[G4]
+  double *LIN2 = nullptr, *LIN3 = nullptr;  // f1[G2], f1[G3]
   double *D1 = nullptr, *B1 = nullptr, *B2 = nullptr, *A13 = nullptr;
   double *A2s = nullptr, *A3s = nullptr;  // slabs of A2 for one i and of A3 for one pair
   double *R = nullptr, *P1 = nullptr;
