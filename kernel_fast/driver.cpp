@@ -132,7 +132,8 @@ void run_kernel(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const do
   if (v0 >= slots) return;
 
   const int order = highest_order(N3);
-  const Tuples tuples = make_tuples(n, order);
+  const std::shared_ptr<const Tuples> table = shared_tuples(n, order);
+  const Tuples& tuples = *table;
   const std::int64_t P2 = tuples.count[2], P3 = tuples.count[3], P4 = tuples.count[4];
 
   // Transitions packed by sorted column: G[a + n*r] = IN(a, tuple r).
@@ -171,8 +172,13 @@ void run_kernel(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const do
     Workspace w = allocate_workspace(tuples, order, std::min(rows, block_rows));
     StepData s = shared;
     w.bind(s);
-    std::int64_t block;
-    while (team.claim(blocks, block)) {
+    // The calling thread, the one that polls the host, always runs block 0; the others are
+    // claimed from the shared counter.
+    bool first = member == 0;
+    std::int64_t claimed = 0;
+    while (first || team.claim(blocks - 1, claimed)) {
+      const std::int64_t block = first ? 0 : claimed + 1;
+      first = false;
       s.t0 = block * block_rows;
       s.N4 = std::min(block_rows, rows - s.t0);
       for (int k = 1; k <= order; ++k)

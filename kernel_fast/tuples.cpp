@@ -1,6 +1,7 @@
 #include "kernel_fast/tuples.hpp"
 
 #include <algorithm>
+#include <mutex>
 
 namespace varnholt::fast {
 
@@ -24,6 +25,7 @@ void enumerate(Tuples& t, int k, std::int64_t low, std::vector<std::int32_t>& pr
 Tuples make_tuples(std::int64_t n, int max_order) {
   Tuples t;
   t.n = n;
+  t.max_order = max_order;
   for (int k = 1; k <= max_order; ++k)
     t.full[k] = t.full[k - 1] * n;
   t.rank[0] = {0};
@@ -51,6 +53,19 @@ Tuples make_tuples(std::int64_t n, int max_order) {
     }
   }
   return t;
+}
+
+std::shared_ptr<const Tuples> shared_tuples(std::int64_t n, int max_order) {
+  static std::mutex mutex;
+  static std::shared_ptr<const Tuples> latest;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (latest && latest->n == n && latest->max_order >= max_order) return latest;
+  }
+  auto made = std::make_shared<const Tuples>(make_tuples(n, max_order));
+  std::lock_guard<std::mutex> lock(mutex);
+  latest = made;
+  return made;
 }
 
 }  // namespace varnholt::fast
