@@ -295,13 +295,16 @@ constexpr std::int64_t kColumnsPerCopy = 256;
 // the call, so on x86-64 the copy streams past the caches.
 void copy_column(double* dst, const double* src, std::int64_t count) {
 #if defined(__SSE2__)
+  // Whole cache lines stream; the partial lines at either end take ordinary stores, so that no
+  // line is written to memory in pieces.
   std::int64_t t = 0;
-  if ((reinterpret_cast<std::uintptr_t>(dst) & 15) != 0 && count > 0) {
-    dst[0] = src[0];
-    t = 1;
+  while (t < count && (reinterpret_cast<std::uintptr_t>(dst + t) & 63) != 0) {
+    dst[t] = src[t];
+    ++t;
   }
-  for (; t + 2 <= count; t += 2)
-    _mm_stream_pd(dst + t, _mm_loadu_pd(src + t));
+  for (; t + 8 <= count; t += 8)
+    for (int m = 0; m < 8; m += 2)
+      _mm_stream_pd(dst + t + m, _mm_loadu_pd(src + t + m));
   for (; t < count; ++t)
     dst[t] = src[t];
 #else
