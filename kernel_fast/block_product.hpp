@@ -29,7 +29,8 @@ using BlockProductFn = void(const BlockProduct&);
 //   h[t] = (((h[t] + S_0[t]) + S_1[t]) + ...) + S_{T-1}[t],
 //   S_m[t] = (...((0 + w[m][0]*x_m0[t]) + w[m][1]*x_m1[t]) + ...) + w[m][K-1]*x_m(K-1)[t],
 // with x_ma = base[m] + a*stride[m]. Each S_m is formed from +0 with its index ascending, as in
-// the block product, so splitting a chain term into this form changes no bit of it.
+// the block product, so splitting a chain term into this form changes no bit of it. A term with
+// w[m] == nullptr is formed already: S_m is the row vector base[m].
 struct TermSums {
   std::int64_t rows = 0;
   std::int64_t K = 0;

@@ -109,12 +109,39 @@ void term_tile(const TermSums& s, std::int64_t t0) {
   Vec hv[RV];
   for (int r = 0; r < RV; ++r)
     hv[r] = load(s.h + t0 + kLanes * r);
-  constexpr int G = 12 / RV;
   std::int64_t m = 0;
-  for (; m + G <= s.T; m += G)
-    term_group<RV, G>(s, t0, m, hv);
-  for (; m < s.T; ++m)
-    term_group<RV, 1>(s, t0, m, hv);
+  while (m < s.T) {
+    if (s.w[m] == nullptr) {
+      for (int r = 0; r < RV; ++r)
+        hv[r] = hv[r] + load(s.base[m] + t0 + kLanes * r);
+      ++m;
+      continue;
+    }
+    // A run of up to six terms to form, side by side.
+    std::int64_t e = m + 1;
+    while (e < s.T && e - m < 6 && s.w[e] != nullptr) ++e;
+    switch (e - m) {
+      case 1:
+        term_group<RV, 1>(s, t0, m, hv);
+        break;
+      case 2:
+        term_group<RV, 2>(s, t0, m, hv);
+        break;
+      case 3:
+        term_group<RV, 3>(s, t0, m, hv);
+        break;
+      case 4:
+        term_group<RV, 4>(s, t0, m, hv);
+        break;
+      case 5:
+        term_group<RV, 5>(s, t0, m, hv);
+        break;
+      default:
+        term_group<RV, 6>(s, t0, m, hv);
+        break;
+    }
+    m = e;
+  }
   for (int r = 0; r < RV; ++r)
     store(s.h + t0 + kLanes * r, hv[r]);
 }
@@ -122,6 +149,10 @@ void term_tile(const TermSums& s, std::int64_t t0) {
 void term_row(const TermSums& s, std::int64_t t) {
   double h = s.h[t];
   for (std::int64_t m = 0; m < s.T; ++m) {
+    if (s.w[m] == nullptr) {
+      h = h + s.base[m][t];
+      continue;
+    }
     double acc = 0.0;
     for (std::int64_t a = 0; a < s.K; ++a)
       acc = acc + s.base[m][t + a * s.stride[m]] * s.w[m][a];

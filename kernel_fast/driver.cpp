@@ -64,7 +64,7 @@ constexpr std::int64_t kBlockRows = 8;
 // The state (two copies, swapped every step) and the intermediates of one block of rows.
 struct Workspace {
   Buffer state[2][5];
-  Buffer LIN2, LIN3, D1, B1, B2, A13, A2s, A3s, R, P1;
+  Buffer LIN2, LIN3, D1, B1, B2, A13, A2s, A3s, R, P1, TERMS;
   Scratch scratch;
 
   void bind(StepData& s) const {
@@ -78,6 +78,7 @@ struct Workspace {
     s.A3s = A3s.get();
     s.R = R.get();
     s.P1 = P1.get();
+    s.TERMS = TERMS.get();
   }
 };
 
@@ -102,6 +103,7 @@ Workspace allocate_workspace(const Tuples& t, int order, std::int64_t rows) {
     w.A2s = buffer(rows * n * P2);
     w.A3s = buffer(rows * n * n);
     w.P1 = buffer(rows * P2 * n);
+    w.TERMS = buffer(rows * 9 * n);
   }
   w.scratch.in.resize(static_cast<std::size_t>(n));
   return w;

@@ -229,11 +229,34 @@ void order_three_sum(const StepData& s, Scratch&, std::int64_t o, std::int64_t, 
 //   Q(q1 <= q2) = sum_b G2(b,q2) P1(q1 | b) = f2[G2_q1, G2_q2],
 //   E(l | q) = sum_b G3(b,q) D1(l | b) = f2[x_l, G3_q],
 //   f1[G4_q] = sum_a G4(a,q) f1(a).
-void order_four_sum(const StepData& s, Scratch&, std::int64_t o, std::int64_t, std::int64_t) {
+// Item: a sorted triple (i, j, k) and its tuples (i, j, k, l), l = k..n-1, which have consecutive
+// ranks. Nine terms read the same inputs for every l and weights consecutive in l: they are formed
+// first, for all l at once, as block products into s.TERMS (the same sums, so the same bits); the
+// other five are formed tuple by tuple as they are added.
+void order_four_sum(const StepData& s, Scratch& w, std::int64_t q3, std::int64_t, std::int64_t) {
   const std::int64_t n = s.n, N4 = s.N4;
   const std::int64_t* r2 = rank(s, 2);
   const std::int64_t* r3 = rank(s, 3);
-  const std::int64_t end = std::min(s.P4, (o + 1) * kTuplesPerItem);
+  const std::int32_t* d3 = digits(s, 3) + 3 * q3;
+  const std::int64_t i = d3[0], j = d3[1], k = d3[2], J = n - k;
+  const std::int64_t q4 = rank(s, 4)[canon(s, 3)[q3] + n * n * n * k];
+  const std::int64_t ij = r2[i + n * j], ik = r2[i + n * k], jk = r2[j + n * k];
+  // Term m of the nine at s.TERMS + (m*n + (l - k))*N4: sum over the n contiguous row vectors
+  // at `in` with weight columns from W (ldw n), one column per l.
+  auto ready = [&](int m, const double* in, const double* W) {
+    for (std::int64_t a = 0; a < n; ++a)
+      w.in[a] = in + a * N4;
+    product(s, n, w.in.data(), W, n, J, s.TERMS + m * n * N4);
+  };
+  ready(0, s.B2 + n * jk * N4, s.G2 + r2[i + n * k] * n);  // C(jk | il)
+  ready(1, s.B2 + n * ik * N4, s.G2 + r2[j + n * k] * n);  // C(ik | jl)
+  ready(2, s.B2 + n * ij * N4, s.G2 + r2[k + n * k] * n);  // C(ij | kl)
+  ready(3, s.P1 + n * ij * N4, s.G2 + r2[k + n * k] * n);  // Q(ij, kl)
+  ready(4, s.P1 + n * ik * N4, s.G2 + r2[j + n * k] * n);  // Q(ik, jl)
+  ready(5, s.D1 + n * k * N4, s.G3 + r3[i + n * j + n * n * k] * n);  // E(k | ijl)
+  ready(6, s.D1 + n * j * N4, s.G3 + r3[i + n * k + n * n * k] * n);  // E(j | ikl)
+  ready(7, s.D1 + n * i * N4, s.G3 + r3[j + n * k + n * n * k] * n);  // E(i | jkl)
+  ready(8, s.F[1], s.G4 + q4 * n);                                    // f1[G4]
   const double* base[14];
   const double* weight[14];
   std::int64_t stride[14];
@@ -253,6 +276,11 @@ void order_four_sum(const StepData& s, Scratch&, std::int64_t o, std::int64_t, s
     stride[m] = N4;
     weight[m++] = s.G3 + triple * n;
   };
+  auto Ready = [&](int r, std::int64_t l) {
+    base[m] = s.TERMS + (r * n + (l - k)) * N4;
+    stride[m] = 0;
+    weight[m++] = nullptr;
+  };
   TermSums t;
   t.rows = N4;
   t.K = n;
@@ -260,29 +288,24 @@ void order_four_sum(const StepData& s, Scratch&, std::int64_t o, std::int64_t, s
   t.base = base;
   t.stride = stride;
   t.w = weight;
-  for (std::int64_t q = o * kTuplesPerItem; q < end; ++q) {
-    const std::int32_t* d = digits(s, 4) + 4 * q;
-    const std::int64_t i = d[0], j = d[1], k = d[2], l = d[3];
-    const std::int64_t ij = r2[i + n * j], ik = r2[i + n * k], il = r2[i + n * l];
-    const std::int64_t jk = r2[j + n * k], jl = r2[j + n * l], kl = r2[k + n * l];
+  for (std::int64_t l = k; l < n; ++l) {
+    const std::int64_t il = r2[i + n * l], jl = r2[j + n * l], kl = r2[k + n * l];
     m = 0;
     C(kl, ij);
     C(jl, ik);
-    C(jk, il);
+    Ready(0, l);  // C(jk | il)
     C(il, jk);
-    C(ik, jl);
-    C(ij, kl);
-    Q(ij, kl);
-    Q(ik, jl);
+    Ready(1, l);  // C(ik | jl)
+    Ready(2, l);  // C(ij | kl)
+    Ready(3, l);  // Q(ij, kl)
+    Ready(4, l);  // Q(ik, jl)
     Q(il, jk);
     E(l, r3[i + n * j + n * n * k]);
-    E(k, r3[i + n * j + n * n * l]);
-    E(j, r3[i + n * k + n * n * l]);
-    E(i, r3[j + n * k + n * n * l]);
-    base[m] = s.F[1];
-    stride[m] = N4;
-    weight[m++] = s.G4 + q * n;
-    t.h = s.H[4] + q * N4;
+    Ready(5, l);  // E(k | ijl)
+    Ready(6, l);  // E(j | ikl)
+    Ready(7, l);  // E(i | jkl)
+    Ready(8, l);  // f1[G4]
+    t.h = s.H[4] + (q4 + l - k) * N4;
     s.sums(t);
   }
 }
@@ -365,7 +388,7 @@ std::vector<std::vector<Job>> step_phases(const StepData& s, int order) {
     first.push_back({a1, P3, n});
     first.push_back({p1_term, n, P2});
     second.push_back({order_four_quartic, n, 1});
-    fifth.push_back({order_four_sum, chunks(P4, kTuplesPerItem), 1});
+    fifth.push_back({order_four_sum, P3, 1});
     last.push_back({store_sorted<4>, chunks(P4, kColumnsPerCopy), 1});
   }
   if (order >= 3) {

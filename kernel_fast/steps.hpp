@@ -49,6 +49,7 @@ struct StepData {
   double *D1 = nullptr, *B1 = nullptr, *B2 = nullptr, *A13 = nullptr;
   double *A2s = nullptr, *A3s = nullptr;  // slabs of A2 for one i and of A3 for one pair
   double *R = nullptr, *P1 = nullptr;
+  double* TERMS = nullptr;  // nine order-four terms of one sorted triple, n row vectors each
 };
 
 // Per-thread scratch: the row-vector pointers of one block product.
