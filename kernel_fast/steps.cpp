@@ -87,13 +87,15 @@ void b1(const StepData& s, Scratch& w, std::int64_t q, std::int64_t j0, std::int
   product(s, n, w.in.data(), s.x + j0 * n, n, j1 - j0, s.B1 + (j0 + n * q) * s.N4);
 }
 
-// A1(i | q) at (i + n*q), q a sorted triple: sum_a x(a,i) f4(a, q); item q.
+// A1(i | q) at (q + P3*i), q a sorted triple: sum_a x(a,i) f4(a, q); item q. The slab of one i
+// is contiguous for the quartic chain.
 void a1(const StepData& s, Scratch& w, std::int64_t q, std::int64_t j0, std::int64_t j1) {
   const std::int64_t n = s.n;
   const std::int64_t tail = n * canon(s, 3)[q];
   for (std::int64_t a = 0; a < n; ++a)
     w.in[a] = rowv(s.F[4], s.N4, rank(s, 4)[a + tail]);
-  product(s, n, w.in.data(), s.x + j0 * n, n, j1 - j0, s.A13 + (j0 + n * q) * s.N4);
+  product(s, n, w.in.data(), s.x + j0 * n, n, j1 - j0, s.A13 + (q + s.P3 * j0) * s.N4,
+          s.P3 * s.N4);
 }
 
 // P1(q | b) at (b + n*q): sum_a G2(a,q) f2(a,b); item b, columns q.
@@ -169,7 +171,7 @@ void order_four_quartic(const StepData& s, Scratch& w, std::int64_t i, std::int6
   for (std::int64_t q = 0; q < s.P2; ++q) {
     const std::int64_t tail = n * canon(s, 2)[q];
     for (std::int64_t b = 0; b < n; ++b)
-      w.in[b] = rowv(s.A13, N4, i + n * r3[b + tail]);
+      w.in[b] = rowv(s.A13, N4, r3[b + tail] + s.P3 * i);
     product(s, n, w.in.data(), s.x + i * n, n, n - i, s.A2s + (i + n * q) * N4);
   }
   for (std::int64_t j = i; j < n; ++j) {
