@@ -35,7 +35,7 @@ struct TermSums {
   std::int64_t rows = 0;
   std::int64_t K = 0;
   std::int64_t T = 0;
-  const double* const* base = nullptr;  // T row vectors: the first input of each term
+  const double* const* base = nullptr;   // T row vectors: the first input of each term
   const std::int64_t* stride = nullptr;  // T distances between consecutive inputs of a term
   const double* const* w = nullptr;      // T weight columns of length K
   double* h = nullptr;

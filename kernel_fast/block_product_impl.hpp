@@ -119,7 +119,8 @@ void term_tile(const TermSums& s, std::int64_t t0) {
     }
     // A run of up to six terms to form, side by side.
     std::int64_t e = m + 1;
-    while (e < s.T && e - m < 6 && s.w[e] != nullptr) ++e;
+    while (e < s.T && e - m < 6 && s.w[e] != nullptr)
+      ++e;
     switch (e - m) {
       case 1:
         term_group<RV, 1>(s, t0, m, hv);

@@ -218,7 +218,8 @@ void run_kernel(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const do
     std::int64_t item;
     while (copiers.claim(copy_items, item)) {
       int k = 2;
-      while (item >= first_item[k + 1]) ++k;
+      while (item >= first_item[k + 1])
+        ++k;
       const std::int64_t f0 = (item - first_item[k]) * kColumnsPerItem;
       copy_arrangements(tuples, k, out[k], rows, slots, v0, f0,
                         std::min(tuples.full[k], f0 + kColumnsPerItem));

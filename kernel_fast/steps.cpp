@@ -94,8 +94,7 @@ void a1(const StepData& s, Scratch& w, std::int64_t q, std::int64_t j0, std::int
   const std::int64_t tail = n * canon(s, 3)[q];
   for (std::int64_t a = 0; a < n; ++a)
     w.in[a] = rowv(s.F[4], s.N4, rank(s, 4)[a + tail]);
-  product(s, n, w.in.data(), s.x + j0 * n, n, j1 - j0, s.A13 + (q + s.P3 * j0) * s.N4,
-          s.P3 * s.N4);
+  product(s, n, w.in.data(), s.x + j0 * n, n, j1 - j0, s.A13 + (q + s.P3 * j0) * s.N4, s.P3 * s.N4);
 }
 
 // P1(q | b) at (b + n*q): sum_a G2(a,q) f2(a,b); item b, columns q.
@@ -162,8 +161,7 @@ void order_three_cubic(const StepData& s, Scratch& w, std::int64_t q, std::int64
 //   for each j >= i: A3(i,j,k | d) at A3s(k + n*d), k >= j: sum_c x(c,k) A2(i,j | c,d);
 //   H4(i,j,k,l), l >= k: sum_d x(d,l) A3(i,j,k | d).
 // Item i.
-void order_four_quartic(const StepData& s, Scratch& w, std::int64_t i, std::int64_t,
-                        std::int64_t) {
+void order_four_quartic(const StepData& s, Scratch& w, std::int64_t i, std::int64_t, std::int64_t) {
   const std::int64_t n = s.n, N4 = s.N4;
   const std::int64_t* r2 = rank(s, 2);
   const std::int64_t* r3 = rank(s, 3);
@@ -250,11 +248,11 @@ void order_four_sum(const StepData& s, Scratch& w, std::int64_t q3, std::int64_t
       w.in[a] = in + a * N4;
     product(s, n, w.in.data(), W, n, J, s.TERMS + m * n * N4);
   };
-  ready(0, s.B2 + n * jk * N4, s.G2 + r2[i + n * k] * n);  // C(jk | il)
-  ready(1, s.B2 + n * ik * N4, s.G2 + r2[j + n * k] * n);  // C(ik | jl)
-  ready(2, s.B2 + n * ij * N4, s.G2 + r2[k + n * k] * n);  // C(ij | kl)
-  ready(3, s.P1 + n * ij * N4, s.G2 + r2[k + n * k] * n);  // Q(ij, kl)
-  ready(4, s.P1 + n * ik * N4, s.G2 + r2[j + n * k] * n);  // Q(ik, jl)
+  ready(0, s.B2 + n * jk * N4, s.G2 + r2[i + n * k] * n);             // C(jk | il)
+  ready(1, s.B2 + n * ik * N4, s.G2 + r2[j + n * k] * n);             // C(ik | jl)
+  ready(2, s.B2 + n * ij * N4, s.G2 + r2[k + n * k] * n);             // C(ij | kl)
+  ready(3, s.P1 + n * ij * N4, s.G2 + r2[k + n * k] * n);             // Q(ij, kl)
+  ready(4, s.P1 + n * ik * N4, s.G2 + r2[j + n * k] * n);             // Q(ik, jl)
   ready(5, s.D1 + n * k * N4, s.G3 + r3[i + n * j + n * n * k] * n);  // E(k | ijl)
   ready(6, s.D1 + n * j * N4, s.G3 + r3[i + n * k + n * n * k] * n);  // E(j | ikl)
   ready(7, s.D1 + n * i * N4, s.G3 + r3[j + n * k + n * n * k] * n);  // E(i | jkl)
