@@ -99,7 +99,7 @@ Workspace allocate_workspace(const Tuples& t, int order, std::int64_t rows) {
     w.R = buffer(rows * n * P2);
   }
   if (order >= 4) {
-    w.A13 = buffer(rows * n * P3);
+    w.A13 = buffer(rows * std::min(n, kFirstIndices) * P3);
     w.A2s = buffer(rows * n * P2);
     w.A3s = buffer(rows * n * n);
     w.P1 = buffer(rows * P2 * n);

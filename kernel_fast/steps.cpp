@@ -87,16 +87,6 @@ void b1(const StepData& s, Scratch& w, std::int64_t q, std::int64_t j0, std::int
   product(s, n, w.in.data(), s.x + j0 * n, n, j1 - j0, s.B1 + (j0 + n * q) * s.N4);
 }
 
-// A1(i | q) at (q + P3*i), q a sorted triple: sum_a x(a,i) f4(a, q); item q. The slab of one i
-// is contiguous for the quartic chain.
-void a1(const StepData& s, Scratch& w, std::int64_t q, std::int64_t j0, std::int64_t j1) {
-  const std::int64_t n = s.n;
-  const std::int64_t tail = n * canon(s, 3)[q];
-  for (std::int64_t a = 0; a < n; ++a)
-    w.in[a] = rowv(s.F[4], s.N4, rank(s, 4)[a + tail]);
-  product(s, n, w.in.data(), s.x + j0 * n, n, j1 - j0, s.A13 + (q + s.P3 * j0) * s.N4, s.P3 * s.N4);
-}
-
 // P1(q | b) at (b + n*q): sum_a G2(a,q) f2(a,b); item b, columns q.
 void p1_term(const StepData& s, Scratch& w, std::int64_t b, std::int64_t j0, std::int64_t j1) {
   const std::int64_t n = s.n;
@@ -155,13 +145,12 @@ void order_three_cubic(const StepData& s, Scratch& w, std::int64_t q, std::int64
 
 // ---- phase 4: the fourth factor, and the sums of orders two and three ----
 
-// The quartic term f4[x_i, x_j, x_k, x_l] for first index i, from A1 (phase 1), through slabs
-// that stay in cache:
+// The quartic term f4[x_i, x_j, x_k, x_l] for first index i, from the slab A1(i | q) at
+// A1[q], q a sorted triple, through slabs that stay in cache:
 //   A2(i <= j | q) at A2s(j + n*q), q a sorted pair (c, d): sum_b x(b,j) A1(i | b,c,d);
 //   for each j >= i: A3(i,j,k | d) at A3s(k + n*d), k >= j: sum_c x(c,k) A2(i,j | c,d);
 //   H4(i,j,k,l), l >= k: sum_d x(d,l) A3(i,j,k | d).
-// Item i.
-void order_four_quartic(const StepData& s, Scratch& w, std::int64_t i, std::int64_t, std::int64_t) {
+void quartic_chain(const StepData& s, Scratch& w, std::int64_t i, const double* A1) {
   const std::int64_t n = s.n, N4 = s.N4;
   const std::int64_t* r2 = rank(s, 2);
   const std::int64_t* r3 = rank(s, 3);
@@ -169,7 +158,7 @@ void order_four_quartic(const StepData& s, Scratch& w, std::int64_t i, std::int6
   for (std::int64_t q = 0; q < s.P2; ++q) {
     const std::int64_t tail = n * canon(s, 2)[q];
     for (std::int64_t b = 0; b < n; ++b)
-      w.in[b] = rowv(s.A13, N4, r3[b + tail] + s.P3 * i);
+      w.in[b] = rowv(A1, N4, r3[b + tail]);
     product(s, n, w.in.data(), s.x + i * n, n, n - i, s.A2s + (i + n * q) * N4);
   }
   for (std::int64_t j = i; j < n; ++j) {
@@ -185,6 +174,22 @@ void order_four_quartic(const StepData& s, Scratch& w, std::int64_t i, std::int6
               s.H[4] + r4[i + n * j + n * n * k + n * n * n * k] * N4);
     }
   }
+}
+
+// Item: a group of kFirstIndices first indices. A1(i | q) = sum_a x(a,i) f4(a, q) is formed for
+// the group (a block product per triple q over the group's columns i), then each i runs the chain.
+void order_four_quartic(const StepData& s, Scratch& w, std::int64_t g, std::int64_t, std::int64_t) {
+  const std::int64_t n = s.n, N4 = s.N4;
+  const std::int64_t* r4 = rank(s, 4);
+  const std::int64_t i0 = g * kFirstIndices, i1 = std::min(n, i0 + kFirstIndices);
+  for (std::int64_t q = 0; q < s.P3; ++q) {
+    const std::int64_t tail = n * canon(s, 3)[q];
+    for (std::int64_t a = 0; a < n; ++a)
+      w.in[a] = rowv(s.F[4], N4, r4[a + tail]);
+    product(s, n, w.in.data(), s.x + i0 * n, n, i1 - i0, s.A13 + q * N4, s.P3 * N4);
+  }
+  for (std::int64_t i = i0; i < i1; ++i)
+    quartic_chain(s, w, i, s.A13 + s.P3 * (i - i0) * N4);
 }
 
 constexpr std::int64_t kTuplesPerItem = 64;
@@ -385,9 +390,8 @@ std::vector<std::vector<Job>> step_phases(const StepData& s, int order) {
   auto& fifth = phases[4];
   auto& last = phases[5];
   if (order >= 4) {
-    first.push_back({a1, P3, n});
     first.push_back({p1_term, n, P2});
-    second.push_back({order_four_quartic, n, 1});
+    second.push_back({order_four_quartic, chunks(n, kFirstIndices), 1});
     fifth.push_back({order_four_sum, P3, 1});
     last.push_back({store_sorted<4>, chunks(P4, kColumnsPerCopy), 1});
   }

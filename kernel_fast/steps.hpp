@@ -69,6 +69,10 @@ struct Job {
 
 constexpr std::int64_t kColumnBlock = 64;
 
+// First indices per item of the quartic chain: the columns of one A1 block product, which
+// holds A1 for those indices only (StepData::A13, kFirstIndices*P3 row vectors).
+constexpr std::int64_t kFirstIndices = 6;
+
 std::int64_t items_of(const Job& j);
 // Runs item number `item` (0 <= item < items_of(job)).
 void run_item(const Job& job, const StepData& s, Scratch& w, std::int64_t item);
