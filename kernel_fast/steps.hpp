@@ -6,20 +6,22 @@
 //
 // With f the state's map and g the transition (fk its order-k array, x, G2, G3, G4 those of g),
 // the step forms, for sorted output tuples only, the chain-rule terms by one-index contractions:
-//   D1(l | b)     = sum_a x(a,l) f2(a,b)                      f2[x_l, .]
-//   B1(i | b,c)   = sum_a x(a,i) f3(a,b,c)                    B2(i,j | c) = sum_b x(b,j) B1(i |
-//   b,c) A1(i | b,c,d) = sum_a x(a,i) f4(a,b,c,d)                  A2(i,j | c,d) = sum_b x(b,j)
-//   A1(i | b,c,d) A3(i,j,k | d) = sum_c x(c,k) A2(i,j | c,d)                P1(q | b) = sum_a
-//   G2(a,q) f2(a,b)
+//   D1(l | b)       = sum_a x(a,l) f2(a,b)              f2[x_l, .]
+//   B1(i | b,c)     = sum_a x(a,i) f3(a,b,c)
+//   B2(i,j | c)     = sum_b x(b,j) B1(i | b,c)
+//   A1(i | b,c,d)   = sum_a x(a,i) f4(a,b,c,d)
+//   A2(i,j | c,d)   = sum_b x(b,j) A1(i | b,c,d)
+//   A3(i,j,k | d)   = sum_c x(c,k) A2(i,j | c,d)
+//   P1(q | b)       = sum_a G2(a,q) f2(a,b)
 // and from them
 //   order 1: f1[x_j]
 //   order 2: f2[x_i,x_j] + f1[G2_ij]
 //   order 3: f3[x_i,x_j,x_k] + R(k|ij) + R(j|ik) + R(i|jk) + f1[G3_ijk],  R(k|q) = f2[x_k, G2_q]
 //   order 4: f4[x,x,x,x] + the six C(pair | pair) = f3[x, x, G2], the three Q(pair, pair) =
-//            f2[G2, G2], the four E(l | triple) = f2[x_l, G3], and f1[G4_ijkl], the last
-//            fourteen formed as they are added (they are needed once each).
+//            f2[G2, G2], the four E(l | triple) = f2[x_l, G3], and f1[G4_ijkl]; these last
+//            fourteen are each needed once, so the order-four sum forms them as it adds them.
 // Every intermediate keeps its free indices sorted where it is symmetric in them; every sum is a
-// block product (block_product.hpp) with its summation index ascending.
+// block product or a term sum (block_product.hpp) with its summation index ascending.
 #pragma once
 
 #include <cstdint>
