@@ -82,7 +82,98 @@ void column_block(const BlockProduct& b, const double* W, double* out) {
     scalar_tile<JB>(b, t, W, out);
 }
 
+// Terms [m0, m0 + G) of a term sum for RV vectors of rows from t0, added to hv in term order.
+template <int RV, int G>
+void term_group(const TermSums& s, std::int64_t t0, std::int64_t m0, Vec* hv) {
+  Vec acc[G][RV];
+  for (int g = 0; g < G; ++g)
+    for (int r = 0; r < RV; ++r)
+      acc[g][r] = Vec{};
+  const double* x[G];
+  for (int g = 0; g < G; ++g)
+    x[g] = s.base[m0 + g] + t0;
+  for (std::int64_t a = 0; a < s.K; ++a)
+    for (int g = 0; g < G; ++g) {
+      const Vec w = broadcast(s.w[m0 + g] + a);
+      const double* row = x[g] + a * s.stride[m0 + g];
+      for (int r = 0; r < RV; ++r)
+        acc[g][r] = acc[g][r] + load(row + kLanes * r) * w;
+    }
+  for (int g = 0; g < G; ++g)
+    for (int r = 0; r < RV; ++r)
+      hv[r] = hv[r] + acc[g][r];
+}
+
+template <int RV>
+void term_tile(const TermSums& s, std::int64_t t0) {
+  Vec hv[RV];
+  for (int r = 0; r < RV; ++r)
+    hv[r] = load(s.h + t0 + kLanes * r);
+  std::int64_t m = 0;
+  while (m < s.T) {
+    if (s.w[m] == nullptr) {
+      for (int r = 0; r < RV; ++r)
+        hv[r] = hv[r] + load(s.base[m] + t0 + kLanes * r);
+      ++m;
+      continue;
+    }
+    // A run of up to six terms to form, side by side.
+    std::int64_t e = m + 1;
+    while (e < s.T && e - m < 6 && s.w[e] != nullptr)
+      ++e;
+    switch (e - m) {
+      case 1:
+        term_group<RV, 1>(s, t0, m, hv);
+        break;
+      case 2:
+        term_group<RV, 2>(s, t0, m, hv);
+        break;
+      case 3:
+        term_group<RV, 3>(s, t0, m, hv);
+        break;
+      case 4:
+        term_group<RV, 4>(s, t0, m, hv);
+        break;
+      case 5:
+        term_group<RV, 5>(s, t0, m, hv);
+        break;
+      default:
+        term_group<RV, 6>(s, t0, m, hv);
+        break;
+    }
+    m = e;
+  }
+  for (int r = 0; r < RV; ++r)
+    store(s.h + t0 + kLanes * r, hv[r]);
+}
+
+void term_row(const TermSums& s, std::int64_t t) {
+  double h = s.h[t];
+  for (std::int64_t m = 0; m < s.T; ++m) {
+    if (s.w[m] == nullptr) {
+      h = h + s.base[m][t];
+      continue;
+    }
+    double acc = 0.0;
+    for (std::int64_t a = 0; a < s.K; ++a)
+      acc = acc + s.base[m][t + a * s.stride[m]] * s.w[m][a];
+    h = h + acc;
+  }
+  s.h[t] = h;
+}
+
 }  // namespace
+
+void term_sums(const TermSums& s) {
+  std::int64_t t = 0;
+  constexpr int RV = VARNHOLT_TILE_VECTORS;
+  for (; t + RV * kLanes <= s.rows; t += RV * kLanes)
+    term_tile<RV>(s, t);
+  for (; t + kLanes <= s.rows; t += kLanes)
+    term_tile<1>(s, t);
+  for (; t < s.rows; ++t)
+    term_row(s, t);
+}
 
 void block_product(const BlockProduct& b) {
   constexpr std::int64_t kColumns = VARNHOLT_TILE_COLUMNS;

@@ -20,6 +20,11 @@ BlockProductFn* block_product_for(Isa isa) {
   return &portable::block_product;
 }
 
+TermSumsFn* term_sums_for(Isa isa) {
+  if (isa == Isa::avx2 && avx2_available()) return &avx2::term_sums;
+  return &portable::term_sums;
+}
+
 Isa best_isa() {
   return avx2_available() ? Isa::avx2 : Isa::portable;
 }

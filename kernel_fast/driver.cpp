@@ -56,39 +56,34 @@ Buffer buffer(std::int64_t n) {
   return Buffer(static_cast<double*>(p));
 }
 
-// Rows per block: enough blocks for every member, but not fewer rows than the row tile of the
-// block product (8) nor more than 64, so that the intermediates of a block stay near the cache.
-// The cut changes no operation of any row, so it may follow the thread count.
-std::int64_t row_block(std::int64_t rows, int threads) {
-  const std::int64_t share = (rows + threads - 1) / threads;
-  return std::min<std::int64_t>(64, std::max<std::int64_t>(8, (share + 7) / 8 * 8));
-}
+// Rows per block: the row tile of the block product. Small blocks keep the workspace of a block
+// (state, A1, slabs) within a few megabytes, near the cache, and give every member a block. The
+// cut changes no operation of any row.
+constexpr std::int64_t kBlockRows = 8;
 
 // The state (two copies, swapped every step) and the intermediates of one block of rows.
 struct Workspace {
   Buffer state[2][5];
-  Buffer LIN2, LIN3, LIN4, D1, B1, B2, A13, A2, R, E, P1, Q, C;
+  Buffer LIN2, LIN3, D1, B1, B2, A13, A2s, A3s, R, P1, TERMS;
   Scratch scratch;
 
   void bind(StepData& s) const {
     s.LIN2 = LIN2.get();
     s.LIN3 = LIN3.get();
-    s.LIN4 = LIN4.get();
     s.D1 = D1.get();
     s.B1 = B1.get();
     s.B2 = B2.get();
     s.A13 = A13.get();
-    s.A2 = A2.get();
+    s.A2s = A2s.get();
+    s.A3s = A3s.get();
     s.R = R.get();
-    s.E = E.get();
     s.P1 = P1.get();
-    s.Q = Q.get();
-    s.C = C.get();
+    s.TERMS = TERMS.get();
   }
 };
 
 Workspace allocate_workspace(const Tuples& t, int order, std::int64_t rows) {
-  const std::int64_t n = t.n, P2 = t.count[2], P3 = t.count[3], P4 = t.count[4];
+  const std::int64_t n = t.n, P2 = t.count[2], P3 = t.count[3];
   Workspace w;
   for (int k = 1; k <= order; ++k)
     for (auto& s : w.state)
@@ -104,13 +99,11 @@ Workspace allocate_workspace(const Tuples& t, int order, std::int64_t rows) {
     w.R = buffer(rows * n * P2);
   }
   if (order >= 4) {
-    w.LIN4 = buffer(rows * P4);
-    w.A13 = buffer(rows * n * P3);
-    w.A2 = buffer(rows * P2 * P2);
-    w.E = buffer(rows * n * P3);
+    w.A13 = buffer(rows * std::min(n, kFirstIndices) * P3);
+    w.A2s = buffer(rows * n * P2);
+    w.A3s = buffer(rows * n * n);
     w.P1 = buffer(rows * P2 * n);
-    w.Q = buffer(rows * P2 * P2);
-    w.C = buffer(rows * P2 * P2);
+    w.TERMS = buffer(rows * 9 * n);
   }
   w.scratch.in.resize(static_cast<std::size_t>(n));
   return w;
@@ -141,7 +134,8 @@ void run_kernel(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const do
   if (v0 >= slots) return;
 
   const int order = highest_order(N3);
-  const Tuples tuples = make_tuples(n, order);
+  const std::shared_ptr<const Tuples> table = shared_tuples(n, order);
+  const Tuples& tuples = *table;
   const std::int64_t P2 = tuples.count[2], P3 = tuples.count[3], P4 = tuples.count[4];
 
   // Transitions packed by sorted column: G[a + n*r] = IN(a, tuple r).
@@ -161,6 +155,7 @@ void run_kernel(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const do
   shared.P4 = P4;
   shared.tuples = &tuples;
   shared.product = block_product_for(isa);
+  shared.sums = term_sums_for(isa);
   shared.x = IN5;
   shared.G2 = G[2].get();
   shared.G3 = G[3].get();
@@ -172,15 +167,20 @@ void run_kernel(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const do
   // Rows never meet, so the rows are cut into fixed blocks and each block runs every step on its
   // own, with workspace of its member; the split changes no operation of any row.
   threads = std::max(1, std::min(threads, 1024));
-  const std::int64_t block_rows = row_block(rows, threads);
+  const std::int64_t block_rows = std::min(rows, kBlockRows);
   const std::int64_t blocks = (rows + block_rows - 1) / block_rows;
   Team team(static_cast<int>(std::min<std::int64_t>(threads, blocks)));
   team.run([&](int member) {
     Workspace w = allocate_workspace(tuples, order, std::min(rows, block_rows));
     StepData s = shared;
     w.bind(s);
-    std::int64_t block;
-    while (team.claim(blocks, block)) {
+    // The calling thread, the one that polls the host, always runs block 0; the others are
+    // claimed from the shared counter.
+    bool first = member == 0;
+    std::int64_t claimed = 0;
+    while (first || team.claim(blocks - 1, claimed)) {
+      const std::int64_t block = first ? 0 : claimed + 1;
+      first = false;
       s.t0 = block * block_rows;
       s.N4 = std::min(block_rows, rows - s.t0);
       for (int k = 1; k <= order; ++k)
@@ -202,6 +202,27 @@ void run_kernel(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const do
         }
         current = 1 - current;
       }
+    }
+  });
+
+  // Every arrangement of the computed slots, in runs of columns shared among the members.
+  constexpr std::int64_t kColumnsPerItem = 512;
+  std::vector<std::int64_t> first_item(static_cast<std::size_t>(order) + 2, 0);
+  for (int k = 1; k <= order; ++k)
+    first_item[k + 1] =
+        first_item[k] + (k == 1 ? 0 : (tuples.full[k] + kColumnsPerItem - 1) / kColumnsPerItem);
+  const std::int64_t copy_items = first_item[order + 1];
+  Team copiers(static_cast<int>(std::min<std::int64_t>(threads, copy_items)));
+  copiers.run([&](int member) {
+    if (member == 0) poll_interrupt();
+    std::int64_t item;
+    while (copiers.claim(copy_items, item)) {
+      int k = 2;
+      while (item >= first_item[k + 1])
+        ++k;
+      const std::int64_t f0 = (item - first_item[k]) * kColumnsPerItem;
+      copy_arrangements(tuples, k, out[k], rows, slots, v0, f0,
+                        std::min(tuples.full[k], f0 + kColumnsPerItem));
     }
   });
 }

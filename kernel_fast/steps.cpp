@@ -19,7 +19,7 @@ inline const double* rowv(const double* base, std::int64_t N4, std::int64_t r) {
 
 // out column c at out + c*N4, c in [0, J): sum_a W[a + c*ldw] * in[a].
 void product(const StepData& s, std::int64_t K, const double* const* in, const double* W,
-             std::int64_t ldw, std::int64_t J, double* out) {
+             std::int64_t ldw, std::int64_t J, double* out, std::int64_t ostride = 0) {
   if (J <= 0) return;
   BlockProduct b;
   b.rows = s.N4;
@@ -29,7 +29,7 @@ void product(const StepData& s, std::int64_t K, const double* const* in, const d
   b.ldw = ldw;
   b.J = J;
   b.out = out;
-  b.ostride = s.N4;
+  b.ostride = ostride == 0 ? s.N4 : ostride;
   s.product(b);
 }
 
@@ -60,22 +60,22 @@ void order_one(const StepData& s, Scratch& w, std::int64_t, std::int64_t j0, std
   product(s, s.n, w.in.data(), s.x + j0 * s.n, s.n, j1 - j0, s.H[1] + j0 * s.N4);
 }
 
-// LINk(q) = sum_a Gk(a,q) f1(a).
+// LINk(q) = sum_a Gk(a,q) f1(a), k = 2, 3.
 template <int k>
 void linear_term(const StepData& s, Scratch& w, std::int64_t, std::int64_t j0, std::int64_t j1) {
-  const double* G = k == 2 ? s.G2 : (k == 3 ? s.G3 : s.G4);
-  double* out = k == 2 ? s.LIN2 : (k == 3 ? s.LIN3 : s.LIN4);
+  const double* G = k == 2 ? s.G2 : s.G3;
+  double* out = k == 2 ? s.LIN2 : s.LIN3;
   for (std::int64_t a = 0; a < s.n; ++a)
     w.in[a] = rowv(s.F[1], s.N4, a);
   product(s, s.n, w.in.data(), G + j0 * s.n, s.n, j1 - j0, out + j0 * s.N4);
 }
 
-// D1(l | b) at (l + n*b): sum_a x(a,l) f2(a,b); item b.
+// D1(l | b) at (b + n*l): sum_a x(a,l) f2(a,b); item b.
 void d1(const StepData& s, Scratch& w, std::int64_t b, std::int64_t j0, std::int64_t j1) {
   const std::int64_t n = s.n;
   for (std::int64_t a = 0; a < n; ++a)
     w.in[a] = rowv(s.F[2], s.N4, rank(s, 2)[a + n * b]);
-  product(s, n, w.in.data(), s.x + j0 * n, n, j1 - j0, s.D1 + (j0 + n * b) * s.N4);
+  product(s, n, w.in.data(), s.x + j0 * n, n, j1 - j0, s.D1 + (b + n * j0) * s.N4, n * s.N4);
 }
 
 // B1(i | q) at (i + n*q), q a sorted pair: sum_a x(a,i) f3(a, q); item q.
@@ -87,21 +87,12 @@ void b1(const StepData& s, Scratch& w, std::int64_t q, std::int64_t j0, std::int
   product(s, n, w.in.data(), s.x + j0 * n, n, j1 - j0, s.B1 + (j0 + n * q) * s.N4);
 }
 
-// A1(i | q) at (i + n*q), q a sorted triple: sum_a x(a,i) f4(a, q); item q.
-void a1(const StepData& s, Scratch& w, std::int64_t q, std::int64_t j0, std::int64_t j1) {
-  const std::int64_t n = s.n;
-  const std::int64_t tail = n * canon(s, 3)[q];
-  for (std::int64_t a = 0; a < n; ++a)
-    w.in[a] = rowv(s.F[4], s.N4, rank(s, 4)[a + tail]);
-  product(s, n, w.in.data(), s.x + j0 * n, n, j1 - j0, s.A13 + (j0 + n * q) * s.N4);
-}
-
-// P1(q | b) at (q + P2*b): sum_a G2(a,q) f2(a,b); item b, columns q.
+// P1(q | b) at (b + n*q): sum_a G2(a,q) f2(a,b); item b, columns q.
 void p1_term(const StepData& s, Scratch& w, std::int64_t b, std::int64_t j0, std::int64_t j1) {
   const std::int64_t n = s.n;
   for (std::int64_t a = 0; a < n; ++a)
     w.in[a] = rowv(s.F[2], s.N4, rank(s, 2)[a + n * b]);
-  product(s, n, w.in.data(), s.G2 + j0 * n, n, j1 - j0, s.P1 + (j0 + s.P2 * b) * s.N4);
+  product(s, n, w.in.data(), s.G2 + j0 * n, n, j1 - j0, s.P1 + (b + n * j0) * s.N4, n * s.N4);
 }
 
 // ---- phase 2: second factors ----
@@ -113,7 +104,7 @@ void order_two_quadratic(const StepData& s, Scratch& w, std::int64_t i, std::int
   const Range c = clip(i, n, j0, j1);
   if (c.lo >= c.hi) return;
   for (std::int64_t b = 0; b < n; ++b)
-    w.in[b] = rowv(s.D1, s.N4, i + n * b);
+    w.in[b] = rowv(s.D1, s.N4, b + n * i);
   product(s, n, w.in.data(), s.x + c.lo * n, n, c.hi - c.lo,
           s.H[2] + rank(s, 2)[i + n * c.lo] * s.N4);
 }
@@ -122,19 +113,11 @@ void order_two_quadratic(const StepData& s, Scratch& w, std::int64_t i, std::int
 void r_term(const StepData& s, Scratch& w, std::int64_t k, std::int64_t j0, std::int64_t j1) {
   const std::int64_t n = s.n;
   for (std::int64_t b = 0; b < n; ++b)
-    w.in[b] = rowv(s.D1, s.N4, k + n * b);
+    w.in[b] = rowv(s.D1, s.N4, b + n * k);
   product(s, n, w.in.data(), s.G2 + j0 * n, n, j1 - j0, s.R + (j0 + s.P2 * k) * s.N4);
 }
 
-// E(l | q) at (q + P3*l): sum_b G3(b,q) D1(l | b) = f2[x_l, G3_q]; item l, columns q.
-void e_term(const StepData& s, Scratch& w, std::int64_t l, std::int64_t j0, std::int64_t j1) {
-  const std::int64_t n = s.n;
-  for (std::int64_t b = 0; b < n; ++b)
-    w.in[b] = rowv(s.D1, s.N4, l + n * b);
-  product(s, n, w.in.data(), s.G3 + j0 * n, n, j1 - j0, s.E + (j0 + s.P3 * l) * s.N4);
-}
-
-// B2(i <= j | c) at (pair(i,j) + P2*c): sum_b x(b,j) B1(i | b,c); item (i, c), columns j >= i.
+// B2(i <= j | c) at (c + n*pair(i,j)): sum_b x(b,j) B1(i | b,c); item (i, c), columns j >= i.
 void b2(const StepData& s, Scratch& w, std::int64_t o, std::int64_t j0, std::int64_t j1) {
   const std::int64_t n = s.n, i = o % n, c = o / n;
   const Range r = clip(i, n, j0, j1);
@@ -142,30 +125,7 @@ void b2(const StepData& s, Scratch& w, std::int64_t o, std::int64_t j0, std::int
   for (std::int64_t b = 0; b < n; ++b)
     w.in[b] = rowv(s.B1, s.N4, i + n * rank(s, 2)[b + n * c]);
   product(s, n, w.in.data(), s.x + r.lo * n, n, r.hi - r.lo,
-          s.B2 + (rank(s, 2)[i + n * r.lo] + s.P2 * c) * s.N4);
-}
-
-// A2(i <= j | q) at (pair(i,j) + P2*q), q a sorted pair (c, d): sum_b x(b,j) A1(i | b,c,d);
-// item (i, q), columns j >= i.
-void a2(const StepData& s, Scratch& w, std::int64_t o, std::int64_t j0, std::int64_t j1) {
-  const std::int64_t n = s.n, i = o % n, q = o / n;
-  const Range r = clip(i, n, j0, j1);
-  if (r.lo >= r.hi) return;
-  const std::int64_t tail = n * canon(s, 2)[q];
-  for (std::int64_t b = 0; b < n; ++b)
-    w.in[b] = rowv(s.A13, s.N4, i + n * rank(s, 3)[b + tail]);
-  product(s, n, w.in.data(), s.x + r.lo * n, n, r.hi - r.lo,
-          s.A2 + (rank(s, 2)[i + n * r.lo] + s.P2 * q) * s.N4);
-}
-
-// Q(q1 <= q2) at (q2 + P2*q1): sum_b G2(b,q2) P1(q1 | b) = f2[G2_q1, G2_q2]; item q1.
-void q_term(const StepData& s, Scratch& w, std::int64_t q1, std::int64_t j0, std::int64_t j1) {
-  const std::int64_t n = s.n;
-  const Range r = clip(q1, s.P2, j0, j1);
-  if (r.lo >= r.hi) return;
-  for (std::int64_t b = 0; b < n; ++b)
-    w.in[b] = rowv(s.P1, s.N4, q1 + s.P2 * b);
-  product(s, n, w.in.data(), s.G2 + r.lo * n, n, r.hi - r.lo, s.Q + (r.lo + s.P2 * q1) * s.N4);
+          s.B2 + (c + n * rank(s, 2)[i + n * r.lo]) * s.N4, n * s.N4);
 }
 
 // ---- phase 3: third factors ----
@@ -178,44 +138,58 @@ void order_three_cubic(const StepData& s, Scratch& w, std::int64_t q, std::int64
   const Range r = clip(j, n, j0, j1);
   if (r.lo >= r.hi) return;
   for (std::int64_t c = 0; c < n; ++c)
-    w.in[c] = rowv(s.B2, s.N4, q + s.P2 * c);
+    w.in[c] = rowv(s.B2, s.N4, c + n * q);
   product(s, n, w.in.data(), s.x + r.lo * n, n, r.hi - r.lo,
           s.H[3] + rank(s, 3)[i + n * j + n * n * r.lo] * s.N4);
 }
 
-// C(qa | qb) at (qb + P2*qa): sum_c G2(c,qb) B2(qa | c) = f3[x, x, G2_qb]; item qa.
-void c_term(const StepData& s, Scratch& w, std::int64_t qa, std::int64_t j0, std::int64_t j1) {
-  const std::int64_t n = s.n;
-  for (std::int64_t c = 0; c < n; ++c)
-    w.in[c] = rowv(s.B2, s.N4, qa + s.P2 * c);
-  product(s, n, w.in.data(), s.G2 + j0 * n, n, j1 - j0, s.C + (j0 + s.P2 * qa) * s.N4);
-}
-
-// A3(i <= j <= k | d) at (triple + P3*d): sum_c x(c,k) A2(i,j | c,d); item (pair (i,j), d).
-void a3(const StepData& s, Scratch& w, std::int64_t o, std::int64_t j0, std::int64_t j1) {
-  const std::int64_t n = s.n, q = o % s.P2, d = o / s.P2;
-  const std::int64_t i = digits(s, 2)[2 * q], j = digits(s, 2)[2 * q + 1];
-  const Range r = clip(j, n, j0, j1);
-  if (r.lo >= r.hi) return;
-  for (std::int64_t c = 0; c < n; ++c)
-    w.in[c] = rowv(s.A2, s.N4, q + s.P2 * rank(s, 2)[c + n * d]);
-  product(s, n, w.in.data(), s.x + r.lo * n, n, r.hi - r.lo,
-          s.A13 + (rank(s, 3)[i + n * j + n * n * r.lo] + s.P3 * d) * s.N4);
-}
-
 // ---- phase 4: the fourth factor, and the sums of orders two and three ----
 
-// H4(i <= j <= k <= l) = sum_d x(d,l) A3(i,j,k | d) = f4[x_i, x_j, x_k, x_l]; item triple.
-void order_four_quartic(const StepData& s, Scratch& w, std::int64_t q, std::int64_t j0,
-                        std::int64_t j1) {
-  const std::int64_t n = s.n;
-  const std::int64_t k = digits(s, 3)[3 * q + 2];
-  const Range r = clip(k, n, j0, j1);
-  if (r.lo >= r.hi) return;
-  for (std::int64_t d = 0; d < n; ++d)
-    w.in[d] = rowv(s.A13, s.N4, q + s.P3 * d);
-  product(s, n, w.in.data(), s.x + r.lo * n, n, r.hi - r.lo,
-          s.H[4] + rank(s, 4)[canon(s, 3)[q] + n * n * n * r.lo] * s.N4);
+// The quartic term f4[x_i, x_j, x_k, x_l] for first index i, from the slab A1(i | q) at
+// A1[q], q a sorted triple, through slabs that stay in cache:
+//   A2(i <= j | q) at A2s(j + n*q), q a sorted pair (c, d): sum_b x(b,j) A1(i | b,c,d);
+//   for each j >= i: A3(i,j,k | d) at A3s(k + n*d), k >= j: sum_c x(c,k) A2(i,j | c,d);
+//   H4(i,j,k,l), l >= k: sum_d x(d,l) A3(i,j,k | d).
+void quartic_chain(const StepData& s, Scratch& w, std::int64_t i, const double* A1) {
+  const std::int64_t n = s.n, N4 = s.N4;
+  const std::int64_t* r2 = rank(s, 2);
+  const std::int64_t* r3 = rank(s, 3);
+  const std::int64_t* r4 = rank(s, 4);
+  for (std::int64_t q = 0; q < s.P2; ++q) {
+    const std::int64_t tail = n * canon(s, 2)[q];
+    for (std::int64_t b = 0; b < n; ++b)
+      w.in[b] = rowv(A1, N4, r3[b + tail]);
+    product(s, n, w.in.data(), s.x + i * n, n, n - i, s.A2s + (i + n * q) * N4);
+  }
+  for (std::int64_t j = i; j < n; ++j) {
+    for (std::int64_t d = 0; d < n; ++d) {
+      for (std::int64_t c = 0; c < n; ++c)
+        w.in[c] = rowv(s.A2s, N4, j + n * r2[c + n * d]);
+      product(s, n, w.in.data(), s.x + j * n, n, n - j, s.A3s + (j + n * d) * N4);
+    }
+    for (std::int64_t k = j; k < n; ++k) {
+      for (std::int64_t d = 0; d < n; ++d)
+        w.in[d] = rowv(s.A3s, N4, k + n * d);
+      product(s, n, w.in.data(), s.x + k * n, n, n - k,
+              s.H[4] + r4[i + n * j + n * n * k + n * n * n * k] * N4);
+    }
+  }
+}
+
+// Item: a group of kFirstIndices first indices. A1(i | q) = sum_a x(a,i) f4(a, q) is formed for
+// the group (a block product per triple q over the group's columns i), then each i runs the chain.
+void order_four_quartic(const StepData& s, Scratch& w, std::int64_t g, std::int64_t, std::int64_t) {
+  const std::int64_t n = s.n, N4 = s.N4;
+  const std::int64_t* r4 = rank(s, 4);
+  const std::int64_t i0 = g * kFirstIndices, i1 = std::min(n, i0 + kFirstIndices);
+  for (std::int64_t q = 0; q < s.P3; ++q) {
+    const std::int64_t tail = n * canon(s, 3)[q];
+    for (std::int64_t a = 0; a < n; ++a)
+      w.in[a] = rowv(s.F[4], N4, r4[a + tail]);
+    product(s, n, w.in.data(), s.x + i0 * n, n, i1 - i0, s.A13 + q * N4, s.P3 * N4);
+  }
+  for (std::int64_t i = i0; i < i1; ++i)
+    quartic_chain(s, w, i, s.A13 + s.P3 * (i - i0) * N4);
 }
 
 constexpr std::int64_t kTuplesPerItem = 64;
@@ -255,60 +229,110 @@ void order_three_sum(const StepData& s, Scratch&, std::int64_t o, std::int64_t, 
 //   + C(kl|ij) + C(jl|ik) + C(jk|il) + C(il|jk) + C(ik|jl) + C(ij|kl)
 //   + Q(ij,kl) + Q(ik,jl) + Q(il,jk)
 //   + E(l|ijk) + E(k|ijl) + E(j|ikl) + E(i|jkl)
-//   + f1[G4], added left to right.
-void order_four_sum(const StepData& s, Scratch&, std::int64_t o, std::int64_t, std::int64_t) {
-  const std::int64_t n = s.n, N4 = s.N4, P2 = s.P2, P3 = s.P3;
+//   + f1[G4], added left to right, each term formed here from +0 as it is added:
+//   C(qa | qb) = sum_c G2(c,qb) B2(qa | c) = f3[x, x, G2_qb],
+//   Q(q1 <= q2) = sum_b G2(b,q2) P1(q1 | b) = f2[G2_q1, G2_q2],
+//   E(l | q) = sum_b G3(b,q) D1(l | b) = f2[x_l, G3_q],
+//   f1[G4_q] = sum_a G4(a,q) f1(a).
+// Item: a sorted triple (i, j, k) and its tuples (i, j, k, l), l = k..n-1, which have consecutive
+// ranks. Nine terms read the same inputs for every l and weights consecutive in l: they are formed
+// first, for all l at once, as block products into s.TERMS (the same sums, so the same bits); the
+// other five are formed tuple by tuple as they are added.
+void order_four_sum(const StepData& s, Scratch& w, std::int64_t q3, std::int64_t, std::int64_t) {
+  const std::int64_t n = s.n, N4 = s.N4;
   const std::int64_t* r2 = rank(s, 2);
   const std::int64_t* r3 = rank(s, 3);
-  const std::int64_t end = std::min(s.P4, (o + 1) * kTuplesPerItem);
-  for (std::int64_t q = o * kTuplesPerItem; q < end; ++q) {
-    const std::int32_t* d = digits(s, 4) + 4 * q;
-    const std::int64_t i = d[0], j = d[1], k = d[2], l = d[3];
-    const std::int64_t ij = r2[i + n * j], ik = r2[i + n * k], il = r2[i + n * l];
-    const std::int64_t jk = r2[j + n * k], jl = r2[j + n * l], kl = r2[k + n * l];
-    auto C = [&](std::int64_t qa, std::int64_t qb) { return s.C + (qb + P2 * qa) * N4; };
-    auto Q = [&](std::int64_t q1, std::int64_t q2) {
-      return s.Q + (std::max(q1, q2) + P2 * std::min(q1, q2)) * N4;
-    };
-    auto E = [&](std::int64_t single, std::int64_t triple) {
-      return s.E + (triple + P3 * single) * N4;
-    };
-    const double* terms[14] = {C(kl, ij),
-                               C(jl, ik),
-                               C(jk, il),
-                               C(il, jk),
-                               C(ik, jl),
-                               C(ij, kl),
-                               Q(ij, kl),
-                               Q(ik, jl),
-                               Q(il, jk),
-                               E(l, r3[i + n * j + n * n * k]),
-                               E(k, r3[i + n * j + n * n * l]),
-                               E(j, r3[i + n * k + n * n * l]),
-                               E(i, r3[j + n * k + n * n * l]),
-                               s.LIN4 + q * N4};
-    double* h = s.H[4] + q * N4;
-    for (const double* term : terms)
-      for (std::int64_t t = 0; t < N4; ++t)
-        h[t] = h[t] + term[t];
+  const std::int32_t* d3 = digits(s, 3) + 3 * q3;
+  const std::int64_t i = d3[0], j = d3[1], k = d3[2], J = n - k;
+  const std::int64_t q4 = rank(s, 4)[canon(s, 3)[q3] + n * n * n * k];
+  const std::int64_t ij = r2[i + n * j], ik = r2[i + n * k], jk = r2[j + n * k];
+  // Term m of the nine at s.TERMS + (m*n + (l - k))*N4: sum over the n contiguous row vectors
+  // at `in` with weight columns from W (ldw n), one column per l.
+  auto ready = [&](int m, const double* in, const double* W) {
+    for (std::int64_t a = 0; a < n; ++a)
+      w.in[a] = in + a * N4;
+    product(s, n, w.in.data(), W, n, J, s.TERMS + m * n * N4);
+  };
+  ready(0, s.B2 + n * jk * N4, s.G2 + r2[i + n * k] * n);             // C(jk | il)
+  ready(1, s.B2 + n * ik * N4, s.G2 + r2[j + n * k] * n);             // C(ik | jl)
+  ready(2, s.B2 + n * ij * N4, s.G2 + r2[k + n * k] * n);             // C(ij | kl)
+  ready(3, s.P1 + n * ij * N4, s.G2 + r2[k + n * k] * n);             // Q(ij, kl)
+  ready(4, s.P1 + n * ik * N4, s.G2 + r2[j + n * k] * n);             // Q(ik, jl)
+  ready(5, s.D1 + n * k * N4, s.G3 + r3[i + n * j + n * n * k] * n);  // E(k | ijl)
+  ready(6, s.D1 + n * j * N4, s.G3 + r3[i + n * k + n * n * k] * n);  // E(j | ikl)
+  ready(7, s.D1 + n * i * N4, s.G3 + r3[j + n * k + n * n * k] * n);  // E(i | jkl)
+  ready(8, s.F[1], s.G4 + q4 * n);                                    // f1[G4]
+  const double* base[14];
+  const double* weight[14];
+  std::int64_t stride[14];
+  int m = 0;
+  auto C = [&](std::int64_t qa, std::int64_t qb) {
+    base[m] = s.B2 + n * qa * N4;
+    stride[m] = N4;
+    weight[m++] = s.G2 + qb * n;
+  };
+  auto Q = [&](std::int64_t q1, std::int64_t q2) {
+    base[m] = s.P1 + n * std::min(q1, q2) * N4;
+    stride[m] = N4;
+    weight[m++] = s.G2 + std::max(q1, q2) * n;
+  };
+  auto E = [&](std::int64_t single, std::int64_t triple) {
+    base[m] = s.D1 + n * single * N4;
+    stride[m] = N4;
+    weight[m++] = s.G3 + triple * n;
+  };
+  auto Ready = [&](int r, std::int64_t l) {
+    base[m] = s.TERMS + (r * n + (l - k)) * N4;
+    stride[m] = 0;
+    weight[m++] = nullptr;
+  };
+  TermSums t;
+  t.rows = N4;
+  t.K = n;
+  t.T = 14;
+  t.base = base;
+  t.stride = stride;
+  t.w = weight;
+  for (std::int64_t l = k; l < n; ++l) {
+    const std::int64_t il = r2[i + n * l], jl = r2[j + n * l], kl = r2[k + n * l];
+    m = 0;
+    C(kl, ij);
+    C(jl, ik);
+    Ready(0, l);  // C(jk | il)
+    C(il, jk);
+    Ready(1, l);  // C(ik | jl)
+    Ready(2, l);  // C(ij | kl)
+    Ready(3, l);  // Q(ij, kl)
+    Ready(4, l);  // Q(ik, jl)
+    Q(il, jk);
+    E(l, r3[i + n * j + n * n * k]);
+    Ready(5, l);  // E(k | ijl)
+    Ready(6, l);  // E(j | ikl)
+    Ready(7, l);  // E(i | jkl)
+    Ready(8, l);  // f1[G4]
+    t.h = s.H[4] + (q4 + l - k) * N4;
+    s.sums(t);
   }
 }
 
-// ---- output: every arrangement of the computed slot ----
+// ---- output: the sorted tuples of each slot, then every other arrangement ----
 
 constexpr std::int64_t kColumnsPerCopy = 256;
 
-// Copies a row vector into an output column. The outputs are written once and not read back
-// within the call, so on x86-64 the copy streams past the caches.
+// Copies a run of output elements. The arrangements are written once and not read back within
+// the call, so on x86-64 the copy streams past the caches.
 void copy_column(double* dst, const double* src, std::int64_t count) {
 #if defined(__SSE2__)
+  // Whole cache lines stream; the partial lines at either end take ordinary stores, so that no
+  // line is written to memory in pieces.
   std::int64_t t = 0;
-  if ((reinterpret_cast<std::uintptr_t>(dst) & 15) != 0 && count > 0) {
-    dst[0] = src[0];
-    t = 1;
+  while (t < count && (reinterpret_cast<std::uintptr_t>(dst + t) & 63) != 0) {
+    dst[t] = src[t];
+    ++t;
   }
-  for (; t + 2 <= count; t += 2)
-    _mm_stream_pd(dst + t, _mm_loadu_pd(src + t));
+  for (; t + 8 <= count; t += 8)
+    for (int m = 0; m < 8; m += 2)
+      _mm_stream_pd(dst + t + m, _mm_loadu_pd(src + t + m));
   for (; t < count; ++t)
     dst[t] = src[t];
 #else
@@ -316,17 +340,15 @@ void copy_column(double* dst, const double* src, std::int64_t count) {
 #endif
 }
 
+// Slot s.v of every sorted tuple, into the output column of its canonical arrangement (rows of
+// the block); copy_arrangements fills the other arrangements once all steps are done.
 template <int k>
-void expand(const StepData& s, Scratch&, std::int64_t o, std::int64_t, std::int64_t) {
-  const std::int64_t N4 = s.N4, full = s.tuples->full[k];
-  const std::int64_t* rk = rank(s, k);
-  const std::int64_t end = std::min(full, (o + 1) * kColumnsPerCopy);
+void store_sorted(const StepData& s, Scratch&, std::int64_t o, std::int64_t, std::int64_t) {
+  const std::int64_t end = std::min(s.tuples->count[k], (o + 1) * kColumnsPerCopy);
+  const std::int64_t* ck = canon(s, k);
   double* out = s.OUT[k] + s.t0 + s.v * s.out_rows;
-  for (std::int64_t f = o * kColumnsPerCopy; f < end; ++f)
-    copy_column(out + f * s.out_rows * s.slots, s.H[k] + rk[f] * N4, N4);
-#if defined(__SSE2__)
-  _mm_sfence();
-#endif
+  for (std::int64_t r = o * kColumnsPerCopy; r < end; ++r)
+    std::memcpy(out + ck[r] * s.out_rows * s.slots, s.H[k] + r * s.N4, sizeof(double) * s.N4);
 }
 
 std::int64_t chunks(std::int64_t count, std::int64_t per) {
@@ -334,6 +356,18 @@ std::int64_t chunks(std::int64_t count, std::int64_t per) {
 }
 
 }  // namespace
+
+void copy_arrangements(const Tuples& t, int k, double* out, std::int64_t rows, std::int64_t slots,
+                       std::int64_t v0, std::int64_t f0, std::int64_t f1) {
+  const std::int64_t column = rows * slots, first = rows * v0;
+  for (std::int64_t f = f0; f < f1; ++f) {
+    const std::int64_t c = t.canon[k][t.rank[k][f]];
+    if (c != f) copy_column(out + f * column + first, out + c * column + first, column - first);
+  }
+#if defined(__SSE2__)
+  _mm_sfence();
+#endif
+}
 
 std::int64_t items_of(const Job& j) {
   return j.outer * chunks(j.cols, kColumnBlock);
@@ -356,17 +390,10 @@ std::vector<std::vector<Job>> step_phases(const StepData& s, int order) {
   auto& fifth = phases[4];
   auto& last = phases[5];
   if (order >= 4) {
-    first.push_back({a1, P3, n});
     first.push_back({p1_term, n, P2});
-    first.push_back({linear_term<4>, 1, P4});
-    second.push_back({a2, n * P2, n});
-    second.push_back({q_term, P2, P2});
-    second.push_back({e_term, n, P3});
-    third.push_back({a3, P2 * n, n});
-    third.push_back({c_term, P2, P2});
-    fourth.push_back({order_four_quartic, P3, n});
-    fifth.push_back({order_four_sum, chunks(P4, kTuplesPerItem), 1});
-    last.push_back({expand<4>, chunks(s.tuples->full[4], kColumnsPerCopy), 1});
+    second.push_back({order_four_quartic, chunks(n, kFirstIndices), 1});
+    fifth.push_back({order_four_sum, P3, 1});
+    last.push_back({store_sorted<4>, chunks(P4, kColumnsPerCopy), 1});
   }
   if (order >= 3) {
     first.push_back({b1, P2, n});
@@ -375,17 +402,17 @@ std::vector<std::vector<Job>> step_phases(const StepData& s, int order) {
     second.push_back({b2, n * n, n});
     third.push_back({order_three_cubic, P2, n});
     fourth.push_back({order_three_sum, chunks(P3, kTuplesPerItem), 1});
-    fifth.push_back({expand<3>, chunks(s.tuples->full[3], kColumnsPerCopy), 1});
+    fifth.push_back({store_sorted<3>, chunks(P3, kColumnsPerCopy), 1});
   }
   if (order >= 2) {
     first.push_back({d1, n, n});
     first.push_back({linear_term<2>, 1, P2});
     second.push_back({order_two_quadratic, n, n});
     fourth.push_back({order_two_sum, chunks(P2, kTuplesPerItem), 1});
-    fifth.push_back({expand<2>, chunks(s.tuples->full[2], kColumnsPerCopy), 1});
+    fifth.push_back({store_sorted<2>, chunks(P2, kColumnsPerCopy), 1});
   }
   first.push_back({order_one, 1, n});
-  fifth.push_back({expand<1>, chunks(s.tuples->full[1], kColumnsPerCopy), 1});
+  fifth.push_back({store_sorted<1>, chunks(n, kColumnsPerCopy), 1});
   phases.erase(std::remove_if(phases.begin(), phases.end(),
                               [](const std::vector<Job>& p) { return p.empty(); }),
                phases.end());

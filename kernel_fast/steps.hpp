@@ -6,19 +6,22 @@
 //
 // With f the state's map and g the transition (fk its order-k array, x, G2, G3, G4 those of g),
 // the step forms, for sorted output tuples only, the chain-rule terms by one-index contractions:
-//   D1(l | b)     = sum_a x(a,l) f2(a,b)                      f2[x_l, .]
-//   B1(i | b,c)   = sum_a x(a,i) f3(a,b,c)                    B2(i,j | c) = sum_b x(b,j) B1(i |
-//   b,c) A1(i | b,c,d) = sum_a x(a,i) f4(a,b,c,d)                  A2(i,j | c,d) = sum_b x(b,j)
-//   A1(i | b,c,d) A3(i,j,k | d) = sum_c x(c,k) A2(i,j | c,d)                P1(q | b) = sum_a
-//   G2(a,q) f2(a,b)
+//   D1(l | b)       = sum_a x(a,l) f2(a,b)              f2[x_l, .]
+//   B1(i | b,c)     = sum_a x(a,i) f3(a,b,c)
+//   B2(i,j | c)     = sum_b x(b,j) B1(i | b,c)
+//   A1(i | b,c,d)   = sum_a x(a,i) f4(a,b,c,d)
+//   A2(i,j | c,d)   = sum_b x(b,j) A1(i | b,c,d)
+//   A3(i,j,k | d)   = sum_c x(c,k) A2(i,j | c,d)
+//   P1(q | b)       = sum_a G2(a,q) f2(a,b)
 // and from them
 //   order 1: f1[x_j]
 //   order 2: f2[x_i,x_j] + f1[G2_ij]
 //   order 3: f3[x_i,x_j,x_k] + R(k|ij) + R(j|ik) + R(i|jk) + f1[G3_ijk],  R(k|q) = f2[x_k, G2_q]
 //   order 4: f4[x,x,x,x] + the six C(pair | pair) = f3[x, x, G2], the three Q(pair, pair) =
-//            f2[G2, G2], the four E(l | triple) = f2[x_l, G3], and f1[G4_ijkl].
+//            f2[G2, G2], the four E(l | triple) = f2[x_l, G3], and f1[G4_ijkl]; these last
+//            fourteen are each needed once, so the order-four sum forms them as it adds them.
 // Every intermediate keeps its free indices sorted where it is symmetric in them; every sum is a
-// block product (block_product.hpp) with its summation index ascending.
+// block product or a term sum (block_product.hpp) with its summation index ascending.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +39,7 @@ struct StepData {
   std::int64_t P2 = 0, P3 = 0, P4 = 0;  // sorted pairs, triples, quadruples
   const Tuples* tuples = nullptr;
   BlockProductFn* product = nullptr;
+  TermSumsFn* sums = nullptr;
   const double* x = nullptr;                                 // IN5 [n, n]
   const double *G2 = nullptr, *G3 = nullptr, *G4 = nullptr;  // packed IN6..IN8
   const double* F[5] = {};  // state of the previous step, packed, F[1]..F[4]
@@ -43,9 +47,11 @@ struct StepData {
   double* OUT[5] = {};      // the four outputs, OUT[1]..OUT[4]
   std::int64_t v = 0;       // zero-based slot this step writes
   // Intermediates of one step, packed as described above.
-  double *LIN2 = nullptr, *LIN3 = nullptr, *LIN4 = nullptr;  // f1[G2], f1[G3], f1[G4]
-  double *D1 = nullptr, *B1 = nullptr, *B2 = nullptr, *A13 = nullptr, *A2 = nullptr;
-  double *R = nullptr, *E = nullptr, *P1 = nullptr, *Q = nullptr, *C = nullptr;
+  double *LIN2 = nullptr, *LIN3 = nullptr;  // f1[G2], f1[G3]
+  double *D1 = nullptr, *B1 = nullptr, *B2 = nullptr, *A13 = nullptr;
+  double *A2s = nullptr, *A3s = nullptr;  // slabs of A2 for one i and of A3 for one pair
+  double *R = nullptr, *P1 = nullptr;
+  double* TERMS = nullptr;  // nine order-four terms of one sorted triple, n row vectors each
 };
 
 // Per-thread scratch: the row-vector pointers of one block product.
@@ -65,13 +71,23 @@ struct Job {
 
 constexpr std::int64_t kColumnBlock = 64;
 
+// First indices per item of the quartic chain: the columns of one A1 block product, which
+// holds A1 for those indices only (StepData::A13, kFirstIndices*P3 row vectors).
+constexpr std::int64_t kFirstIndices = 6;
+
 std::int64_t items_of(const Job& j);
 // Runs item number `item` (0 <= item < items_of(job)).
 void run_item(const Job& job, const StepData& s, Scratch& w, std::int64_t item);
 
 // The phases of one step up to the given order; every job of a phase reads only results of
-// earlier phases. The last phases write slot s.v of the outputs (rows of the block) and the new
-// state.
+// earlier phases. The last phases write the new state and slot s.v of the outputs (rows of the
+// block) at the canonical column of each sorted tuple.
 std::vector<std::vector<Job>> step_phases(const StepData& s, int order);
+
+// Once every step is done: copies slots [v0, slots) of every canonical column of order k to the
+// columns f in [f0, f1) that are other arrangements of it. Each column of all those slots is one
+// contiguous run of rows*(slots - v0) elements, so whole rows are copied at once.
+void copy_arrangements(const Tuples& t, int k, double* out, std::int64_t rows, std::int64_t slots,
+                       std::int64_t v0, std::int64_t f0, std::int64_t f1);
 
 }  // namespace varnholt::fast

@@ -1,6 +1,7 @@
 #include "kernel_fast/tuples.hpp"
 
 #include <algorithm>
+#include <mutex>
 
 namespace varnholt::fast {
 
@@ -24,6 +25,7 @@ void enumerate(Tuples& t, int k, std::int64_t low, std::vector<std::int32_t>& pr
 Tuples make_tuples(std::int64_t n, int max_order) {
   Tuples t;
   t.n = n;
+  t.max_order = max_order;
   for (int k = 1; k <= max_order; ++k)
     t.full[k] = t.full[k - 1] * n;
   t.rank[0] = {0};
@@ -33,32 +35,37 @@ Tuples make_tuples(std::int64_t n, int max_order) {
     enumerate(t, k, 0, prefix);
     t.count[k] = static_cast<std::int64_t>(t.digits[k].size()) / k;
     t.canon[k].resize(static_cast<std::size_t>(t.count[k]));
-    std::vector<std::int64_t> rank_of_canon(static_cast<std::size_t>(t.full[k]), -1);
-    for (std::int64_t r = 0; r < t.count[k]; ++r) {
-      std::int64_t flat = 0;
-      for (int m = k - 1; m >= 0; --m)
-        flat = flat * n + t.digits[k][r * k + m];
-      t.canon[k][r] = flat;
-      rank_of_canon[flat] = r;
-    }
     t.rank[k].resize(static_cast<std::size_t>(t.full[k]));
-    std::int32_t idx[4];
-    for (std::int64_t f = 0; f < t.full[k]; ++f) {
-      std::int64_t rest = f;
-      for (int m = 0; m < k; ++m) {
-        idx[m] = static_cast<std::int32_t>(rest % n);
-        rest /= n;
-      }
-      // At most four digits: an insertion sort (std::sort trips a false array-bounds warning).
-      for (int a = 1; a < k; ++a)
-        for (int b = a; b > 0 && idx[b - 1] > idx[b]; --b) std::swap(idx[b - 1], idx[b]);
-      std::int64_t flat = 0;
-      for (int m = k - 1; m >= 0; --m)
-        flat = flat * n + idx[m];
-      t.rank[k][f] = rank_of_canon[flat];
+    for (std::int64_t r = 0; r < t.count[k]; ++r) {
+      // Every distinct arrangement of the sorted digits, the sorted one first.
+      std::int32_t idx[4] = {0, 0, 0, 0};
+      for (int m = 0; m < k; ++m)
+        idx[m] = t.digits[k][r * k + m];
+      bool first = true;
+      do {
+        std::int64_t flat = 0;
+        for (int m = k - 1; m >= 0; --m)
+          flat = flat * n + idx[m];
+        if (first) t.canon[k][r] = flat;
+        first = false;
+        t.rank[k][flat] = r;
+      } while (std::next_permutation(idx, idx + k));
     }
   }
   return t;
+}
+
+std::shared_ptr<const Tuples> shared_tuples(std::int64_t n, int max_order) {
+  static std::mutex mutex;
+  static std::shared_ptr<const Tuples> latest;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (latest && latest->n == n && latest->max_order >= max_order) return latest;
+  }
+  auto made = std::make_shared<const Tuples>(make_tuples(n, max_order));
+  std::lock_guard<std::mutex> lock(mutex);
+  latest = made;
+  return made;
 }
 
 }  // namespace varnholt::fast

@@ -7,12 +7,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace varnholt::fast {
 
 struct Tuples {
   std::int64_t n = 0;
+  int max_order = 0;
   std::int64_t count[5] = {1, 0, 0, 0, 0};  // sorted tuples of each order
   std::int64_t full[5] = {1, 0, 0, 0, 0};   // n^k
   std::vector<std::int64_t> rank[5];        // rank[k][flat], flat < n^k, any arrangement
@@ -22,5 +24,10 @@ struct Tuples {
 
 // Tables up to order max_order (at most 4).
 Tuples make_tuples(std::int64_t n, int max_order);
+
+// The tables of the latest call, kept for the next one with the same n (repeated calls with one
+// model are the rule; building the tables costs a few milliseconds at n = 20). Safe to call from
+// several threads.
+std::shared_ptr<const Tuples> shared_tuples(std::int64_t n, int max_order);
 
 }  // namespace varnholt::fast
