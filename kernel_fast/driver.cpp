@@ -134,8 +134,8 @@ void run_kernel(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const do
   if (v0 >= slots) return;
 
   const int order = highest_order(N3);
-  const std::shared_ptr<const Tuples> table = shared_tuples(n, order);
-  const Tuples& tuples = *table;
+  // Built anew on every call: nothing of a call outlives it.
+  const Tuples tuples = make_tuples(n, order);
   const std::int64_t P2 = tuples.count[2], P3 = tuples.count[3], P4 = tuples.count[4];
 
   // Transitions packed by sorted column: G[a + n*r] = IN(a, tuple r).

@@ -1,7 +1,6 @@
 #include "kernel_fast/tuples.hpp"
 
 #include <algorithm>
-#include <mutex>
 
 namespace varnholt::fast {
 
@@ -53,19 +52,6 @@ Tuples make_tuples(std::int64_t n, int max_order) {
     }
   }
   return t;
-}
-
-std::shared_ptr<const Tuples> shared_tuples(std::int64_t n, int max_order) {
-  static std::mutex mutex;
-  static std::shared_ptr<const Tuples> latest;
-  {
-    std::lock_guard<std::mutex> lock(mutex);
-    if (latest && latest->n == n && latest->max_order >= max_order) return latest;
-  }
-  auto made = std::make_shared<const Tuples>(make_tuples(n, max_order));
-  std::lock_guard<std::mutex> lock(mutex);
-  latest = made;
-  return made;
 }
 
 }  // namespace varnholt::fast

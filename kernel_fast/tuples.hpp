@@ -7,7 +7,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 namespace varnholt::fast {
@@ -24,10 +23,5 @@ struct Tuples {
 
 // Tables up to order max_order (at most 4).
 Tuples make_tuples(std::int64_t n, int max_order);
-
-// The tables of the latest call, kept for the next one with the same n (repeated calls with one
-// model are the rule; building the tables costs a few milliseconds at n = 20). Safe to call from
-// several threads.
-std::shared_ptr<const Tuples> shared_tuples(std::int64_t n, int max_order);
 
 }  // namespace varnholt::fast
