@@ -29,9 +29,10 @@ int highest_order(std::int64_t N3) {
 
 // Packs rows [t0, t0 + rows) of an array [lead, n^k] by sorted tuples: row vector r is column
 // canon[k][r] of the input, the arrangement with nondecreasing indices. No other column is read.
+// Only row vectors [r0, r1) are packed.
 void pack(const Tuples& t, int k, std::int64_t lead, std::int64_t t0, std::int64_t rows,
-          const double* in, double* packed) {
-  for (std::int64_t r = 0; r < t.count[k]; ++r)
+          std::int64_t r0, std::int64_t r1, const double* in, double* packed) {
+  for (std::int64_t r = r0; r < r1; ++r)
     std::memcpy(packed + r * rows, in + t.canon[k][r] * lead + t0, sizeof(double) * rows);
 }
 
@@ -109,6 +110,40 @@ Workspace allocate_workspace(const Tuples& t, int order, std::int64_t rows) {
   return w;
 }
 
+// The rank tables and the packed transitions, in runs shared among a team: these are the
+// serial part of a call otherwise. Each run writes its own elements only.
+void prepare(Tuples& t, int order, const double* const* gin, Buffer* G, int threads) {
+  constexpr std::int64_t kFlatPerItem = 16384, kColumnsPerItem = 1024;
+  std::int64_t first_item[10] = {};
+  int kinds = 0;
+  for (int k = 1; k <= order; ++k, ++kinds)
+    first_item[kinds + 1] = first_item[kinds] + (t.full[k] + kFlatPerItem - 1) / kFlatPerItem;
+  for (int k = 2; k <= order; ++k, ++kinds)
+    first_item[kinds + 1] =
+        first_item[kinds] + (t.count[k] + kColumnsPerItem - 1) / kColumnsPerItem;
+  const std::int64_t items = first_item[kinds];
+  Team team(static_cast<int>(std::min<std::int64_t>(threads, items)));
+  team.run([&](int member) {
+    if (member == 0) poll_interrupt();
+    std::int64_t item;
+    while (team.claim(items, item)) {
+      int kind = 0;
+      while (item >= first_item[kind + 1])
+        ++kind;
+      const std::int64_t part = item - first_item[kind];
+      if (kind < order) {
+        const int k = kind + 1;
+        fill_ranks(t, k, part * kFlatPerItem, std::min(t.full[k], (part + 1) * kFlatPerItem));
+      } else {
+        const int k = kind - order + 2;
+        const std::int64_t r0 = part * kColumnsPerItem;
+        const std::int64_t r1 = std::min(t.count[k], r0 + kColumnsPerItem);
+        pack(t, k, t.n, 0, t.n, r0, r1, gin[k], G[k].get());
+      }
+    }
+  });
+}
+
 }  // namespace
 
 void run_kernel(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const double* IN1,
@@ -134,17 +169,17 @@ void run_kernel(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const do
   if (v0 >= slots) return;
 
   const int order = highest_order(N3);
+  threads = std::max(1, std::min(threads, 1024));
   // Built anew on every call: nothing of a call outlives it.
-  const Tuples tuples = make_tuples(n, order);
+  Tuples tuples = make_tuples(n, order);
   const std::int64_t P2 = tuples.count[2], P3 = tuples.count[3], P4 = tuples.count[4];
 
   // Transitions packed by sorted column: G[a + n*r] = IN(a, tuple r).
   Buffer G[5];
   const double* const gin[5] = {nullptr, IN5, IN6, IN7, IN8};
-  for (int k = 2; k <= order; ++k) {
+  for (int k = 2; k <= order; ++k)
     G[k] = buffer(n * tuples.count[k]);
-    pack(tuples, k, n, 0, n, gin[k], G[k].get());
-  }
+  prepare(tuples, order, gin, G, threads);
 
   StepData shared;
   shared.n = n;
@@ -166,7 +201,6 @@ void run_kernel(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const do
 
   // Rows never meet, so the rows are cut into fixed blocks and each block runs every step on its
   // own, with workspace of its member; the split changes no operation of any row.
-  threads = std::max(1, std::min(threads, 1024));
   const std::int64_t block_rows = std::min(rows, kBlockRows);
   const std::int64_t blocks = (rows + block_rows - 1) / block_rows;
   Team team(static_cast<int>(std::min<std::int64_t>(threads, blocks)));
@@ -184,7 +218,7 @@ void run_kernel(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const do
       s.t0 = block * block_rows;
       s.N4 = std::min(block_rows, rows - s.t0);
       for (int k = 1; k <= order; ++k)
-        pack(tuples, k, rows, s.t0, s.N4, in[k], w.state[0][k].get());
+        pack(tuples, k, rows, s.t0, s.N4, 0, tuples.count[k], in[k], w.state[0][k].get());
       int current = 0;
       for (std::int64_t v = v0; v < slots; ++v) {
         s.v = v;
