@@ -3,6 +3,7 @@
 #include "kernel_fast/driver.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -29,9 +30,10 @@ int highest_order(std::int64_t N3) {
 
 // Packs rows [t0, t0 + rows) of an array [lead, n^k] by sorted tuples: row vector r is column
 // canon[k][r] of the input, the arrangement with nondecreasing indices. No other column is read.
+// Only row vectors [r0, r1) are packed.
 void pack(const Tuples& t, int k, std::int64_t lead, std::int64_t t0, std::int64_t rows,
-          const double* in, double* packed) {
-  for (std::int64_t r = 0; r < t.count[k]; ++r)
+          std::int64_t r0, std::int64_t r1, const double* in, double* packed) {
+  for (std::int64_t r = r0; r < r1; ++r)
     std::memcpy(packed + r * rows, in + t.canon[k][r] * lead + t0, sizeof(double) * rows);
 }
 
@@ -109,6 +111,45 @@ Workspace allocate_workspace(const Tuples& t, int order, std::int64_t rows) {
   return w;
 }
 
+// Items of the per-call setup, the rank tables and the packed transitions, in runs: these are
+// the serial part of a call otherwise. Each run writes its own elements only.
+struct Setup {
+  static constexpr std::int64_t kFlatPerItem = 16384, kColumnsPerItem = 1024;
+  Tuples* t;
+  int order;
+  const double* const* gin;
+  Buffer* G;
+  std::int64_t first_item[10] = {};
+  std::int64_t items = 0;
+
+  Setup(Tuples& tuples, int order_, const double* const* gin_, Buffer* G_)
+      : t(&tuples), order(order_), gin(gin_), G(G_) {
+    int kinds = 0;
+    for (int k = 1; k <= order; ++k, ++kinds)
+      first_item[kinds + 1] = first_item[kinds] + (t->full[k] + kFlatPerItem - 1) / kFlatPerItem;
+    for (int k = 2; k <= order; ++k, ++kinds)
+      first_item[kinds + 1] =
+          first_item[kinds] + (t->count[k] + kColumnsPerItem - 1) / kColumnsPerItem;
+    items = first_item[kinds];
+  }
+
+  void run(std::int64_t item) const {
+    int kind = 0;
+    while (item >= first_item[kind + 1])
+      ++kind;
+    const std::int64_t part = item - first_item[kind];
+    if (kind < order) {
+      const int k = kind + 1;
+      fill_ranks(*t, k, part * kFlatPerItem, std::min(t->full[k], (part + 1) * kFlatPerItem));
+    } else {
+      const int k = kind - order + 2;
+      const std::int64_t r0 = part * kColumnsPerItem;
+      const std::int64_t r1 = std::min(t->count[k], r0 + kColumnsPerItem);
+      pack(*t, k, t->n, 0, t->n, r0, r1, gin[k], G[k].get());
+    }
+  }
+};
+
 }  // namespace
 
 void run_kernel(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const double* IN1,
@@ -134,17 +175,17 @@ void run_kernel(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const do
   if (v0 >= slots) return;
 
   const int order = highest_order(N3);
+  threads = std::max(1, std::min(threads, 1024));
   // Built anew on every call: nothing of a call outlives it.
-  const Tuples tuples = make_tuples(n, order);
+  Tuples tuples = make_tuples(n, order);
   const std::int64_t P2 = tuples.count[2], P3 = tuples.count[3], P4 = tuples.count[4];
 
   // Transitions packed by sorted column: G[a + n*r] = IN(a, tuple r).
   Buffer G[5];
   const double* const gin[5] = {nullptr, IN5, IN6, IN7, IN8};
-  for (int k = 2; k <= order; ++k) {
+  for (int k = 2; k <= order; ++k)
     G[k] = buffer(n * tuples.count[k]);
-    pack(tuples, k, n, 0, n, gin[k], G[k].get());
-  }
+  const Setup setup(tuples, order, gin, G);
 
   StepData shared;
   shared.n = n;
@@ -166,44 +207,8 @@ void run_kernel(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const do
 
   // Rows never meet, so the rows are cut into fixed blocks and each block runs every step on its
   // own, with workspace of its member; the split changes no operation of any row.
-  threads = std::max(1, std::min(threads, 1024));
   const std::int64_t block_rows = std::min(rows, kBlockRows);
   const std::int64_t blocks = (rows + block_rows - 1) / block_rows;
-  Team team(static_cast<int>(std::min<std::int64_t>(threads, blocks)));
-  team.run([&](int member) {
-    Workspace w = allocate_workspace(tuples, order, std::min(rows, block_rows));
-    StepData s = shared;
-    w.bind(s);
-    // The calling thread, the one that polls the host, always runs block 0; the others are
-    // claimed from the shared counter.
-    bool first = member == 0;
-    std::int64_t claimed = 0;
-    while (first || team.claim(blocks - 1, claimed)) {
-      const std::int64_t block = first ? 0 : claimed + 1;
-      first = false;
-      s.t0 = block * block_rows;
-      s.N4 = std::min(block_rows, rows - s.t0);
-      for (int k = 1; k <= order; ++k)
-        pack(tuples, k, rows, s.t0, s.N4, in[k], w.state[0][k].get());
-      int current = 0;
-      for (std::int64_t v = v0; v < slots; ++v) {
-        s.v = v;
-        for (int k = 1; k <= order; ++k) {
-          s.F[k] = w.state[current][k].get();
-          s.H[k] = w.state[1 - current][k].get();
-        }
-        for (const auto& phase : phases) {
-          // Only the calling thread polls the host; the others follow when the team stops.
-          if (member == 0) poll_interrupt();
-          if (team.stopped()) return;
-          for (const Job& job : phase)
-            for (std::int64_t item = 0; item < items_of(job); ++item)
-              run_item(job, s, w.scratch, item);
-        }
-        current = 1 - current;
-      }
-    }
-  });
 
   // Every arrangement of the computed slots, in runs of columns shared among the members.
   constexpr std::int64_t kColumnsPerItem = 512;
@@ -212,11 +217,68 @@ void run_kernel(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const do
     first_item[k + 1] =
         first_item[k] + (k == 1 ? 0 : (tuples.full[k] + kColumnsPerItem - 1) / kColumnsPerItem);
   const std::int64_t copy_items = first_item[order + 1];
-  Team copiers(static_cast<int>(std::min<std::int64_t>(threads, copy_items)));
-  copiers.run([&](int member) {
+
+  // One team for the whole call: the setup, the blocks, then the arrangements, each stage begun
+  // once every member has finished the one before.
+  const std::int64_t most = std::max(std::max(setup.items, blocks), copy_items);
+  Team team(static_cast<int>(std::min<std::int64_t>(threads, most)));
+  Barrier barrier;
+  std::atomic<std::int64_t> next{0};
+  auto reset_claims = [&] { next.store(0, std::memory_order_relaxed); };
+  auto claim = [&](std::int64_t items, std::int64_t& item) {
+    if (team.stopped()) return false;
+    item = next.fetch_add(1, std::memory_order_relaxed);
+    return item < items;
+  };
+  team.run([&](int member) {
     if (member == 0) poll_interrupt();
     std::int64_t item;
-    while (copiers.claim(copy_items, item)) {
+    while (claim(setup.items, item))
+      setup.run(item);
+    barrier.wait(team, reset_claims);
+    if (team.stopped()) return;
+
+    // The calling thread, the one that polls the host, always runs block 0; the others are
+    // claimed from the shared counter. A member allocates its workspace on its first block.
+    std::unique_ptr<Workspace> w;
+    StepData s = shared;
+    bool first = member == 0;
+    std::int64_t claimed = 0;
+    while (first || claim(blocks - 1, claimed)) {
+      const std::int64_t block = first ? 0 : claimed + 1;
+      first = false;
+      if (!w) {
+        w.reset(new Workspace(allocate_workspace(tuples, order, block_rows)));
+        w->bind(s);
+      }
+      s.t0 = block * block_rows;
+      s.N4 = std::min(block_rows, rows - s.t0);
+      for (int k = 1; k <= order; ++k)
+        pack(tuples, k, rows, s.t0, s.N4, 0, tuples.count[k], in[k], w->state[0][k].get());
+      int current = 0;
+      for (std::int64_t v = v0; v < slots; ++v) {
+        s.v = v;
+        for (int k = 1; k <= order; ++k) {
+          s.F[k] = w->state[current][k].get();
+          s.H[k] = w->state[1 - current][k].get();
+        }
+        for (const auto& phase : phases) {
+          // Only the calling thread polls the host; the others follow when the team stops.
+          if (member == 0) poll_interrupt();
+          if (team.stopped()) return;
+          for (const Job& job : phase)
+            for (std::int64_t i = 0; i < items_of(job); ++i)
+              run_item(job, s, w->scratch, i);
+        }
+        current = 1 - current;
+      }
+    }
+    w.reset();
+    barrier.wait(team, reset_claims);
+    if (team.stopped()) return;
+
+    if (member == 0) poll_interrupt();
+    while (claim(copy_items, item)) {
       int k = 2;
       while (item >= first_item[k + 1])
         ++k;

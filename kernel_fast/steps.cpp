@@ -42,7 +42,7 @@ inline Range clip(std::int64_t lo, std::int64_t hi, std::int64_t j0, std::int64_
 }
 
 const std::int64_t* rank(const StepData& s, int k) {
-  return s.tuples->rank[k].data();
+  return s.tuples->rank[k].get();
 }
 const std::int64_t* canon(const StepData& s, int k) {
   return s.tuples->canon[k].data();

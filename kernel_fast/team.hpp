@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <thread>
 
 namespace varnholt::fast {
 
@@ -33,10 +34,39 @@ class Team {
   // True once a member has thrown; long items check it to leave early.
   bool stopped() const { return stopped_.load(std::memory_order_relaxed); }
 
+  // Members started or being started; final once member 0 runs its body.
+  int running() const { return running_.load(std::memory_order_acquire); }
+
  private:
   int members_;
+  std::atomic<int> running_{1};
   std::atomic<std::int64_t> next_{0};
   std::atomic<bool> stopped_{false};
+};
+
+// A reusable barrier of the members of a team that run. Member 0 starts its body only once every
+// other member is started or given up, and no wait completes before member 0 arrives, so the
+// count it waits for is final by then. A waiting member also leaves once the team has stopped,
+// since a member that threw never arrives.
+class Barrier {
+ public:
+  // The last member to arrive runs last() before any member passes.
+  template <class Last>
+  void wait(const Team& team, Last last) {
+    const std::int64_t generation = generation_.load(std::memory_order_acquire);
+    if (arrived_.fetch_add(1, std::memory_order_acq_rel) + 1 == team.running()) {
+      arrived_.store(0, std::memory_order_relaxed);
+      last();
+      generation_.store(generation + 1, std::memory_order_release);
+      return;
+    }
+    while (generation_.load(std::memory_order_acquire) == generation && !team.stopped())
+      std::this_thread::yield();
+  }
+
+ private:
+  std::atomic<int> arrived_{0};
+  std::atomic<std::int64_t> generation_{0};
 };
 
 }  // namespace varnholt::fast

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace varnholt::fast {
@@ -16,12 +17,19 @@ struct Tuples {
   int max_order = 0;
   std::int64_t count[5] = {1, 0, 0, 0, 0};  // sorted tuples of each order
   std::int64_t full[5] = {1, 0, 0, 0, 0};   // n^k
-  std::vector<std::int64_t> rank[5];        // rank[k][flat], flat < n^k, any arrangement
+  std::unique_ptr<std::int64_t[]> rank[5];  // rank[k][flat], flat < n^k, any arrangement
   std::vector<std::int64_t> canon[5];       // canon[k][r]: canonical flat index of tuple r
   std::vector<std::int32_t> digits[5];      // digits[k][r*k + m]: index m of tuple r, ascending
+  // weight[L][d]: share of a digit d that has L digits from it to the end of the tuple in the
+  // rank, so that rank = sum over positions m of weight[k - m][i_m] (see fill_ranks).
+  std::vector<std::int64_t> weight[5];
 };
 
-// Tables up to order max_order (at most 4).
+// Tables up to order max_order (at most 4), all but the rank tables, which are allocated and
+// left for fill_ranks: they are the large part and are filled in ranges by several threads.
 Tuples make_tuples(std::int64_t n, int max_order);
+
+// rank[k][f] for flat indices f in [f0, f1).
+void fill_ranks(Tuples& t, int k, std::int64_t f0, std::int64_t f1);
 
 }  // namespace varnholt::fast
