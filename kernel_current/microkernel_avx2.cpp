@@ -248,27 +248,34 @@ void kron16(std::int64_t nhi, std::int64_t nlo, const double* hi, const double* 
   store16(a0, a1, a2, a3, out);
 }
 
+// One quad of tuples at a time: its quarter of the four tables (4*nlo*4 doubles) stays in L1
+// across the nhi passes, where all sixteen lanes' tables would be read from L2 on every pass.
 void four16(std::int64_t nhi, std::int64_t nlo, const double* h1, const double* h2, const double* a,
             const double* b, const double* cc, const double* d, const double* p, double* out) {
-  __m256d acc[4] = {_mm256_setzero_pd(), _mm256_setzero_pd(), _mm256_setzero_pd(),
-                    _mm256_setzero_pd()};
-  for (std::int64_t c = 0; c < nhi; ++c, p += nlo) {
-    __m256d x1[4], x2[4];
-    for (int v = 0; v < 4; ++v)
-      x1[v] = ld(h1 + c * kLanes + 4 * v), x2[v] = ld(h2 + c * kLanes + 4 * v);
-    for (std::int64_t f = 0; f < nlo; ++f) {
-      const __m256d x = _mm256_broadcast_sd(p + f);
-      const std::int64_t m = f * kLanes;
-#pragma GCC unroll 4
-      for (int v = 0; v < 4; ++v) {
-        const std::int64_t o = m + 4 * v;
-        const __m256d inner = add(mul(x1[v], ld(a + o)), mul(x1[v], ld(b + o)));
-        const __m256d w = add(mul(x1[v], ld(d + o)), add(mul(x2[v], ld(cc + o)), inner));
-        acc[v] = add(acc[v], mul(w, x));
+  const std::int64_t quad = nlo * 4;
+  for (int v = 0; v < 4; ++v) {
+    const double *A = a + v * quad, *B = b + v * quad, *C = cc + v * quad, *D = d + v * quad;
+    __m256d acc = _mm256_setzero_pd();
+    for (std::int64_t c = 0; c < nhi; ++c) {
+      const __m256d x1 = ld(h1 + c * kLanes + 4 * v), x2 = ld(h2 + c * kLanes + 4 * v);
+      const double* pc = p + c * nlo;
+      for (std::int64_t f = 0; f < nlo; ++f) {
+        const std::int64_t o = f * 4;
+        const __m256d inner = add(mul(x1, ld(A + o)), mul(x1, ld(B + o)));
+        const __m256d w = add(mul(x1, ld(D + o)), add(mul(x2, ld(C + o)), inner));
+        acc = add(acc, mul(w, _mm256_broadcast_sd(pc + f)));
       }
     }
+    _mm256_storeu_pd(out + 4 * v, acc);
   }
-  store16(acc[0], acc[1], acc[2], acc[3], out);
+}
+
+void quad_table(std::int64_t n5, const double* u, const double* v, double* out) {
+  const std::int64_t quad = n5 * n5 * 4;
+  for (std::int64_t b = 0; b < n5; ++b)
+    for (std::int64_t a = 0; a < n5; ++a, out += 4)
+      for (int n = 0; n < 4; ++n)
+        _mm256_storeu_pd(out + n * quad, mul(ld(u + b * kLanes + 4 * n), ld(v + a * kLanes + 4 * n)));
 }
 
 }  // namespace
@@ -277,7 +284,8 @@ const TileKernels& avx2_tile_kernels() {
   static const TileKernels k = {rows_8x6,        cols_tile<1, 2>, cols_tile<1, 4>, cols_tile<1, 8>,
                                 cols_tile<2, 6>, cols_tile<4, 3>, scaled_1x16,     scale_rows,
                                 sum_of_four,     pair_table,      pair_dot2,       pair_dot3,
-                                dot16,           kron16,          four16};
+                                dot16,           kron16,          four16,
+                                quad_table};
   return k;
 }
 

@@ -5,7 +5,9 @@
 // a packed panel would hold it, and its product with the previous value. Every table is a lane
 // table [m][kLanes], one value per tuple: the single-index columns are gathered once per group,
 // the pair tables formed from them in vectors, so the tables cost about 1/N5^2 of the arithmetic.
-// The short PREV2 weights are formed in registers inside their sums, never stored.
+// The short PREV2 weights are formed in registers inside their sums, never stored. The four
+// tables of the PREV3 sum ACC4B (PA..PD) are in quad layout, so that sum runs one quad of tuples
+// at a time from L1.
 //
 // The weights and their grouping are those of order4.cpp; every sum runs from +0 over its
 // summation index ascending (s = (c, d) or c outer, f = (a, b) inner).
@@ -105,10 +107,10 @@ void order_four_one_row(const StageContext& sc, std::int64_t v, double* OUT4) {
     K.pair_table(N5, XL, XI, LP);
     K.pair_table(N5, XJ, XK, RP);
     K.pair_table(N5, XI, XK, PIK);
-    K.pair_table(N5, XI, SJK, PA);
-    K.pair_table(N5, SIK, XJ, PB);
-    K.pair_table(N5, XI, XJ, PC);
-    K.pair_table(N5, SIJ, XK, PD);
+    K.quad_table(N5, XI, SJK, PA);
+    K.quad_table(N5, SIK, XJ, PB);
+    K.quad_table(N5, XI, XJ, PC);
+    K.quad_table(N5, SIJ, XK, PD);
 
     K.kron16(P2, P2, LP, RP, PREV4, acc);
     K.four16(N5, P2, XL, SLK, PA, PB, PC, PD, PREV3, acc + kLanes);
