@@ -248,30 +248,52 @@ void kron16(std::int64_t nhi, std::int64_t nlo, const double* hi, const double* 
   store16(a0, a1, a2, a3, out);
 }
 
-// One quad of tuples at a time: its quarter of the four tables (4*nlo*4 doubles) stays in L1
-// across the nhi passes, where all sixteen lanes' tables would be read from L2 on every pass.
-void four16(std::int64_t nhi, std::int64_t nlo, const double* h1, const double* h2, const double* a,
-            const double* b, const double* cc, const double* d, const double* p, double* out) {
-  const std::int64_t quad = nlo * 4;
-  for (int v = 0; v < 4; ++v) {
-    const double *A = a + v * quad, *B = b + v * quad, *C = cc + v * quad, *D = d + v * quad;
-    __m256d acc = _mm256_setzero_pd();
-    for (std::int64_t c = 0; c < nhi; ++c) {
-      const __m256d x1 = ld(h1 + c * kLanes + 4 * v), x2 = ld(h2 + c * kLanes + 4 * v);
-      const double* pc = p + c * nlo;
-      for (std::int64_t f = 0; f < nlo; ++f) {
-        const std::int64_t o = f * 4;
-        const __m256d inner = add(mul(x1, ld(A + o)), mul(x1, ld(B + o)));
-        const __m256d w = add(mul(x1, ld(D + o)), add(mul(x2, ld(C + o)), inner));
-        acc = add(acc, mul(w, _mm256_broadcast_sd(pc + f)));
+// One quad of tuples at a time while its quarter of the four tables (4*nlo*4 doubles) fits in
+// L1 with room to spare: it then stays there across the nhi passes, where all sixteen lanes'
+// tables would be read from L2 on every pass. Larger tables do not fit either way, and all four
+// quads run together, their four sums independent. Each lane's sum is the same either way.
+constexpr std::int64_t kQuadTableFitsL1 = 24 * 1024 / sizeof(double);
+
+template <int Q>
+void four16_quads(std::int64_t nhi, std::int64_t nlo, int v0, const double* h1, const double* h2,
+                  const double* a, const double* b, const double* cc, const double* d,
+                  const double* p, double* out) {
+  const std::int64_t quad = quad_stride(nlo);
+  __m256d acc[Q];
+  for (int u = 0; u < Q; ++u)
+    acc[u] = _mm256_setzero_pd();
+  for (std::int64_t c = 0; c < nhi; ++c) {
+    __m256d x1[Q], x2[Q];
+    for (int u = 0; u < Q; ++u)
+      x1[u] = ld(h1 + c * kLanes + 4 * (v0 + u)), x2[u] = ld(h2 + c * kLanes + 4 * (v0 + u));
+    const double* pc = p + c * nlo;
+    for (std::int64_t f = 0; f < nlo; ++f) {
+      const __m256d x = _mm256_broadcast_sd(pc + f);
+#pragma GCC unroll 4
+      for (int u = 0; u < Q; ++u) {
+        const std::int64_t o = (v0 + u) * quad + f * 4;
+        const __m256d inner = add(mul(x1[u], ld(a + o)), mul(x1[u], ld(b + o)));
+        const __m256d w = add(mul(x1[u], ld(d + o)), add(mul(x2[u], ld(cc + o)), inner));
+        acc[u] = add(acc[u], mul(w, x));
       }
     }
-    _mm256_storeu_pd(out + 4 * v, acc);
+  }
+  for (int u = 0; u < Q; ++u)
+    _mm256_storeu_pd(out + 4 * (v0 + u), acc[u]);
+}
+
+void four16(std::int64_t nhi, std::int64_t nlo, const double* h1, const double* h2, const double* a,
+            const double* b, const double* cc, const double* d, const double* p, double* out) {
+  if (4 * nlo * 4 <= kQuadTableFitsL1) {
+    for (int v = 0; v < 4; ++v)
+      four16_quads<1>(nhi, nlo, v, h1, h2, a, b, cc, d, p, out);
+  } else {
+    four16_quads<4>(nhi, nlo, 0, h1, h2, a, b, cc, d, p, out);
   }
 }
 
 void quad_table(std::int64_t n5, const double* u, const double* v, double* out) {
-  const std::int64_t quad = n5 * n5 * 4;
+  const std::int64_t quad = quad_stride(n5 * n5);
   for (std::int64_t b = 0; b < n5; ++b)
     for (std::int64_t a = 0; a < n5; ++a, out += 4)
       for (int n = 0; n < 4; ++n)

@@ -48,7 +48,7 @@ void pair_table(std::int64_t n5, const double* u, const double* v, double* out) 
 }
 
 void quad_table(std::int64_t n5, const double* u, const double* v, double* out) {
-  const std::int64_t quad = n5 * n5 * 4;
+  const std::int64_t quad = quad_stride(n5 * n5);
   for (std::int64_t b = 0; b < n5; ++b)
     for (std::int64_t a = 0; a < n5; ++a, out += 4)
       for (int n = 0; n < kLanes; ++n)
@@ -108,7 +108,7 @@ void four16(std::int64_t nhi, std::int64_t nlo, const double* h1, const double* 
   for (std::int64_t c = 0; c < nhi; ++c, p += nlo)
     for (std::int64_t f = 0; f < nlo; ++f)
       for (int n = 0; n < kLanes; ++n) {
-        const std::int64_t m = (n / 4) * nlo * 4 + f * 4 + n % 4;
+        const std::int64_t m = (n / 4) * quad_stride(nlo) + f * 4 + n % 4;
         const double x = h1[c * kLanes + n];
         const double w = x * d[m] + (h2[c * kLanes + n] * cc[m] + (x * a[m] + x * b[m]));
         acc[n] = acc[n] + w * p[f];

@@ -25,12 +25,13 @@ namespace {
 constexpr int kSingles = 15;  // x, S, T and U columns of the tuple
 constexpr int kPairs = 7;     // LP, RP, PIK, PA, PB, PC, PD
 constexpr int kTerms = 8;     // ACC4A..ACC4G, LINTERM4
+constexpr int kQuadTables = 4;  // PA..PD, in quad layout
 
 }  // namespace
 
 // Also covers the one-row order three (7 single-index tables, one pair table, 3 terms).
 std::int64_t one_row_scratch(const Extents& e) {
-  return (kSingles * e.N5 + kPairs * e.pow[2] + kTerms) * kLanes;
+  return (kSingles * e.N5 + kPairs * e.pow[2] + kTerms) * kLanes + kQuadTables * 4 * kQuadPad;
 }
 
 void order_four_one_row(const StageContext& sc, std::int64_t v, double* OUT4) {
@@ -49,7 +50,12 @@ void order_four_one_row(const StageContext& sc, std::int64_t v, double* OUT4) {
   double *TIJK = carve(N5), *TLJK = carve(N5), *TLIJ = carve(N5), *TLIK = carve(N5);
   double* U = carve(N5);
   double *LP = carve(P2), *RP = carve(P2), *PIK = carve(P2);
-  double *PA = carve(P2), *PB = carve(P2), *PC = carve(P2), *PD = carve(P2);
+  auto carve_quads = [&] {
+    double* t = p;
+    p += 4 * quad_stride(P2);
+    return t;
+  };
+  double *PA = carve_quads(), *PB = carve_quads(), *PC = carve_quads(), *PD = carve_quads();
   double* const acc = carve(kTerms);
 
   const double* const IN5 = sc.g.IN5;
