@@ -297,7 +297,8 @@ void quad_table(std::int64_t n5, const double* u, const double* v, double* out) 
   for (std::int64_t b = 0; b < n5; ++b)
     for (std::int64_t a = 0; a < n5; ++a, out += 4)
       for (int n = 0; n < 4; ++n)
-        _mm256_storeu_pd(out + n * quad, mul(ld(u + b * kLanes + 4 * n), ld(v + a * kLanes + 4 * n)));
+        _mm256_storeu_pd(out + n * quad,
+                         mul(ld(u + b * kLanes + 4 * n), ld(v + a * kLanes + 4 * n)));
 }
 
 }  // namespace
@@ -306,8 +307,7 @@ const TileKernels& avx2_tile_kernels() {
   static const TileKernels k = {rows_8x6,        cols_tile<1, 2>, cols_tile<1, 4>, cols_tile<1, 8>,
                                 cols_tile<2, 6>, cols_tile<4, 3>, scaled_1x16,     scale_rows,
                                 sum_of_four,     pair_table,      pair_dot2,       pair_dot3,
-                                dot16,           kron16,          four16,
-                                quad_table};
+                                dot16,           kron16,          four16,          quad_table};
   return k;
 }
 

@@ -22,9 +22,9 @@ namespace varnholt::current {
 
 namespace {
 
-constexpr int kSingles = 15;  // x, S, T and U columns of the tuple
-constexpr int kPairs = 7;     // LP, RP, PIK, PA, PB, PC, PD
-constexpr int kTerms = 8;     // ACC4A..ACC4G, LINTERM4
+constexpr int kSingles = 15;    // x, S, T and U columns of the tuple
+constexpr int kPairs = 7;       // LP, RP, PIK, PA, PB, PC, PD
+constexpr int kTerms = 8;       // ACC4A..ACC4G, LINTERM4
 constexpr int kQuadTables = 4;  // PA..PD, in quad layout
 
 }  // namespace
