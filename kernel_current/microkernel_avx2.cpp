@@ -236,8 +236,22 @@ void kron16(std::int64_t nhi, std::int64_t nlo, const double* hi, const double* 
   for (std::int64_t s = 0; s < nhi; ++s, p += nlo) {
     const double* hs = hi + s * kLanes;
     const __m256d h0 = ld(hs), h1 = ld(hs + 4), h2 = ld(hs + 8), h3 = ld(hs + 12);
-    const double* l = lo;
-    for (std::int64_t f = 0; f < nlo; ++f, l += kLanes) {
+    // Two steps per pass, the second after the first on every accumulator.
+    std::int64_t f = 0;
+    for (; f + 1 < nlo; f += 2) {
+      const double* l = lo + f * kLanes;
+      const __m256d x = _mm256_broadcast_sd(p + f), y = _mm256_broadcast_sd(p + f + 1);
+      a0 = add(a0, mul(mul(h0, ld(l)), x));
+      a1 = add(a1, mul(mul(h1, ld(l + 4)), x));
+      a2 = add(a2, mul(mul(h2, ld(l + 8)), x));
+      a3 = add(a3, mul(mul(h3, ld(l + 12)), x));
+      a0 = add(a0, mul(mul(h0, ld(l + 16)), y));
+      a1 = add(a1, mul(mul(h1, ld(l + 20)), y));
+      a2 = add(a2, mul(mul(h2, ld(l + 24)), y));
+      a3 = add(a3, mul(mul(h3, ld(l + 28)), y));
+    }
+    if (f < nlo) {
+      const double* l = lo + f * kLanes;
       const __m256d x = _mm256_broadcast_sd(p + f);
       a0 = add(a0, mul(mul(h0, ld(l)), x));
       a1 = add(a1, mul(mul(h1, ld(l + 4)), x));
