@@ -42,16 +42,18 @@ ProductScratch carve_product_scratch(const ProductPlan& plan, double* arena) {
 namespace {
 
 // Rows row0 .. row0+rows-1 of PREV at steps [q0, q1) into tiles [tile][q][MR], zero past `rows`.
+// Step by step, so that PREV is read in address order (the rows of one step are contiguous) and
+// the hardware prefetcher streams it; every tile is written in order too.
 void pack_rows(const double* PREV, std::int64_t N4, std::int64_t row0, std::int64_t rows,
                std::int64_t q0, std::int64_t q1, int mr, std::int64_t ldc, double* out) {
   const std::int64_t kc = q1 - q0;
-  for (std::int64_t r0 = 0; r0 < ldc; r0 += mr) {
-    const std::int64_t live = std::min<std::int64_t>(mr, std::max<std::int64_t>(0, rows - r0));
-    double* dst = out + r0 * kc;
-    const double* src = PREV + q0 * N4 + row0 + r0;
-    for (std::int64_t q = 0; q < kc; ++q, dst += mr, src += N4) {
+  for (std::int64_t q = 0; q < kc; ++q) {
+    const double* src = PREV + (q0 + q) * N4 + row0;
+    for (std::int64_t r0 = 0; r0 < ldc; r0 += mr) {
+      const std::int64_t live = std::min<std::int64_t>(mr, std::max<std::int64_t>(0, rows - r0));
+      double* dst = out + r0 * kc + q * mr;
       for (std::int64_t r = 0; r < live; ++r)
-        dst[r] = src[r];
+        dst[r] = src[r0 + r];
       for (std::int64_t r = live; r < mr; ++r)
         dst[r] = 0.0;
     }

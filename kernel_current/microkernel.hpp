@@ -64,17 +64,31 @@ struct TileKernels {
   //   dot16:         out[n] = sum_f w[f][n] * p[f]
   //   kron16:  out[n] = sum_{s,f} (hi[s][n] * lo[f][n]) * p[s*nlo + f]
   //   four16:  out[n] = sum_{c,f} w(c, f)[n] * p[c*nlo + f] with (all operands per lane)
-  //            w = h1[c]*d[f] + (h2[c]*cc[f] + (h1[c]*a[f] + h1[c]*b[f]))
+  //            w = h1[c]*d[f] + (h2[c]*cc[f] + (h1[c]*a[f] + h1[c]*b[f])),
+  //            a, b, cc, d in quad layout (see quad_table), h1, h2 as [c][16]
+  //   quad_table: the pair table of pair_table in quad layout, the four tuples of one vector
+  //            contiguous: out[(n/4)*quad + (b*n5 + a)*4 + n%4] = u[b][n] * v[a][n] with
+  //            quad = quad_stride(n5*n5). A sum that runs one quad of tuples at a time then reads
+  //            a quarter of each table.
   void (*dot16)(std::int64_t len, const double* w, const double* p, double* out);
   void (*kron16)(std::int64_t nhi, std::int64_t nlo, const double* hi, const double* lo,
                  const double* p, double* out);
   void (*four16)(std::int64_t nhi, std::int64_t nlo, const double* h1, const double* h2,
                  const double* a, const double* b, const double* cc, const double* d,
                  const double* p, double* out);
+  void (*quad_table)(std::int64_t n5, const double* u, const double* v, double* out);
 };
 
 // Tuples per lane group of the one-row kernels.
 constexpr int kLanes = 16;
+
+// Distance between the quads of a quad-layout table of len indices: padded by one cache line so
+// that the quads of large tables do not fall on the same cache sets. A table takes
+// 4 * quad_stride(len) doubles.
+constexpr std::int64_t kQuadPad = 8;
+constexpr std::int64_t quad_stride(std::int64_t len) {
+  return len * 4 + kQuadPad;
+}
 
 const TileKernels& portable_tile_kernels();
 const TileKernels& avx2_tile_kernels();

@@ -47,6 +47,14 @@ void pair_table(std::int64_t n5, const double* u, const double* v, double* out) 
         out[n] = u[b * kLanes + n] * v[a * kLanes + n];
 }
 
+void quad_table(std::int64_t n5, const double* u, const double* v, double* out) {
+  const std::int64_t quad = quad_stride(n5 * n5);
+  for (std::int64_t b = 0; b < n5; ++b)
+    for (std::int64_t a = 0; a < n5; ++a, out += 4)
+      for (int n = 0; n < kLanes; ++n)
+        out[(n / 4) * quad + n % 4] = u[b * kLanes + n] * v[a * kLanes + n];
+}
+
 void pair_dot2(std::int64_t n5, const double* u, const double* v, const double* y, const double* z,
                const double* p, double* out) {
   double acc[kLanes] = {};
@@ -100,7 +108,7 @@ void four16(std::int64_t nhi, std::int64_t nlo, const double* h1, const double* 
   for (std::int64_t c = 0; c < nhi; ++c, p += nlo)
     for (std::int64_t f = 0; f < nlo; ++f)
       for (int n = 0; n < kLanes; ++n) {
-        const std::int64_t m = f * kLanes + n;
+        const std::int64_t m = (n / 4) * quad_stride(nlo) + f * 4 + n % 4;
         const double x = h1[c * kLanes + n];
         const double w = x * d[m] + (h2[c * kLanes + n] * cc[m] + (x * a[m] + x * b[m]));
         acc[n] = acc[n] + w * p[f];
@@ -113,9 +121,9 @@ void four16(std::int64_t nhi, std::int64_t nlo, const double* h1, const double* 
 
 const TileKernels& portable_tile_kernels() {
   static const TileKernels k = {
-      tile<8, 6>,  tile<1, 8>,  tile<1, 16>,     tile<1, 32>,      tile<2, 24>,
-      tile<4, 12>, scaled_1x16, scale_rows_loop, sum_of_four_loop, pair_table,
-      pair_dot2,   pair_dot3,   dot16,           kron16,           four16};
+      tile<8, 6>,  tile<1, 8>,      tile<1, 16>,      tile<1, 32>, tile<2, 24>, tile<4, 12>,
+      scaled_1x16, scale_rows_loop, sum_of_four_loop, pair_table,  pair_dot2,   pair_dot3,
+      dot16,       kron16,          four16,           quad_table};
   return k;
 }
 

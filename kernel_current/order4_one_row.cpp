@@ -5,7 +5,9 @@
 // a packed panel would hold it, and its product with the previous value. Every table is a lane
 // table [m][kLanes], one value per tuple: the single-index columns are gathered once per group,
 // the pair tables formed from them in vectors, so the tables cost about 1/N5^2 of the arithmetic.
-// The short PREV2 weights are formed in registers inside their sums, never stored.
+// The short PREV2 weights are formed in registers inside their sums, never stored. The four
+// tables of the PREV3 sum ACC4B (PA..PD) are in quad layout, so that sum runs one quad of tuples
+// at a time from L1.
 //
 // The weights and their grouping are those of order4.cpp; every sum runs from +0 over its
 // summation index ascending (s = (c, d) or c outer, f = (a, b) inner).
@@ -20,15 +22,16 @@ namespace varnholt::current {
 
 namespace {
 
-constexpr int kSingles = 15;  // x, S, T and U columns of the tuple
-constexpr int kPairs = 7;     // LP, RP, PIK, PA, PB, PC, PD
-constexpr int kTerms = 8;     // ACC4A..ACC4G, LINTERM4
+constexpr int kSingles = 15;    // x, S, T and U columns of the tuple
+constexpr int kPairs = 7;       // LP, RP, PIK, PA, PB, PC, PD
+constexpr int kTerms = 8;       // ACC4A..ACC4G, LINTERM4
+constexpr int kQuadTables = 4;  // PA..PD, in quad layout
 
 }  // namespace
 
 // Also covers the one-row order three (7 single-index tables, one pair table, 3 terms).
 std::int64_t one_row_scratch(const Extents& e) {
-  return (kSingles * e.N5 + kPairs * e.pow[2] + kTerms) * kLanes;
+  return (kSingles * e.N5 + kPairs * e.pow[2] + kTerms) * kLanes + kQuadTables * 4 * kQuadPad;
 }
 
 void order_four_one_row(const StageContext& sc, std::int64_t v, double* OUT4) {
@@ -47,7 +50,12 @@ void order_four_one_row(const StageContext& sc, std::int64_t v, double* OUT4) {
   double *TIJK = carve(N5), *TLJK = carve(N5), *TLIJ = carve(N5), *TLIK = carve(N5);
   double* U = carve(N5);
   double *LP = carve(P2), *RP = carve(P2), *PIK = carve(P2);
-  double *PA = carve(P2), *PB = carve(P2), *PC = carve(P2), *PD = carve(P2);
+  auto carve_quads = [&] {
+    double* t = p;
+    p += 4 * quad_stride(P2);
+    return t;
+  };
+  double *PA = carve_quads(), *PB = carve_quads(), *PC = carve_quads(), *PD = carve_quads();
   double* const acc = carve(kTerms);
 
   const double* const IN5 = sc.g.IN5;
@@ -105,10 +113,10 @@ void order_four_one_row(const StageContext& sc, std::int64_t v, double* OUT4) {
     K.pair_table(N5, XL, XI, LP);
     K.pair_table(N5, XJ, XK, RP);
     K.pair_table(N5, XI, XK, PIK);
-    K.pair_table(N5, XI, SJK, PA);
-    K.pair_table(N5, SIK, XJ, PB);
-    K.pair_table(N5, XI, XJ, PC);
-    K.pair_table(N5, SIJ, XK, PD);
+    K.quad_table(N5, XI, SJK, PA);
+    K.quad_table(N5, SIK, XJ, PB);
+    K.quad_table(N5, XI, XJ, PC);
+    K.quad_table(N5, SIJ, XK, PD);
 
     K.kron16(P2, P2, LP, RP, PREV4, acc);
     K.four16(N5, P2, XL, SLK, PA, PB, PC, PD, PREV3, acc + kLanes);

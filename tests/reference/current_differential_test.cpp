@@ -90,5 +90,14 @@ TEST(FastCurrentKernel, MatchesPlainFormAcrossRowAndTupleBlocks) {
     }
 }
 
+// One row at N5 = 14: the one-row order four's tables outgrow L1 and its PREV3 sum runs all
+// lanes together instead of one quad of tuples after another.
+TEST(FastCurrentKernel, MatchesPlainFormWithOneRowAndLargeTables) {
+  SimdPath paths[2];
+  const int npaths = available_simd_paths(paths);
+  for (int pi = 0; pi < npaths; ++pi)
+    expect_same_as_reference(Dims{1, 0, 4, 1, 14}, 91, false, paths[pi]);
+}
+
 }  // namespace
 }  // namespace varnholt::testing
