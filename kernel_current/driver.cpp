@@ -2,6 +2,7 @@
 // the order stages and the carry of each computed slot into the state.
 #include <cstring>
 
+#include "kernel_common/call_extents.hpp"
 #include "kernel_current/scratch_file.hpp"
 #include "kernel_current/stages.hpp"
 #include "varnholt/interrupt.hpp"
@@ -10,10 +11,6 @@
 namespace varnholt::current {
 
 namespace {
-
-int highest_order(std::int64_t N3) {
-  return N3 <= 1 ? 1 : (N3 >= 4 ? 4 : static_cast<int>(N3));
-}
 
 // Copies IN (t, flat) into OUT (t, v, flat) for every flat index of an order-k array. With one
 // slot both are the same contiguous array; otherwise column by column, in plain loops (a library

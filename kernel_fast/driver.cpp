@@ -17,16 +17,13 @@
 
 #include "kernel_fast/steps.hpp"
 #include "kernel_fast/team.hpp"
+#include "kernel_common/call_extents.hpp"
 #include "varnholt/fast_kernel.hpp"
 #include "varnholt/interrupt.hpp"
 
 namespace varnholt::fast {
 
 namespace {
-
-int highest_order(std::int64_t N3) {
-  return N3 <= 1 ? 1 : (N3 >= 4 ? 4 : static_cast<int>(N3));
-}
 
 // Packs rows [t0, t0 + rows) of an array [lead, n^k] by sorted tuples: row vector r is column
 // canon[k][r] of the input, the arrangement with nondecreasing indices. No other column is read.
@@ -157,8 +154,8 @@ void run_kernel(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const do
                 const double* IN6, const double* IN7, const double* IN8, std::int64_t N1,
                 std::int64_t N2, std::int64_t N3, std::int64_t N4, std::int64_t N5, int threads,
                 Isa isa) {
-  const std::int64_t rows = std::max<std::int64_t>(N4, 0), n = std::max<std::int64_t>(N5, 0);
-  const std::int64_t slots = std::max<std::int64_t>(N1 + N2, 0);
+  const std::int64_t rows = clamped_extent(N4), n = clamped_extent(N5);
+  const std::int64_t slots = slot_count(N1, N2);
   const std::int64_t v0 = (N2 == 1) ? 1 : 0;
   if (rows == 0 || n == 0 || slots == 0) return;  // the outputs have no element
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "kernel_common/call_extents.hpp"
 #include "kernel_common/simd_path.hpp"
 #include "kernel_legacy/row_groups.hpp"
 #include "varnholt/interrupt.hpp"
@@ -22,22 +23,10 @@ struct Extents {
   std::int64_t N4 = 0, N5 = 0, slots = 0;
 };
 
-// Negative values count as zero; N1 + N2 saturates, since the entry layer may pass extreme values
-// with nothing to write.
 Extents make_extents(std::int64_t N1, std::int64_t N2, std::int64_t N4, std::int64_t N5) {
-  Extents e;
-  e.N4 = N4 > 0 ? N4 : 0;
-  e.N5 = N5 > 0 ? N5 : 0;
-  std::int64_t slots;
-  if (__builtin_add_overflow(N1, N2, &slots)) slots = N1 > 0 ? INT64_MAX : 0;
-  e.slots = slots > 0 ? slots : 0;
-  return e;
+  return Extents{clamped_extent(N4), clamped_extent(N5), slot_count(N1, N2)};
 }
 
-// N3 <= 1 computes order one only; 4 and above compute all four orders.
-int highest_order(std::int64_t N3) {
-  return N3 <= 1 ? 1 : (N3 >= 4 ? 4 : static_cast<int>(N3));
-}
 
 // Places the arrays one after another, each on a 64-byte boundary; only the arrays the order
 // needs get room. False when the sizes overflow.
