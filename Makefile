@@ -19,8 +19,13 @@ build: setup
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
-demo: build
-	cd examples && octave-cli --no-gui --quiet --eval "addpath('$(abspath $(BUILD))/mex'); varnholt_demo"
+# The demo shows the demo: setup and build print to $(BUILD)/build.log (its tail on failure).
+demo:
+	@mkdir -p $(BUILD)
+	@echo "setting up and building (log in $(BUILD)/build.log) ..."
+	@$(MAKE) --no-print-directory build > $(BUILD)/build.log 2>&1 || { tail -n 30 $(BUILD)/build.log; exit 1; }
+	@cd examples && octave-cli --no-gui --quiet --no-history --norc \
+	  --eval "addpath('$(abspath $(BUILD))/mex'); varnholt_demo('$(abspath $(BUILD))/varnholt_convergence.png')"
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

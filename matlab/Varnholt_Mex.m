@@ -44,8 +44,14 @@
 %     N4    number of rows; rows never influence each other
 %     N5    number of variables
 %   N1..N5 are read from the first element of inputs 9..13 and truncated
-%   toward zero (3.7 gives 3, -0.5 gives 0); negative extents count as zero.
-%   An input may hold more elements than it needs; the extra ones are ignored.
+%   toward zero (3.7 gives 3, -0.5 gives 0). N4 or N5 below zero counts as
+%   zero; the slot count is max(0, N1 + N2), so a negative N1 or N2 removes
+%   slots (N1 = -1 with N2 = 3 gives two slots, each after v steps).
+%   Only the element count of an input is checked, against the sizes above:
+%   an input with more elements is read from its first elements in storage
+%   order, as if reshaped. An array with more rows than N4 (or than N5 for
+%   IN5..IN8) is therefore not read as its first rows but as other numbers
+%   altogether; pass exactly the sizes above.
 %   IN5..IN8 are needed only for the orders that are computed, and only when at
 %   least one step runs: pass [] for the others.
 %
@@ -61,7 +67,7 @@
 %     Every sum and product is formed in a fixed order, so a call gives the
 %     same bits on every run and every machine with IEEE double arithmetic.
 %
-%   How the two libraries differ
+%   How the two exact libraries differ (Varnholt_fast_Mex: see its help)
 %     Both compute the same quantities when the inputs are symmetric in their
 %     trailing indices, as derivative arrays are. They differ in
 %     - rounding order: this library treats one row at a time and evaluates
@@ -78,10 +84,14 @@
 %       to be: permutations of its indices are equal as real numbers but are
 %       computed by different sequences of operations and may differ in the
 %       last bits. Varnholt_v3_Mex makes every computed slot exactly symmetric.
-%     - cost: order four takes about N5^8 multiply-adds per row and step (its
-%       first term sums over four indices for each of the N5^4 entries), order
-%       three N5^6; Varnholt_v3_Mex is much faster for more than a few
-%       variables.
+%     - cost: order four rounds as nested sums of about N5^8 products per row
+%       and step would (its first term sums over four indices for each of the
+%       N5^4 entries); this library forms each partial sum once and reuses it,
+%       which brings the work close to N5^6 multiply-adds per row and step.
+%       Varnholt_v3_Mex takes about N5^8/24 per row, shared over all rows:
+%       it is the faster one for few variables and many rows, this library
+%       from about eight variables on (at N5 = 12 and N4 = 64 it takes less
+%       time than Varnholt_v3_Mex; see the timings in the README).
 %     - side effect: none here. Varnholt_v3_Mex opens a file "tmp.txt" in the
 %       current working directory on every call.
 %

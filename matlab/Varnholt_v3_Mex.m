@@ -44,8 +44,14 @@
 %     N4    number of rows; rows never influence each other
 %     N5    number of variables
 %   N1..N5 are read from the first element of inputs 9..13 and truncated
-%   toward zero (3.7 gives 3, -0.5 gives 0); negative extents count as zero.
-%   An input may hold more elements than it needs; the extra ones are ignored.
+%   toward zero (3.7 gives 3, -0.5 gives 0). N4 or N5 below zero counts as
+%   zero; the slot count is max(0, N1 + N2), so a negative N1 or N2 removes
+%   slots (N1 = -1 with N2 = 3 gives two slots, each after v steps).
+%   Only the element count of an input is checked, against the sizes above:
+%   an input with more elements is read from its first elements in storage
+%   order, as if reshaped. An array with more rows than N4 (or than N5 for
+%   IN5..IN8) is therefore not read as its first rows but as other numbers
+%   altogether; pass exactly the sizes above.
 %   IN5..IN8 are needed only for the orders that are computed, and only when at
 %   least one step runs: pass [] for the others.
 %
@@ -61,7 +67,7 @@
 %     Every sum and product is formed in a fixed order, so a call gives the
 %     same bits on every run and every machine with IEEE double arithmetic.
 %
-%   How the two libraries differ
+%   How the two exact libraries differ (Varnholt_fast_Mex: see its help)
 %     Both compute the same quantities when the inputs are symmetric in their
 %     trailing indices, as derivative arrays are. They differ in
 %     - rounding order: this library treats all rows at once and builds each
@@ -79,6 +85,10 @@
 %       Varnholt_Mex does the same for orders two and three, but computes
 %       every ordering of order four on its own, so OUT4 may differ in the last
 %       bits between permutations of its indices.
+%     - cost: order four takes about N5^8/24 multiply-adds per row and step;
+%       Varnholt_Mex reuses partial sums and gets close to N5^6, so it is the
+%       faster of the two from about eight variables on, this library for few
+%       variables and many rows.
 %     - side effect: this library opens a file named "tmp.txt" in the current
 %       working directory on every call: it is created empty when missing and
 %       left unchanged when present; the call does not fail if it cannot be

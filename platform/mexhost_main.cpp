@@ -1,75 +1,80 @@
 // mexhost: calls an extension library from the command line the way the platform does.
+#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
+#include <cstdlib>
 #include <iostream>
-#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "platform/case_folder.hpp"
 #include "platform/mex_host.hpp"
 
 namespace {
 
 const char kHelp[] = R"(usage:
-  mexhost run LIBRARY_FILE CASE_DIR OUT_DIR   one call with four outputs on a stored case
-  mexhost version LIBRARY_FILE                print builtByRelease and targetApiVersion
-  mexhost --help                              this text
+  mexhost run LIBRARY_FILE CASE_DIR OUT_DIR [THREADS]
+                                one call with four outputs on a stored case; THREADS is passed
+                                as input 14 (Varnholt_fast_Mex only)
+  mexhost make-case CASE_DIR N1 N2 N3 N4 N5
+                                writes a case for these extents (whole numbers, at least zero):
+                                inputs symmetric in their trailing indices, distinct values
+  mexhost version LIBRARY_FILE  print builtByRelease and targetApiVersion
+  mexhost --help                this text
 
-A case is a directory holding
-  dims.txt          one line: the five scalars N1 N2 N3 N4 N5 as plain numbers (3.7 is fine;
+LIBRARY_FILE is a library built for this host (build/host/NAME.so); an Octave .mex file is
+refused. A case is a folder holding
+  dims.txt          exactly five numbers N1 N2 N3 N4 N5, separated by white space (3.7 is fine:
                     the library truncates them toward zero)
   IN1.bin..IN8.bin  raw little-endian float64, column-major; each file's length sets the
-                    element count of that input (IN1 [N4, N5], IN2 [N4, N5^2], ..., IN5 [N5, N5],
-                    ..., IN8 [N5, N5^5] as the library reads them); a missing file is empty
-run writes OUT1.bin..OUT4.bin to OUT_DIR (raw float64, column-major, shapes [N4, N1+N2, N5^k]),
-and prints one line per output with its shape. An error raised by the library is printed as
-"error IDENTIFIER: MESSAGE" and the exit status is 2.
+                    element count of that input (IN1 [N4, N5], ..., IN4 [N4, N5^4], IN5 [N5, N5],
+                    ..., IN8 [N5, N5^4] as the library reads them); a missing file is empty
+run creates OUT_DIR when missing and checks that it can write there before it computes, then
+writes OUT1.bin..OUT4.bin (raw float64, column-major, shapes [N4, N1+N2, N5^k]) and prints one
+line per output with its shape. An error raised by the library is printed as
+"error IDENTIFIER: MESSAGE" and the exit status is 2; any other failure is printed as
+"mexhost: MESSAGE" and the exit status is 1.
 )";
 
-std::vector<double> read_doubles(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return {};
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<double> values(bytes.size() / sizeof(double));
-  if (!values.empty()) std::memcpy(values.data(), bytes.data(), values.size() * sizeof(double));
-  return values;
+double parse_number(const std::string& word, const char* what) {
+  char* end = nullptr;
+  const double v = std::strtod(word.c_str(), &end);
+  if (end == word.c_str() || *end != '\0')
+    throw std::runtime_error(std::string(what) + " \"" + word + "\" is not a number");
+  return v;
 }
 
-int run(const std::string& library, const std::string& case_dir, const std::string& out_dir) {
-  standin::MexLibrary lib(library);
-  std::ifstream dims_file(case_dir + "/dims.txt");
-  double scalars[5];
-  for (double& s : scalars)
-    if (!(dims_file >> s)) {
-      std::cerr << "mexhost: " << case_dir << "/dims.txt must hold five numbers\n";
-      return 1;
-    }
+std::int64_t parse_extent(const std::string& word) {
+  char* end = nullptr;
+  errno = 0;
+  const long long v = std::strtoll(word.c_str(), &end, 10);
+  if (end == word.c_str() || *end != '\0' || errno != 0 || v < 0)
+    throw std::runtime_error("extent \"" + word + "\" is not a whole number at least zero");
+  return v;
+}
+
+int run(const std::vector<std::string>& args) {
+  const std::string &library = args[1], &case_dir = args[2], &out_dir = args[3];
+  const standin::MexLibrary lib(library);
+  const standin::StoredCase stored = standin::read_case(case_dir);
   std::vector<standin::Array> owned;
-  for (int k = 1; k <= 8; ++k) {
-    std::vector<double> v = read_doubles(case_dir + "/IN" + std::to_string(k) + ".bin");
-    const std::int64_t n = static_cast<std::int64_t>(v.size());
-    owned.push_back(standin::make_double({n, 1}, v));
-  }
-  for (double s : scalars) owned.push_back(standin::make_scalar(s));
+  for (const auto& v : stored.inputs)
+    owned.push_back(standin::make_double({static_cast<std::int64_t>(v.size()), 1}, v));
+  for (double s : stored.scalars) owned.push_back(standin::make_scalar(s));
+  if (args.size() == 5) owned.push_back(standin::make_scalar(parse_number(args[4], "thread count")));
+  const std::vector<std::string> files = standin::prepare_outputs(out_dir);
+
   std::vector<MxArray*> inputs;
   for (auto& a : owned) inputs.push_back(a.get());
-
-  standin::CallResult r = lib.call(4, inputs);
+  const standin::CallResult r = lib.call(4, inputs);
   if (!r.ok) {
     std::cout << "error " << r.error_id << ": " << r.error_message << "\n";
     return 2;
   }
   for (int k = 1; k <= 4; ++k) {
     MxArray* a = r.outputs[k - 1].get();
-    const std::string file = out_dir + "/OUT" + std::to_string(k) + ".bin";
-    std::ofstream out(file, std::ios::binary);
-    out.write(static_cast<const char*>(standin::data_of(a)),
-              static_cast<std::streamsize>(sizeof(double) * standin::numel_of(a)));
-    if (!out) {
-      std::cerr << "mexhost: cannot write " << file << "\n";
-      return 1;
-    }
+    standin::write_doubles(files[k - 1], static_cast<const double*>(standin::data_of(a)),
+                           standin::numel_of(a));
     std::cout << "OUT" << k << " [";
     const auto& dims = standin::dims_of(a);
     for (std::size_t i = 0; i < dims.size(); ++i) std::cout << (i ? " " : "") << dims[i];
@@ -78,19 +83,30 @@ int run(const std::string& library, const std::string& case_dir, const std::stri
   return 0;
 }
 
+int make_case(const std::vector<std::string>& args) {
+  std::int64_t extents[5];
+  for (int i = 0; i < 5; ++i) extents[i] = parse_extent(args[2 + i]);
+  standin::write_case(args[1], extents);
+  return 0;
+}
+
+int version(const std::string& library) {
+  const auto v = standin::MexLibrary(library).api_version();
+  std::printf("builtByRelease 0x%08X\ntargetApiVersion 0x%08X\n", static_cast<unsigned>(v.first),
+              static_cast<unsigned>(v.second));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
+  const std::string command = args.empty() ? "" : args[0];
   try {
-    if (args.size() == 4 && args[0] == "run") return run(args[1], args[2], args[3]);
-    if (args.size() == 2 && args[0] == "version") {
-      const auto v = standin::MexLibrary(args[1]).api_version();
-      std::printf("builtByRelease 0x%08X\ntargetApiVersion 0x%08X\n",
-                  static_cast<unsigned>(v.first), static_cast<unsigned>(v.second));
-      return 0;
-    }
-    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    if (command == "run" && (args.size() == 4 || args.size() == 5)) return run(args);
+    if (command == "make-case" && args.size() == 7) return make_case(args);
+    if (command == "version" && args.size() == 2) return version(args[1]);
+    if (args.size() == 1 && (command == "--help" || command == "-h")) {
       std::cout << kHelp;
       return 0;
     }

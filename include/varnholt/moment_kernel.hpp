@@ -9,7 +9,8 @@
 //   N3          highest order computed (order one always, at most four).
 //   N4, N5      rows and variables.
 // A trailing index run (i1..ik) is flattened as i1 + i2*N5 + ... (zero-based, i1 fastest), so
-// OUTk(t, v, i1..ik) lies at t + v*N4 + flat(i1..ik)*N4*(N1+N2). Negative extents count as zero.
+// OUTk(t, v, i1..ik) lies at t + v*N4 + flat(i1..ik)*N4*(N1+N2). N4 and N5 below zero count as
+// zero; the slot count is max(0, N1 + N2).
 #pragma once
 
 #include <cstdint>

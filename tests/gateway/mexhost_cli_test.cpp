@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -33,8 +35,10 @@ std::string make_case(const Problem& p, const std::string& dims_line) {
   return dir;
 }
 
+// Exit status of mexhost, -1 when it did not exit normally (a crash).
 int run_host(const std::string& args, const std::string& log) {
-  const std::string command = std::string(VARNHOLT_BIN_DIR) + "/mexhost " + args + " > " + log;
+  const std::string command =
+      std::string(VARNHOLT_BIN_DIR) + "/mexhost " + args + " > " + log + " 2>&1";
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -76,6 +80,100 @@ TEST(MexhostCommand, VersionPrintsTheTwoConstants) {
   std::ifstream in(log);
   std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(all, "builtByRelease 0x0002019A\ntargetApiVersion 0x07300000\n");
+}
+
+std::string read_text(const std::string& file) {
+  std::ifstream in(file);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST(MexhostCommand, MadeCaseRunsAndTheThreadCountReachesTheLibrary) {
+  char name[] = "/tmp/varnholt-made-XXXXXX";
+  const std::string dir = mkdtemp(name);
+  ASSERT_EQ(run_host("make-case " + dir + "/case 2 1 4 3 3", dir + "/log.txt"), 0);
+  EXPECT_EQ(read_text(dir + "/case/dims.txt"), "2 1 4 3 3\n");
+  const std::string fast = library_file("Varnholt_fast_Mex") + " " + dir + "/case ";
+  ASSERT_EQ(run_host("run " + fast + dir + "/one 1", dir + "/log.txt"), 0);
+  ASSERT_EQ(run_host("run " + fast + dir + "/three 3", dir + "/log.txt"), 0);
+  for (int k = 1; k <= 4; ++k) {
+    const std::string out = "/OUT" + std::to_string(k) + ".bin";
+    const std::vector<double> one = read_doubles(dir + "/one" + out);
+    EXPECT_EQ(one.size(), 3u * 3u * static_cast<std::size_t>(std::pow(3, k))) << out;
+    EXPECT_TRUE(BitwiseEqual(one, read_doubles(dir + "/three" + out))) << out;
+  }
+  // A library of thirteen inputs refuses the fourteenth: the count was passed on.
+  EXPECT_EQ(run_host("run " + library_file("Varnholt_v3_Mex") + " " + dir + "/case " + dir +
+                         "/v3 2",
+                     dir + "/log.txt"),
+            2);
+  EXPECT_EQ(read_text(dir + "/log.txt"), "error MATLAB:dblmat:nInput: 13 input required.\n");
+  std::filesystem::remove_all(dir);
+}
+
+// Bad invocations end with a message naming what is wrong and status 1 (status 2 for an error
+// raised by the library), never with a crash, and compute nothing.
+TEST(MexhostCommand, BadInvocationsAreRefusedWithAClearMessage) {
+  char name[] = "/tmp/varnholt-bad-XXXXXX";
+  const std::string dir = mkdtemp(name);
+  ASSERT_EQ(run_host("make-case " + dir + "/good 1 1 4 2 2", dir + "/log.txt"), 0);
+  // Case folders that differ from the good one in one file.
+  const auto variant = [&](const std::string& case_name, const std::string& file,
+                           const std::string& contents) {
+    std::filesystem::copy(dir + "/good", dir + "/" + case_name);
+    const std::string path = dir + "/" + case_name + "/" + file;
+    if (contents.empty())
+      std::filesystem::remove(path);
+    else
+      std::ofstream(path, std::ios::binary) << contents;
+    return dir + "/" + case_name;
+  };
+  const std::string v3 = library_file("Varnholt_v3_Mex");
+  const std::string good = dir + "/good", out = dir + "/out";
+  struct Case {
+    std::string args, message;
+  };
+  const std::vector<Case> cases = {
+      {"", "usage:"},
+      {"run " + v3 + " " + good, "usage:"},
+      {"run " + v3 + " " + good + " " + out + " 1 2", "usage:"},
+      {"frobnicate " + v3, "usage:"},
+      {"run " + dir + "/none.so " + good + " " + out, "cannot load " + dir + "/none.so"},
+      {"run " + good + "/dims.txt " + good + " " + out, "cannot load " + good + "/dims.txt"},
+      {"run " + std::string(VARNHOLT_HOST_DIR) + "/libmx.so " + good + " " + out,
+       "does not export MEXFUNCTION"},
+#ifdef VARNHOLT_MEX_DIR
+      {"run " + std::string(VARNHOLT_MEX_DIR) + "/Varnholt_v3_Mex.mex " + good + " " + out,
+       "is not a library built for this host"},
+      {"version " + std::string(VARNHOLT_MEX_DIR) + "/Varnholt_Mex.mex",
+       "is not a library built for this host"},
+#endif
+      {"run " + v3 + " " + dir + "/nowhere " + out, "case folder " + dir + "/nowhere is missing"},
+      {"run " + v3 + " " + variant("nodims", "dims.txt", "") + " " + out,
+       "nodims/dims.txt is missing"},
+      {"run " + v3 + " " + variant("six", "dims.txt", "1 1 4 2 2 7\n") + " " + out,
+       "six/dims.txt must hold exactly five numbers (N1 N2 N3 N4 N5); it holds 6"},
+      {"run " + v3 + " " + variant("four", "dims.txt", "1 1 4 2\n") + " " + out,
+       "must hold exactly five numbers (N1 N2 N3 N4 N5); it holds 4"},
+      {"run " + v3 + " " + variant("word", "dims.txt", "1 1 4 two 2\n") + " " + out,
+       "\"two\" is not a number"},
+      {"run " + v3 + " " + variant("ragged", "IN3.bin", "1234567") + " " + out,
+       "ragged/IN3.bin holds 7 bytes, not a whole number of float64 values"},
+      {"run " + v3 + " " + good + " /dev/null/out", "cannot create the output folder /dev/null/out"},
+      {"run " + library_file("Varnholt_fast_Mex") + " " + good + " " + out + " many",
+       "thread count \"many\" is not a number"},
+      {"make-case " + dir + "/made 1 1 4 -2 2", "extent \"-2\" is not a whole number"},
+      {"make-case " + dir + "/made 1 1 4 2 1.5", "extent \"1.5\" is not a whole number"},
+      {"make-case " + dir + "/made 1 1 4 100000 20", "N4 * N5^4 must stay below 2^27"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("mexhost " + c.args);
+    EXPECT_EQ(run_host(c.args, dir + "/log.txt"), 1);
+    const std::string log = read_text(dir + "/log.txt");
+    EXPECT_NE(log.find(c.message), std::string::npos) << log;
+    EXPECT_EQ(log.find("OUT1 ["), std::string::npos) << log;
+  }
+  EXPECT_FALSE(std::filesystem::exists(out + "/OUT1.bin"));
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
