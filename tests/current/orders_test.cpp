@@ -3,15 +3,14 @@
 // non-symmetric inputs, and which transition entries are read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
-#include <functional>
 
-#include "tests/current/current_support.hpp"
+#include "tests/support/chain_rule.hpp"
+#include "tests/support/tuples.hpp"
 
 namespace varnholt::testing {
 namespace {
-
-using Tuple = std::vector<std::int64_t>;
 
 Outputs run(const Problem& p) { return run_kernel(&current::MOMENTKERNEL, p); }
 
@@ -141,45 +140,9 @@ TEST(CurrentOrders, SingleElementProbesBitwise) {
       }
 }
 
-// Independent model of one step: a sum over the set partitions of the k positions, groups in
-// the order of their first position; a group of size m takes INm+4 at the group's indices, and
-// the array of the partition's group count meets the last group with its first trailing index.
-// Values agree up to rounding, so every index pairing of every term is checked, with arbitrary
-// non-symmetric inputs.
-double partition_reference(const Problem& p, std::int64_t t, const Tuple& s, double* scale) {
-  const std::int64_t n5 = p.d.N5, rows = p.d.N4;
-  const int k = static_cast<int>(s.size());
-  std::vector<std::vector<int>> groups;
-  double sum = 0;
-  *scale = 0;
-  std::function<void(int)> partitions = [&](int position) {
-    if (position == k) {
-      const int n = static_cast<int>(groups.size());
-      for (const Tuple& r : all_tuples(n5, n)) {
-        double term = p.in[n - 1][in_at(rows, t, flat_of(n5, r))];
-        for (int g = 0; g < n; ++g) {
-          Tuple column{r[n - 1 - g]};  // component index first, then the group's indices
-          for (int q : groups[g]) column.push_back(s[q]);
-          term *= p.in[3 + groups[g].size()][flat_of(n5, column)];
-        }
-        sum += term;
-        *scale += std::fabs(term);
-      }
-      return;
-    }
-    for (std::size_t g = 0; g < groups.size(); ++g) {  // by index: the recursion appends
-      groups[g].push_back(position);
-      partitions(position + 1);
-      groups[g].pop_back();
-    }
-    groups.push_back({position});
-    partitions(position + 1);
-    groups.pop_back();
-  };
-  partitions(0);
-  return sum;
-}
-
+// The set-partition model of one step, with the state's indices met by the groups in reverse
+// (the last group takes the first index). Values agree up to rounding, so every index pairing of
+// every term is checked, with arbitrary non-symmetric inputs.
 TEST(CurrentOrders, FirstStepMatchesSetPartitionModelForNonSymmetricInputs) {
   const Dims d{1, 0, 4, 2, 3};
   const Problem p = random_problem(d, 14, false);
@@ -187,9 +150,9 @@ TEST(CurrentOrders, FirstStepMatchesSetPartitionModelForNonSymmetricInputs) {
   for (int k = 1; k <= 4; ++k)
     for (const Tuple& s : all_tuples(d.N5, k))
       for (std::int64_t t = 0; t < d.N4; ++t) {
-        double scale = 0;
-        const double expected = partition_reference(p, t, sorted_copy(s), &scale);
-        EXPECT_NEAR(o.out[k - 1][out_pos(d, t, 0, s)], expected, 1e-13 * scale)
+        const ChainRuleSum expected =
+            chain_rule_entry(p, t, sorted_copy(s), StatePairing::kReversed);
+        EXPECT_NEAR(o.out[k - 1][out_pos(d, t, 0, s)], expected.value, 1e-13 * expected.magnitude)
             << "order " << k << " flat " << flat_of(d.N5, s) << " row " << t;
       }
 }

@@ -13,17 +13,18 @@ namespace {
 struct LibraryCase {
   const char* name;
   MomentKernelFn* kernel;
-  std::int32_t release;
 };
 const LibraryCase kLibraries[] = {
-    {"Varnholt_v3_Mex", &current::MOMENTKERNEL, 0x0002021A},
-    {"Varnholt_Mex", &legacy::MOMENTKERNEL, 0x0002019A},
+    {"Varnholt_v3_Mex", &current::MOMENTKERNEL},
+    {"Varnholt_Mex", &legacy::MOMENTKERNEL},
 };
 
 TEST(Contract, EachLibraryReportsItsApiVersion) {
-  for (const auto& lib : kLibraries) {
-    standin::MexLibrary mex(library_file(lib.name));
-    EXPECT_EQ(mex.api_version(), std::make_pair(lib.release, std::int32_t{0x07300000})) << lib.name;
+  const std::pair<const char*, std::int32_t> releases[] = {
+      {"Varnholt_v3_Mex", 0x0002021A}, {"Varnholt_Mex", 0x0002019A}, {"Varnholt_fast_Mex", 0x0002021A}};
+  for (const auto& [name, release] : releases) {
+    standin::MexLibrary mex(library_file(name));
+    EXPECT_EQ(mex.api_version(), std::make_pair(release, std::int32_t{0x07300000})) << name;
   }
 }
 
@@ -148,7 +149,6 @@ TEST(Contract, HostCallEqualsDirectKernelCallBitForBit) {
 // changes no bit; below one it means one thread per processor.
 TEST(Contract, FastLibraryTakesAnOptionalThreadCount) {
   standin::MexLibrary mex(library_file("Varnholt_fast_Mex"));
-  EXPECT_EQ(mex.api_version(), std::make_pair(std::int32_t{0x0002021A}, std::int32_t{0x07300000}));
   const Dims d{2, 1, 4, 5, 3};
   const Problem p = random_problem(d, 6, true);
   const Outputs shapes = run_kernel(&current::MOMENTKERNEL, p);

@@ -6,45 +6,19 @@
 #include <string>
 #include <vector>
 
-#include "kernel_common/simd_path.hpp"
-#include "kernel_legacy/row_groups.hpp"
 #include "tests/reference/legacy_row_state.hpp"
 #include "tests/support/fixtures.hpp"
+#include "tests/support/kernel_paths.hpp"
 #include "varnholt/moment_kernel.hpp"
 
 namespace varnholt::testing {
 namespace {
 
-struct FastPath {
-  const char* name;
-  int simd;  // value for t_forced_simd_path
-  bool single_row;
-};
-
-std::vector<FastPath> paths_here() {
-  std::vector<FastPath> paths = {{"one row", -1, true}};
-  SimdPath available[2];
-  const int n = available_simd_paths(available);
-  for (int i = 0; i < n; ++i)
-    paths.push_back(available[i] == SimdPath::kAvx2 ? FastPath{"four rows, AVX2", 1, false}
-                                                    : FastPath{"four rows, portable", 0, false});
-  return paths;
-}
-
-Outputs run_fast(const FastPath& path, const Problem& p) {
-  t_forced_simd_path = path.simd;
-  legacy::t_force_single_row = path.single_row;
-  Outputs o = run_kernel(&legacy::MOMENTKERNEL, p);
-  t_forced_simd_path = -1;
-  legacy::t_force_single_row = false;
-  return o;
-}
-
 void ExpectFastMatchesReference(const Dims& d, std::uint64_t seed, bool symmetric) {
   const Problem p = random_problem(d, seed, symmetric, 0.5);
   const Outputs want = run_kernel(&reference::legacy::MOMENTKERNEL, p);
-  for (const FastPath& path : paths_here()) {
-    const Outputs got = run_fast(path, p);
+  for (const KernelPath& path : legacy_paths()) {
+    const Outputs got = run_kernel(path.call, p);
     for (int k = 0; k < 4; ++k)
       EXPECT_TRUE(BitwiseEqual(got.out[k], want.out[k]))
           << path.name << ", OUT" << k + 1 << ", N1 " << d.N1 << " N2 " << d.N2 << " N3 " << d.N3

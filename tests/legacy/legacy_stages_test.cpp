@@ -6,42 +6,20 @@
 #include <cstdint>
 #include <vector>
 
+#include "tests/support/chain_rule.hpp"
 #include "tests/support/fixtures.hpp"
+#include "tests/support/tuples.hpp"
 #include "varnholt/moment_kernel.hpp"
 
 namespace varnholt::testing {
 namespace {
 
-using Tuple = std::vector<std::int64_t>;  // zero-based trailing indices
-
 Outputs run(const Problem& p) {
   return run_kernel(&legacy::MOMENTKERNEL, p);
 }
 
-std::int64_t flat_of(std::int64_t n5, const Tuple& idx) {
-  std::int64_t f = 0, stride = 1;
-  for (std::int64_t i : idx) {
-    f += i * stride;
-    stride *= n5;
-  }
-  return f;
-}
-
 double out_of(const Outputs& o, const Dims& d, std::int64_t t, std::int64_t v, const Tuple& idx) {
-  return o.out[idx.size() - 1][t + v * d.rows() + flat_of(d.vars(), idx) * d.rows() * d.slots()];
-}
-
-// Every tuple of k indices in 0..n5-1, first index fastest.
-std::vector<Tuple> all_tuples(std::int64_t n5, int k) {
-  std::vector<Tuple> tuples;
-  Tuple idx(k, 0);
-  for (;;) {
-    tuples.push_back(idx);
-    int r = 0;
-    while (r < k && ++idx[r] == n5)
-      idx[r++] = 0;
-    if (r == k) return tuples;
-  }
+  return o.out[idx.size() - 1][out_pos(d, t, v, idx)];
 }
 
 // Many seeds, so that terms equal as real numbers but rounded differently also show their order.
@@ -183,49 +161,8 @@ TEST(LegacyStages, OnlyOrdersTwoAndThreeAreExactlySymmetric) {
   EXPECT_NE(out_of(o, d2, 0, 0, {1, 0, 0, 0}), out_of(o, d2, 0, 0, {0, 0, 0, 1}));
 }
 
-// The chain rule rederived from its rules: for every partition of the positions into groups,
-// ordered by their first position, the state of order equal to the number of groups takes one index
-// per group, and each group contributes the transition array of its size at (that index, its
-// positions in increasing order). Real-number sums, compared loosely.
-using Partition = std::vector<std::vector<int>>;
-
-void extend(int n, int p, Partition& current, std::vector<Partition>& all) {
-  if (p == n) {
-    all.push_back(current);
-    return;
-  }
-  for (std::size_t i = 0; i < current.size(); ++i) {
-    current[i].push_back(p);
-    extend(n, p + 1, current, all);
-    current[i].pop_back();
-  }
-  current.push_back({p});
-  extend(n, p + 1, current, all);
-  current.pop_back();
-}
-
-double chain_rule(const Problem& p, std::int64_t t, const Tuple& positions) {
-  const std::int64_t n5 = p.d.vars(), rows = p.d.rows();
-  std::vector<Partition> partitions;
-  Partition current;
-  extend(static_cast<int>(positions.size()), 0, current, partitions);
-  double total = 0.0;
-  for (const Partition& groups : partitions) {
-    const int g = static_cast<int>(groups.size());
-    for (const Tuple& state_idx : all_tuples(n5, g)) {
-      double term = p.in[g - 1][t + flat_of(n5, state_idx) * rows];
-      for (int i = 0; i < g; ++i) {
-        Tuple trailing;
-        for (int pos : groups[i])
-          trailing.push_back(positions[pos]);
-        term *= p.in[3 + groups[i].size()][state_idx[i] + flat_of(n5, trailing) * n5];
-      }
-      total += term;
-    }
-  }
-  return total;
-}
-
+// The set-partition model of one step, the state's indices met by the groups in their order.
+// Real-number sums, compared loosely.
 TEST(LegacyStages, EveryOrderFollowsTheChainRuleTermByTerm) {
   const Dims d{1, 0, 4, 2, 3};
   for (bool symmetric : {false, true}) {
@@ -237,7 +174,8 @@ TEST(LegacyStages, EveryOrderFollowsTheChainRuleTermByTerm) {
           // Orders two and three hold the value of the sorted tuple at every ordering.
           Tuple computed = idx;
           if (k < 4) std::sort(computed.begin(), computed.end());
-          const double expected = chain_rule(p, t, computed);
+          const double expected =
+              chain_rule_entry(p, t, computed, StatePairing::kGroupOrder).value;
           EXPECT_NEAR(out_of(o, d, t, 0, idx), expected, 1e-12 * std::max(1.0, std::fabs(expected)))
               << "symmetric " << symmetric << " row " << t << " order " << k << " flat "
               << flat_of(3, idx);

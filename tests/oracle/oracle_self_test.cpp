@@ -7,21 +7,12 @@
 #include <array>
 #include <cmath>
 
+#include "tests/support/chain_rule.hpp"
 #include "tests/support/fixtures.hpp"
 #include "tests/support/oracle.hpp"
 
 namespace varnholt::testing {
 namespace {
-
-using Series = std::array<long double, 4>;  // derivatives of orders one to four at 0
-
-// One variable, (f o g)^(k) at 0 with g(0) = 0.
-Series compose_1d(const Series& f, const Series& g) {
-  return {f[0] * g[0], f[0] * g[1] + f[1] * g[0] * g[0],
-          f[0] * g[2] + 3 * f[1] * g[0] * g[1] + f[2] * g[0] * g[0] * g[0],
-          f[0] * g[3] + 4 * f[1] * g[0] * g[2] + 3 * f[1] * g[1] * g[1] +
-              6 * f[2] * g[0] * g[0] * g[1] + f[3] * g[0] * g[0] * g[0] * g[0]};
-}
 
 TEST(Oracle, OneVariableMatchesClosedForms) {
   Dims d;
@@ -36,7 +27,7 @@ TEST(Oracle, OneVariableMatchesClosedForms) {
   for (std::int64_t t = 0; t < d.N4; ++t) {
     Series f = {p.in[0][t], p.in[1][t], p.in[2][t], p.in[3][t]};
     for (std::int64_t v = 0; v < d.slots(); ++v) {
-      if (v > 0) f = compose_1d(f, g);  // slot 1 holds the inputs
+      if (v > 0) f = compose_one_variable(f, g);  // slot 1 holds the inputs
       for (int k = 1; k <= 4; ++k) {
         const double want = static_cast<double>(f[k - 1]);
         EXPECT_NEAR(o.out[k - 1][out_at(d, t, v, {0, 0, 0, 0})], want, 1e-15 * std::fabs(want))

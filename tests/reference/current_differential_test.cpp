@@ -9,61 +9,43 @@
 
 #include <sstream>
 
-#include "kernel_common/simd_path.hpp"
-#include "kernel_current/stages.hpp"
 #include "kernel_current/workspace.hpp"
 #include "tests/reference/reference_kernel.hpp"
 #include "tests/support/fixtures.hpp"
+#include "tests/support/kernel_paths.hpp"
 
 namespace varnholt::testing {
 namespace {
-
-struct ForcedPath {
-  explicit ForcedPath(SimdPath p) { t_forced_simd_path = static_cast<int>(p); }
-  ~ForcedPath() { t_forced_simd_path = -1; }
-};
-
-enum Route { kBlocked = 0, kDirect = 1 };
-struct ForcedRoute {
-  explicit ForcedRoute(Route r) { current::t_forced_route_for_tests = r; }
-  ~ForcedRoute() { current::t_forced_route_for_tests = -1; }
-};
 
 struct SmallBudget {
   explicit SmallBudget(std::int64_t doubles) { current::t_scratch_budget_for_tests = doubles; }
   ~SmallBudget() { current::t_scratch_budget_for_tests = 0; }
 };
 
-std::string describe(const Dims& d, bool symmetric, SimdPath path, Route route) {
+std::string describe(const Dims& d, bool symmetric) {
   std::ostringstream s;
   s << "N1 " << d.N1 << " N2 " << d.N2 << " N3 " << d.N3 << " N4 " << d.N4 << " N5 " << d.N5
-    << (symmetric ? " symmetric" : " non-symmetric")
-    << (path == SimdPath::kAvx2 ? " avx2" : " portable")
-    << (route == kDirect ? " direct" : " blocked");
+    << (symmetric ? " symmetric" : " non-symmetric");
   return s.str();
 }
 
-void expect_same_as_reference(const Dims& d, std::uint64_t seed, bool symmetric, SimdPath path) {
+void expect_same_as_reference(const Dims& d, std::uint64_t seed, bool symmetric) {
   const Problem p = random_problem(d, seed, symmetric, 0.5);
   const Outputs want = run_kernel(&reference::current::MOMENTKERNEL, p);
-  ForcedPath forced(path);
-  for (Route route : {kBlocked, kDirect}) {
-    ForcedRoute forced_route(route);
-    const Outputs got = run_kernel(&current::MOMENTKERNEL, p);
+  for (const KernelPath& path : current_paths()) {
+    const Outputs got = run_kernel(path.call, p);
     for (int k = 0; k < 4; ++k)
       EXPECT_TRUE(BitwiseEqual(got.out[k], want.out[k]))
-          << "OUT" << k + 1 << " " << describe(d, symmetric, path, route);
+          << "OUT" << k + 1 << " " << describe(d, symmetric) << ", " << path.name;
   }
 }
 
 // N5 0..7 against row counts that select each tile shape; every N2/N3 variant, with slot counts
-// and symmetry cycling so that each appears with every extent.
+// and symmetry cycling (over two passes) so that each appears with every extent.
 TEST(FastCurrentKernel, MatchesPlainFormBitwise) {
-  SimdPath paths[2];
-  const int npaths = available_simd_paths(paths);
   const std::int64_t row_counts[] = {0, 1, 2, 3, 5, 17};
   std::uint64_t seed = 1;
-  for (int pi = 0; pi < npaths; ++pi)
+  for (int pass = 0; pass < 2; ++pass)
     for (std::int64_t n5 = 0; n5 <= 7; ++n5)
       for (std::int64_t n4 : row_counts)
         for (std::int64_t n2 = 0; n2 <= 2; ++n2)
@@ -71,32 +53,26 @@ TEST(FastCurrentKernel, MatchesPlainFormBitwise) {
             ++seed;
             const std::int64_t slots = 1 + static_cast<std::int64_t>(seed % 4);
             const Dims d{slots - n2, n2, n3, n4, n5};
-            expect_same_as_reference(d, seed, seed % 2 == 0, paths[pi]);
+            expect_same_as_reference(d, seed, seed % 2 == 0);
           }
 }
 
 // Blocks: more rows than one row block holds, and a scratch budget so small that every stage
 // runs through several tuple blocks (the last one partly padded).
 TEST(FastCurrentKernel, MatchesPlainFormAcrossRowAndTupleBlocks) {
-  SimdPath paths[2];
-  const int npaths = available_simd_paths(paths);
   const Dims cases[] = {
       {2, 0, 4, 170, 3}, {1, 1, 4, 1, 6}, {2, 0, 4, 9, 5}, {2, 2, 4, 3, 4}, {2, 0, 4, 1, 9}};
-  for (int pi = 0; pi < npaths; ++pi)
-    for (const Dims& d : cases) {
-      expect_same_as_reference(d, 77, false, paths[pi]);
-      SmallBudget small(40000);
-      expect_same_as_reference(d, 78, true, paths[pi]);
-    }
+  for (const Dims& d : cases) {
+    expect_same_as_reference(d, 77, false);
+    SmallBudget small(40000);
+    expect_same_as_reference(d, 78, true);
+  }
 }
 
 // One row at N5 = 14: the one-row order four's tables outgrow L1 and its PREV3 sum runs all
 // lanes together instead of one quad of tuples after another.
 TEST(FastCurrentKernel, MatchesPlainFormWithOneRowAndLargeTables) {
-  SimdPath paths[2];
-  const int npaths = available_simd_paths(paths);
-  for (int pi = 0; pi < npaths; ++pi)
-    expect_same_as_reference(Dims{1, 0, 4, 1, 14}, 91, false, paths[pi]);
+  expect_same_as_reference(Dims{1, 0, 4, 1, 14}, 91, false);
 }
 
 }  // namespace

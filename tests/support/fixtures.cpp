@@ -59,25 +59,43 @@ Problem random_problem(const Dims& d, std::uint64_t seed, bool symmetric, double
   return p;
 }
 
-Outputs run_kernel(MomentKernelFn* kernel, const Problem& p) {
+namespace {
+
+// Calls the kernel on outputs holding `fill`, each followed by `guard` more elements of it, and
+// strips the guards after checking them.
+Outputs run_filled(const KernelCall& kernel, const Problem& p, double fill, std::int64_t guard) {
   Outputs o;
-  for (int k = 1; k <= 4; ++k)
-    o.out[k - 1].assign(static_cast<std::size_t>(p.d.rows() * p.d.slots() * power(p.d, k)), 0.0);
+  std::int64_t size[4];
+  for (int k = 1; k <= 4; ++k) {
+    size[k - 1] = p.d.rows() * p.d.slots() * power(p.d, k);
+    o.out[k - 1].assign(static_cast<std::size_t>(size[k - 1] + guard), fill);
+    o.out[k - 1].reserve(1);
+  }
   // Inputs of zero elements still need a valid pointer.
   std::vector<double> in[8];
   for (int k = 0; k < 8; ++k) {
     in[k] = p.in[k];
     in[k].reserve(1);
   }
-  double* out[4];
+  kernel(o.out[0].data(), o.out[1].data(), o.out[2].data(), o.out[3].data(), in[0].data(),
+         in[1].data(), in[2].data(), in[3].data(), in[4].data(), in[5].data(), in[6].data(),
+         in[7].data(), p.d.N1, p.d.N2, p.d.N3, p.d.N4, p.d.N5);
   for (int k = 0; k < 4; ++k) {
-    o.out[k].reserve(1);
-    out[k] = o.out[k].data();
+    for (std::int64_t q = size[k]; q < size[k] + guard; ++q)
+      EXPECT_TRUE(same_bits(o.out[k][q], fill)) << "OUT" << k + 1 << " written past its end";
+    o.out[k].resize(static_cast<std::size_t>(size[k]));
   }
-  kernel(out[0], out[1], out[2], out[3], in[0].data(), in[1].data(), in[2].data(), in[3].data(),
-         in[4].data(), in[5].data(), in[6].data(), in[7].data(), p.d.N1, p.d.N2, p.d.N3, p.d.N4,
-         p.d.N5);
   return o;
+}
+
+}  // namespace
+
+Outputs run_kernel(const KernelCall& kernel, const Problem& p) {
+  return run_filled(kernel, p, 0.0, 0);
+}
+
+Outputs run_prefilled(const KernelCall& kernel, const Problem& p) {
+  return run_filled(kernel, p, kSentinel, kGuard);
 }
 
 std::int64_t flat(const Dims& d, std::initializer_list<std::int64_t> idx) {

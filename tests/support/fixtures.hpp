@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
+#include <limits>
 #include <vector>
 
 #include "varnholt/moment_kernel.hpp"
@@ -37,8 +39,20 @@ struct Outputs {
   std::vector<double> out[4];  // out[k-1] = OUTk [N4, N1+N2, N5^k]
 };
 
+// A kernel behind the shared seventeen-argument signature: a kernel routine, or one path of it
+// with its options bound.
+using KernelCall = std::function<MomentKernelFn>;
+
 // Calls a kernel on the problem with zero-filled outputs of the contract's shapes.
-Outputs run_kernel(MomentKernelFn* kernel, const Problem& p);
+Outputs run_kernel(const KernelCall& kernel, const Problem& p);
+
+// What an output element holds before run_prefilled's call, and the guard past each output.
+inline const double kSentinel = std::numeric_limits<double>::quiet_NaN();
+constexpr std::int64_t kGuard = 64;
+
+// Calls a kernel with every output element, and kGuard elements past each output's end, set to
+// kSentinel. Checks that the guard zones are untouched and strips them.
+Outputs run_prefilled(const KernelCall& kernel, const Problem& p);
 
 // Zero-based flat index of a trailing index run (i1 fastest).
 std::int64_t flat(const Dims& d, std::initializer_list<std::int64_t> idx);

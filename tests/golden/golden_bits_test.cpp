@@ -1,0 +1,45 @@
+// Every path of every kernel reproduces the stored output bits of golden_bits.txt. The other
+// bitwise tests compare two builds of one toolchain on one machine; these bits were written
+// once, so a compiler, flag or machine that rounds one operation differently shows here.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "tests/golden/golden_bits.hpp"
+#include "tests/support/kernel_paths.hpp"
+
+namespace varnholt::testing {
+namespace {
+
+std::vector<GoldenCase> golden_cases() {
+  std::ifstream file(VARNHOLT_GOLDEN_FILE);
+  std::string comment;
+  std::getline(file, comment);
+  std::vector<GoldenCase> cases;
+  GoldenCase c;
+  while (read_golden(file, c)) cases.push_back(c);
+  return cases;
+}
+
+void expect_golden(const char* kernel, const std::vector<KernelPath>& paths) {
+  const std::vector<GoldenCase> cases = golden_cases();
+  ASSERT_EQ(cases.size(), 4u) << VARNHOLT_GOLDEN_FILE;
+  for (const GoldenCase& c : cases) {
+    const Dims& d = c.problem.d;
+    for (const KernelPath& path : paths) {
+      const Outputs o = run_kernel(path.call, c.problem);
+      for (int k = 1; k <= 4; ++k)
+        EXPECT_TRUE(BitwiseEqual(o.out[k - 1], c.outputs.at(kernel + std::to_string(k))))
+            << path.name << ", OUT" << k << ", N1 " << d.N1 << " N2 " << d.N2 << " N3 " << d.N3
+            << " N4 " << d.N4 << " N5 " << d.N5;
+    }
+  }
+}
+
+TEST(GoldenBits, CurrentKernelOnEveryPath) { expect_golden("current", current_paths()); }
+TEST(GoldenBits, LegacyKernelOnEveryPath) { expect_golden("legacy", legacy_paths()); }
+TEST(GoldenBits, FastKernelOnEveryPath) { expect_golden("fast", fast_paths()); }
+
+}  // namespace
+}  // namespace varnholt::testing

@@ -1,0 +1,27 @@
+// Every way this machine can run each kernel: instruction-set paths (portable, and AVX2 where the
+// processor has it), and the routes and row groupings a kernel chooses between by size. Every
+// path of a kernel must give the same bits; the tests run each one explicitly.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "tests/support/fixtures.hpp"
+
+namespace varnholt::testing {
+
+struct KernelPath {
+  std::string name;  // "current, avx2, blocked", ...
+  KernelCall call;
+};
+
+std::vector<KernelPath> current_paths();  // instruction set x (blocked, plain loops)
+std::vector<KernelPath> legacy_paths();   // (four rows: instruction set) + one row at a time
+// Instruction set x thread counts.
+std::vector<KernelPath> fast_paths(std::initializer_list<int> thread_counts = {1, 3});
+
+// The fast kernel on the processor's best path with a fixed thread count.
+KernelCall fast_kernel(int threads);
+
+}  // namespace varnholt::testing
