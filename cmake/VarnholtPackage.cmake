@@ -1,11 +1,13 @@
-# The C++ library of the two kernels (Varnholt::kernels after find_package(Varnholt)): the kernel
-# sources compiled once more with VARNHOLT_EXPORT_KERNELS, so that the two MOMENTKERNEL routines
-# are exported, plus install rules and the package files.
+# The C++ library of the three kernels (Varnholt::kernels after find_package(Varnholt)): the kernel
+# sources and the interrupt hook compiled once more with VARNHOLT_EXPORT_KERNELS, so that the
+# three MOMENTKERNEL routines, default_threads and the hook are exported, plus install rules for
+# every public header and the package files.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
+find_package(Threads REQUIRED)
 
 set(varnholt_kernel_sources "")
-foreach(kernel current legacy)
+foreach(kernel common current legacy fast)
   get_target_property(sources varnholt_kernel_${kernel} SOURCES)
   foreach(source IN LISTS sources)
     if(NOT IS_ABSOLUTE ${source})
@@ -21,6 +23,7 @@ target_include_directories(varnholt_kernels PRIVATE ${PROJECT_SOURCE_DIR}
                            PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
                                   $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 target_compile_features(varnholt_kernels PUBLIC cxx_std_17)
+target_link_libraries(varnholt_kernels PRIVATE Threads::Threads)
 set_target_properties(varnholt_kernels PROPERTIES EXPORT_NAME kernels OUTPUT_NAME varnholt_kernels
                                                   VERSION ${PROJECT_VERSION}
                                                   SOVERSION ${PROJECT_VERSION_MAJOR}
@@ -31,8 +34,8 @@ install(TARGETS varnholt_kernels EXPORT VarnholtTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/include/varnholt/moment_kernel.hpp
-        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/varnholt)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/varnholt DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+        FILES_MATCHING PATTERN "*.hpp")
 set(varnholt_package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/Varnholt)
 install(EXPORT VarnholtTargets NAMESPACE Varnholt:: DESTINATION ${varnholt_package_dir})
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/VarnholtConfig.cmake.in

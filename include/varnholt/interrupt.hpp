@@ -3,26 +3,28 @@
 // poll_interrupt() at coarse points (about every few milliseconds of work). The routine does
 // nothing, or throws to abandon the call: the kernels hold their workspace in owning buffers,
 // so unwinding releases it, and no output has been handed back yet.
+//
+// The routine lives in the kernels' own translation unit (kernel_common/interrupt.cpp), one per
+// library: a C++ caller of libvarnholt_kernels sets the very pointer the kernels read.
 #pragma once
+
+#include "varnholt/api.hpp"
 
 namespace varnholt {
 
 using InterruptPoll = void (*)();
 
-// One per calling thread and per library; null outside a call that installed one.
-inline thread_local InterruptPoll t_interrupt_poll = nullptr;
+// Sets the calling thread's poll routine (null: none) and returns the previous one.
+VARNHOLT_API InterruptPoll set_interrupt_poll(InterruptPoll poll);
 
-inline void poll_interrupt() {
-  if (t_interrupt_poll != nullptr) t_interrupt_poll();
-}
+// Calls the calling thread's poll routine, if any.
+VARNHOLT_API void poll_interrupt();
 
 // Installs a poll routine for the lifetime of the guard, restoring the previous one after.
 class InterruptPollScope {
  public:
-  explicit InterruptPollScope(InterruptPoll poll) : saved_(t_interrupt_poll) {
-    t_interrupt_poll = poll;
-  }
-  ~InterruptPollScope() { t_interrupt_poll = saved_; }
+  explicit InterruptPollScope(InterruptPoll poll) : saved_(set_interrupt_poll(poll)) {}
+  ~InterruptPollScope() { set_interrupt_poll(saved_); }
   InterruptPollScope(const InterruptPollScope&) = delete;
   InterruptPollScope& operator=(const InterruptPollScope&) = delete;
 

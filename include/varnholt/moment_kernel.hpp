@@ -15,13 +15,7 @@
 
 #include <cstdint>
 
-// The kernels are exported only from the C++ library; inside an extension library they stay
-// hidden, so that it exports its two entry points and nothing else.
-#if defined(VARNHOLT_EXPORT_KERNELS) && !defined(_WIN32)
-#define VARNHOLT_API __attribute__((visibility("default")))
-#else
-#define VARNHOLT_API
-#endif
+#include "varnholt/api.hpp"
 
 namespace varnholt {
 

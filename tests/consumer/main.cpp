@@ -1,40 +1,104 @@
-// Calls both kernels through the installed header and library on one variable and two rows, one
-// step (N2 = 0), and checks the chain rule in closed form for orders one and two:
-//   OUT1 = IN5 * IN1,   OUT2 = IN5^2 * IN2 + IN6 * IN1.
+// Uses the installed headers and library as a C++ caller would, through the package only:
+//  - each kernel on one variable and two rows, one step (N2 = 0), against the chain rule in
+//    closed form for orders one and two: OUT1 = IN5 * IN1, OUT2 = IN5^2 * IN2 + IN6 * IN1;
+//  - a long call of each kernel with a poll routine that throws on its third poll: the
+//    exception must come out of the kernel, so the routine set here is the one the library's
+//    kernels call.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <stdexcept>
+#include <vector>
 
+#include <varnholt/fast_kernel.hpp>
+#include <varnholt/interrupt.hpp>
 #include <varnholt/moment_kernel.hpp>
 
 namespace {
 
+void fast_two_threads(double* o1, double* o2, double* o3, double* o4, const double* i1,
+                      const double* i2, const double* i3, const double* i4, const double* i5,
+                      const double* i6, const double* i7, const double* i8, const std::int64_t& N1,
+                      const std::int64_t& N2, const std::int64_t& N3, const std::int64_t& N4,
+                      const std::int64_t& N5) {
+  varnholt::fast::MOMENTKERNEL(o1, o2, o3, o4, i1, i2, i3, i4, i5, i6, i7, i8, N1, N2, N3, N4, N5,
+                               2);
+}
+
+struct Kernel {
+  const char* name;
+  varnholt::MomentKernelFn* call;
+};
+const Kernel kKernels[] = {{"current", &varnholt::current::MOMENTKERNEL},
+                           {"legacy", &varnholt::legacy::MOMENTKERNEL},
+                           {"fast", &fast_two_threads}};
+
 bool close(double got, double want) { return std::fabs(got - want) <= 4e-16 * std::fabs(want); }
 
-int check(const char* name, varnholt::MomentKernelFn* kernel) {
+int check_chain_rule(const Kernel& kernel) {
   const double in1[2] = {0.7, -0.4}, in2[2] = {-1.3, 2.5}, in3[2] = {2.1, 0.6},
                in4[2] = {0.4, -0.9};
   const double g1 = 1.1, g2 = 0.3, g3 = -0.6, g4 = 0.9;
   double out1[2] = {}, out2[2] = {}, out3[2] = {}, out4[2] = {};
   const std::int64_t N1 = 1, N2 = 0, N3 = 2, N4 = 2, N5 = 1;
-  kernel(out1, out2, out3, out4, in1, in2, in3, in4, &g1, &g2, &g3, &g4, N1, N2, N3, N4, N5);
+  kernel.call(out1, out2, out3, out4, in1, in2, in3, in4, &g1, &g2, &g3, &g4, N1, N2, N3, N4, N5);
   int failures = 0;
   for (int t = 0; t < 2; ++t) {
     const double want1 = g1 * in1[t], want2 = g1 * g1 * in2[t] + g2 * in1[t];
     if (!close(out1[t], want1) || !close(out2[t], want2)) {
-      std::printf("%s row %d: OUT1 %.17g (want %.17g), OUT2 %.17g (want %.17g)\n", name, t + 1,
-                  out1[t], want1, out2[t], want2);
+      std::printf("%s row %d: OUT1 %.17g (want %.17g), OUT2 %.17g (want %.17g)\n", kernel.name,
+                  t + 1, out1[t], want1, out2[t], want2);
       ++failures;
     }
   }
-  std::printf("%s: %s\n", name, failures == 0 ? "ok" : "FAILED");
+  std::printf("%s chain rule: %s\n", kernel.name, failures == 0 ? "ok" : "FAILED");
   return failures;
+}
+
+struct Interrupted {};
+int g_polls = 0;
+void interrupt_on_third_poll() {
+  if (++g_polls == 3) throw Interrupted{};
+}
+
+// Order four, eight variables, 32 rows, 400 steps: seconds of work for every kernel, cut short
+// at the third poll.
+int check_interrupt(const Kernel& kernel) {
+  const std::int64_t N1 = 400, N2 = 0, N3 = 4, N4 = 32, N5 = 8, slots = N1 + N2;
+  std::vector<double> in[8], out[4];
+  for (int k = 1; k <= 4; ++k) {
+    const std::int64_t cols = static_cast<std::int64_t>(std::pow(N5, k));
+    in[k - 1].assign(N4 * cols, 0.5);
+    in[k + 3].assign(N5 * cols, 0.1 / N5);
+    out[k - 1].assign(N4 * slots * cols, 0.0);
+  }
+  g_polls = 0;
+  bool stopped = false;
+  {
+    const varnholt::InterruptPollScope interruptible(&interrupt_on_third_poll);
+    try {
+      kernel.call(out[0].data(), out[1].data(), out[2].data(), out[3].data(), in[0].data(),
+                  in[1].data(), in[2].data(), in[3].data(), in[4].data(), in[5].data(),
+                  in[6].data(), in[7].data(), N1, N2, N3, N4, N5);
+    } catch (const Interrupted&) {
+      stopped = true;
+    }
+  }
+  // Outside the scope no routine is installed: a further call runs to its end.
+  const int polls = g_polls;
+  std::printf("%s interrupt: %s (%d polls)\n", kernel.name, stopped && polls == 3 ? "ok" : "FAILED",
+              polls);
+  return stopped && polls == 3 ? 0 : 1;
 }
 
 }  // namespace
 
 int main() {
-  const int failures = check("current", &varnholt::current::MOMENTKERNEL) +
-                       check("legacy", &varnholt::legacy::MOMENTKERNEL);
+  int failures = 0;
+  for (const Kernel& kernel : kKernels) failures += check_chain_rule(kernel) + check_interrupt(kernel);
+  if (varnholt::fast::default_threads() < 1) {
+    std::printf("default_threads: FAILED\n");
+    ++failures;
+  }
   return failures == 0 ? 0 : 1;
 }
