@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "kernel_common/simd_path.hpp"
+#include "kernel_legacy/driver.hpp"
 #include "tests/reference/legacy_row_state.hpp"
 #include "varnholt/moment_kernel.hpp"
 
@@ -48,6 +48,12 @@ struct Call {
            in[2].data(), in[3].data(), in[4].data(), in[5].data(), in[6].data(), in[7].data(), N1,
            N2, N3, N4, N5);
   }
+  void run_legacy(const varnholt::Options& options) {
+    varnholt::legacy::run_kernel(out[0].data(), out[1].data(), out[2].data(), out[3].data(),
+                                 in[0].data(), in[1].data(), in[2].data(), in[3].data(),
+                                 in[4].data(), in[5].data(), in[6].data(), in[7].data(), N1, N2, N3,
+                                 N4, N5, options);
+  }
 };
 
 double seconds_of(Call& call, MomentKernelFn* kernel) {
@@ -77,17 +83,17 @@ std::pair<double, std::int64_t> reference_seconds(std::int64_t N5, std::int64_t 
   return {cache[key].first * static_cast<double>(N4 / rows), rows};
 }
 
-void LegacyOrderFour(benchmark::State& state, int simd) {
+void LegacyOrderFour(benchmark::State& state, varnholt::Isa isa) {
   const std::int64_t N5 = state.range(0), N4 = state.range(1);
   const auto [reference, reference_rows] = reference_seconds(N5, N4);
   Call call(N4, N5);
-  varnholt::t_forced_simd_path = simd;
+  varnholt::Options options = varnholt::default_options();
+  options.isa = isa;
   for (auto _ : state) {
-    call.run(&varnholt::legacy::MOMENTKERNEL);
+    call.run_legacy(options);
     benchmark::DoNotOptimize(call.out[3].data());
     benchmark::ClobberMemory();
   }
-  varnholt::t_forced_simd_path = -1;
   // Seconds per iteration of the fast kernel, from the benchmark's own clock.
   state.counters["fast_s"] = benchmark::Counter(
       1.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
@@ -107,9 +113,11 @@ void sizes(benchmark::internal::Benchmark* b) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::RegisterBenchmark("LegacyOrderFour/portable", LegacyOrderFour, 0)->Apply(sizes);
-  if (varnholt::processor_has_avx2())
-    benchmark::RegisterBenchmark("LegacyOrderFour/avx2", LegacyOrderFour, 1)->Apply(sizes);
+  benchmark::RegisterBenchmark("LegacyOrderFour/portable", LegacyOrderFour, varnholt::Isa::portable)
+      ->Apply(sizes);
+  if (varnholt::avx2_available())
+    benchmark::RegisterBenchmark("LegacyOrderFour/avx2", LegacyOrderFour, varnholt::Isa::avx2)
+        ->Apply(sizes);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -2,6 +2,8 @@
 // the order stages and the carry of each computed slot into the state.
 #include <cstring>
 
+#include "kernel_current/driver.hpp"
+
 #include "kernel_common/call_extents.hpp"
 #include "kernel_current/scratch_file.hpp"
 #include "kernel_current/stages.hpp"
@@ -48,21 +50,22 @@ void copy_from_slot(const Extents& e, const double* out, std::int64_t k, std::in
 
 }  // namespace
 
-void MOMENTKERNEL(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const double* IN1,
-                  const double* IN2, const double* IN3, const double* IN4, const double* IN5,
-                  const double* IN6, const double* IN7, const double* IN8, const std::int64_t& N1,
-                  const std::int64_t& N2, const std::int64_t& N3, const std::int64_t& N4,
-                  const std::int64_t& N5) {
+void run_kernel(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const double* IN1,
+                const double* IN2, const double* IN3, const double* IN4, const double* IN5,
+                const double* IN6, const double* IN7, const double* IN8, std::int64_t N1,
+                std::int64_t N2, std::int64_t N3, std::int64_t N4, std::int64_t N5,
+                const Options& options) {
   const Extents e = make_extents(N1, N2, N4, N5);
   const std::int64_t v0 = (N2 == 1) ? 1 : 0;  // zero-based first computed slot
   const int order = highest_order(N3);
   // With no row or no variable every slot is empty: nothing to compute, however many steps.
   const bool computes_a_step = v0 < e.slots && e.N4 > 0 && e.N5 > 0;
 
-  const SimdPath path = simd_path();
-  const bool direct = runs_direct(e);
+  const Isa isa = runnable(options.isa);
+  const std::int64_t budget = scratch_budget(options);
+  const bool direct = runs_direct(e, options.route);
   Workspace w;
-  if (computes_a_step) w = allocate_workspace(e, path, direct ? 0 : order, order);
+  if (computes_a_step) w = allocate_workspace(e, isa, budget, direct ? 0 : order, order);
   touch_scratch_file();
 
   double* const out[4] = {OUT1, OUT2, OUT3, OUT4};
@@ -77,7 +80,7 @@ void MOMENTKERNEL(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const 
     std::memcpy(prev[k - 1], in[k - 1], sizeof(double) * e.N4 * e.pow[k]);
 
   const Transition g{IN5, IN6, IN7, IN8};
-  const StageContext sc{e, path, g, w};
+  const StageContext sc{e, isa, g, w, budget};
   using Stage = void (*)(const StageContext&, std::int64_t, double*);
   const Stage blocked[4] = {order_one_stage, order_two_stage, order_three_stage, order_four_stage};
   const Stage plain[4] = {direct_order_one, direct_order_two, direct_order_three,
@@ -90,6 +93,15 @@ void MOMENTKERNEL(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const 
     for (int k = 1; k <= order; ++k)
       copy_from_slot(e, out[k - 1], k, v, prev[k - 1]);
   }
+}
+
+void MOMENTKERNEL(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const double* IN1,
+                  const double* IN2, const double* IN3, const double* IN4, const double* IN5,
+                  const double* IN6, const double* IN7, const double* IN8, const std::int64_t& N1,
+                  const std::int64_t& N2, const std::int64_t& N3, const std::int64_t& N4,
+                  const std::int64_t& N5) {
+  run_kernel(OUT1, OUT2, OUT3, OUT4, IN1, IN2, IN3, IN4, IN5, IN6, IN7, IN8, N1, N2, N3, N4, N5,
+             default_options());
 }
 
 }  // namespace varnholt::current

@@ -17,7 +17,7 @@
 
 #include <cstdint>
 
-#include "kernel_common/simd_path.hpp"
+#include "kernel_common/isa.hpp"
 
 namespace varnholt::current {
 
@@ -93,8 +93,8 @@ constexpr std::int64_t quad_stride(std::int64_t len) {
 const TileKernels& portable_tile_kernels();
 const TileKernels& avx2_tile_kernels();
 
-inline const TileKernels& tile_kernels(SimdPath path) {
-  return path == SimdPath::kAvx2 ? avx2_tile_kernels() : portable_tile_kernels();
+inline const TileKernels& tile_kernels(Isa isa) {
+  return isa == Isa::avx2 ? avx2_tile_kernels() : portable_tile_kernels();
 }
 
 }  // namespace varnholt::current

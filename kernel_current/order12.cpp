@@ -14,10 +14,10 @@ namespace varnholt::current {
 
 void order_one_stage(const StageContext& sc, std::int64_t v, double* OUT1) {
   const Extents& e = sc.e;
-  const ProductPlan plan = stage_plan(e, sc.path, 1);
+  const ProductPlan plan = stage_plan(e, sc.isa, 1);
   const std::int64_t N4 = e.N4, N5 = e.N5, ldc = plan.ldc;
   const int NR = plan.shape.NR;
-  const std::int64_t TB = block_columns(plan, stage_need(e, plan, 1));
+  const std::int64_t TB = block_columns(plan, stage_need(e, plan, 1), sc.scratch_budget);
   const ProductScratch ps = carve_product_scratch(plan, sc.w.arena.get());
   double* const WX = sc.w.arena.get() + product_scratch_size(plan);
   double* const C = WX + TB * N5;
@@ -41,11 +41,11 @@ void order_one_stage(const StageContext& sc, std::int64_t v, double* OUT1) {
 
 void order_two_stage(const StageContext& sc, std::int64_t v, double* OUT2) {
   const Extents& e = sc.e;
-  const ProductPlan plan = stage_plan(e, sc.path, 2);
+  const ProductPlan plan = stage_plan(e, sc.isa, 2);
   const std::int64_t N4 = e.N4, N5 = e.N5, P2 = e.pow[2], ldc = plan.ldc;
   const int NR = plan.shape.NR;
   const StageNeed need = stage_need(e, plan, 2);
-  const std::int64_t TB = block_columns(plan, need);
+  const std::int64_t TB = block_columns(plan, need, sc.scratch_budget);
   const ProductScratch ps = carve_product_scratch(plan, sc.w.arena.get());
   double* const WQ = sc.w.arena.get() + product_scratch_size(plan);  // kron(x[a], x[c])
   double* const WL = WQ + TB * P2;                                   // S[a,c]

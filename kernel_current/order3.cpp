@@ -21,10 +21,10 @@ void order_three_stage(const StageContext& sc, std::int64_t v, double* OUT3) {
     order_three_one_row(sc, v, OUT3);
     return;
   }
-  const ProductPlan plan = stage_plan(e, sc.path, 3);
+  const ProductPlan plan = stage_plan(e, sc.isa, 3);
   const std::int64_t N4 = e.N4, N5 = e.N5, P2 = e.pow[2], P3 = e.pow[3], ldc = plan.ldc;
   const int NR = plan.shape.NR;
-  const std::int64_t TB = block_columns(plan, stage_need(e, plan, 3));
+  const std::int64_t TB = block_columns(plan, stage_need(e, plan, 3), sc.scratch_budget);
   const ProductScratch ps = carve_product_scratch(plan, sc.w.arena.get());
   double* const RP = sc.w.arena.get() + product_scratch_size(plan);  // kron(x[j], x[k])
   double* const XI = RP + TB * P2;                                   // x[i]

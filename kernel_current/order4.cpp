@@ -74,11 +74,11 @@ void order_four_stage(const StageContext& sc, std::int64_t v, double* OUT4) {
     order_four_one_row(sc, v, OUT4);
     return;
   }
-  const ProductPlan plan = stage_plan(e, sc.path, 4);
+  const ProductPlan plan = stage_plan(e, sc.isa, 4);
   const std::int64_t N4 = e.N4, N5 = e.N5, ldc = plan.ldc;
   const std::int64_t P2 = e.pow[2], P3 = e.pow[3], P4 = e.pow[4];
   const int NR = plan.shape.NR;
-  const std::int64_t TB = block_columns(plan, stage_need(e, plan, 4));
+  const std::int64_t TB = block_columns(plan, stage_need(e, plan, 4), sc.scratch_budget);
   const ProductScratch ps = carve_product_scratch(plan, sc.w.arena.get());
   double* p = sc.w.arena.get() + product_scratch_size(plan);
   auto carve = [&](std::int64_t n) {

@@ -36,7 +36,7 @@ std::int64_t one_row_scratch(const Extents& e) {
 
 void order_four_one_row(const StageContext& sc, std::int64_t v, double* OUT4) {
   const Extents& e = sc.e;
-  const TileKernels& K = tile_kernels(sc.path);
+  const TileKernels& K = tile_kernels(sc.isa);
   const std::int64_t N5 = e.N5, P2 = e.pow[2], P3 = e.pow[3];
   double* p = sc.w.arena.get();
   auto carve = [&](std::int64_t n) {

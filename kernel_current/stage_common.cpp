@@ -6,8 +6,8 @@ namespace varnholt::current {
 
 // Plain loops while the order-four work N4 * N5^4 is tiny: there the blocked stages' fixed costs
 // (plans, packed tables, padded tiles) outweigh the arithmetic.
-bool runs_direct(const Extents& e) {
-  if (t_forced_route_for_tests >= 0) return t_forced_route_for_tests == 1;
+bool runs_direct(const Extents& e, Route route) {
+  if (route != Route::by_size) return route == Route::plain_loops;
   // Measured crossover: N5 = 2 up to about six rows, N5 = 3 one row, N5 = 4 never.
   constexpr std::int64_t kDirectWork = 96;  // N4 * N5^4 at most
   return e.N4 > 0 && e.pow[4] <= kDirectWork / e.N4;
@@ -27,21 +27,21 @@ StageNeed stage_need(const Extents& e, const ProductPlan& plan, int order) {
   }
 }
 
-ProductPlan stage_plan(const Extents& e, SimdPath path, int order) {
-  const ProductPlan probe = make_product_plan(path, e.N4, 0);
-  return make_product_plan(path, e.N4, stage_need(e, probe, order).columns);
+ProductPlan stage_plan(const Extents& e, Isa isa, int order) {
+  const ProductPlan probe = make_product_plan(isa, e.N4, 0);
+  return make_product_plan(isa, e.N4, stage_need(e, probe, order).columns);
 }
 
-std::int64_t block_columns(const ProductPlan& plan, const StageNeed& need) {
+std::int64_t block_columns(const ProductPlan& plan, const StageNeed& need, std::int64_t budget) {
   const std::int64_t nr = plan.shape.NR;
   const std::int64_t all = (need.columns + nr - 1) / nr * nr;
-  const std::int64_t room = scratch_budget() - product_scratch_size(plan);
+  const std::int64_t room = budget - product_scratch_size(plan);
   const std::int64_t fit = room > 0 ? room / need.per_column / nr * nr : 0;
   return std::max(nr, std::min(all, fit));
 }
 
-std::int64_t stage_scratch(const ProductPlan& plan, const StageNeed& need) {
-  return product_scratch_size(plan) + block_columns(plan, need) * need.per_column;
+std::int64_t stage_scratch(const ProductPlan& plan, const StageNeed& need, std::int64_t budget) {
+  return product_scratch_size(plan) + block_columns(plan, need, budget) * need.per_column;
 }
 
 }  // namespace varnholt::current

@@ -12,6 +12,7 @@
 #include "kernel_current/blocked_product.hpp"
 #include "kernel_current/extents.hpp"
 #include "kernel_current/workspace.hpp"
+#include "kernel_common/options.hpp"
 
 namespace varnholt::current {
 
@@ -25,9 +26,10 @@ struct Transition {
 
 struct StageContext {
   const Extents& e;
-  SimdPath path;
+  Isa isa;
   const Transition& g;
   Workspace& w;
+  std::int64_t scratch_budget;  // doubles
 };
 
 // Scratch a stage uses per computed column (tables and partial results, in doubles) and its
@@ -38,10 +40,11 @@ struct StageNeed {
 };
 StageNeed stage_need(const Extents& e, const ProductPlan& plan, int order);
 // The plan of the order-k stage: its tile shape depends on the rows and its column count.
-ProductPlan stage_plan(const Extents& e, SimdPath path, int order);
-// Columns per block: a multiple of NR, at least NR, at most the columns rounded up to NR.
-std::int64_t block_columns(const ProductPlan& plan, const StageNeed& need);
-std::int64_t stage_scratch(const ProductPlan& plan, const StageNeed& need);
+ProductPlan stage_plan(const Extents& e, Isa isa, int order);
+// Columns per block within a scratch budget of `budget` doubles: a multiple of NR, at least NR,
+// at most the columns rounded up to NR.
+std::int64_t block_columns(const ProductPlan& plan, const StageNeed& need, std::int64_t budget);
+std::int64_t stage_scratch(const ProductPlan& plan, const StageNeed& need, std::int64_t budget);
 
 void order_one_stage(const StageContext& sc, std::int64_t v, double* OUT1);
 void order_two_stage(const StageContext& sc, std::int64_t v, double* OUT2);
@@ -49,10 +52,8 @@ void order_three_stage(const StageContext& sc, std::int64_t v, double* OUT3);
 void order_four_stage(const StageContext& sc, std::int64_t v, double* OUT4);
 
 // Small problems skip the blocked machinery: the same sums as plain loops (direct.cpp).
-// `runs_direct` is the size rule; for tests, t_forced_route_for_tests = 0 forces the blocked
-// stages, 1 the direct ones, on the calling thread (-1 restores the rule).
-inline thread_local int t_forced_route_for_tests = -1;
-bool runs_direct(const Extents& e);
+// `runs_direct` applies the size rule unless the route is forced.
+bool runs_direct(const Extents& e, Route route);
 void direct_order_one(const StageContext& sc, std::int64_t v, double* OUT1);
 void direct_order_two(const StageContext& sc, std::int64_t v, double* OUT2);
 void direct_order_three(const StageContext& sc, std::int64_t v, double* OUT3);

@@ -12,7 +12,8 @@ Buffer uninitialised(std::int64_t n) {
 }
 }  // namespace
 
-Workspace allocate_workspace(const Extents& e, SimdPath path, int blocked_order, int order) {
+Workspace allocate_workspace(const Extents& e, Isa isa, std::int64_t budget, int blocked_order,
+                             int order) {
   const std::int64_t N4 = e.N4;
   Workspace w;
   w.PREV1 = uninitialised(N4 * e.pow[1]);
@@ -20,8 +21,8 @@ Workspace allocate_workspace(const Extents& e, SimdPath path, int blocked_order,
   if (order >= 3) w.PREV3 = uninitialised(N4 * e.pow[3]);
   if (order >= 4) w.PREV4 = uninitialised(N4 * e.pow[4]);
   for (int k = 1; k <= blocked_order; ++k) {
-    const ProductPlan plan = stage_plan(e, path, k);
-    w.arena_size = std::max(w.arena_size, stage_scratch(plan, stage_need(e, plan, k)));
+    const ProductPlan plan = stage_plan(e, isa, k);
+    w.arena_size = std::max(w.arena_size, stage_scratch(plan, stage_need(e, plan, k), budget));
   }
   if (blocked_order >= 3 && N4 == 1) w.arena_size = std::max(w.arena_size, one_row_scratch(e));
   w.arena = uninitialised(w.arena_size);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "kernel_common/options.hpp"
 #include "kernel_current/blocked_product.hpp"
 #include "kernel_current/extents.hpp"
 
@@ -17,13 +18,11 @@ namespace varnholt::current {
 using Buffer = std::unique_ptr<double[]>;
 
 // Doubles of scratch a call may use beyond PREV1..PREV4 (8 MiB): enough tuples per block to
-// amortise packing the rows, few enough that the tables stay in cache.
+// amortise packing the rows, few enough that the tables stay in cache. Options may set a smaller
+// budget (tests do, so that small problems run through several tuple blocks).
 constexpr std::int64_t kScratchBudget = std::int64_t{1} << 20;
-// For tests: a smaller budget on the calling thread (0 keeps kScratchBudget), so that small
-// problems run through several tuple blocks.
-inline thread_local std::int64_t t_scratch_budget_for_tests = 0;
-inline std::int64_t scratch_budget() {
-  return t_scratch_budget_for_tests > 0 ? t_scratch_budget_for_tests : kScratchBudget;
+inline std::int64_t scratch_budget(const Options& options) {
+  return options.scratch_doubles > 0 ? options.scratch_doubles : kScratchBudget;
 }
 
 struct Workspace {
@@ -34,6 +33,7 @@ struct Workspace {
 
 // Allocates the state of orders 1..order and the scratch of the blocked stages of orders
 // 1..blocked_order (0 for none); throws std::bad_alloc, releasing what it had, on failure.
-Workspace allocate_workspace(const Extents& e, SimdPath path, int blocked_order, int order);
+Workspace allocate_workspace(const Extents& e, Isa isa, std::int64_t budget, int blocked_order,
+                             int order);
 
 }  // namespace varnholt::current

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "kernel_common/isa.hpp"
+
 namespace varnholt::fast {
 
 struct BlockProduct {
@@ -43,7 +45,7 @@ struct TermSums {
 
 using TermSumsFn = void(const TermSums&);
 
-enum class Isa { portable, avx2 };
+using varnholt::Isa;
 
 namespace portable {
 void block_product(const BlockProduct& b);
@@ -54,12 +56,10 @@ void block_product(const BlockProduct& b);
 void term_sums(const TermSums& s);
 }  // namespace avx2
 
-// True when the processor runs the AVX2 path.
-bool avx2_available();
 // The path for an instruction set; AVX2 falls back to portable when the processor lacks it.
 BlockProductFn* block_product_for(Isa isa);
 TermSumsFn* term_sums_for(Isa isa);
-// The fastest path the processor runs.
-Isa best_isa();
+using varnholt::avx2_available;
+using varnholt::best_isa;
 
 }  // namespace varnholt::fast

@@ -7,26 +7,12 @@
 
 namespace varnholt::fast {
 
-bool avx2_available() {
-#if defined(__x86_64__) || defined(__i386__)
-  return __builtin_cpu_supports("avx2");
-#else
-  return false;
-#endif
-}
-
 BlockProductFn* block_product_for(Isa isa) {
-  if (isa == Isa::avx2 && avx2_available()) return &avx2::block_product;
-  return &portable::block_product;
+  return runnable(isa) == Isa::avx2 ? &avx2::block_product : &portable::block_product;
 }
 
 TermSumsFn* term_sums_for(Isa isa) {
-  if (isa == Isa::avx2 && avx2_available()) return &avx2::term_sums;
-  return &portable::term_sums;
-}
-
-Isa best_isa() {
-  return avx2_available() ? Isa::avx2 : Isa::portable;
+  return runnable(isa) == Isa::avx2 ? &avx2::term_sums : &portable::term_sums;
 }
 
 }  // namespace varnholt::fast

@@ -2,12 +2,13 @@
 // per vector lane, or one row per group when four would not fit the workspace bound), each group
 // through all its steps on its own. Every row gets exactly the operations, in exactly the order,
 // of the plain form of the kernel; only the sharing of partial sums and the lanes differ.
+#include "kernel_legacy/driver.hpp"
+
 #include <cstdint>
 #include <memory>
 #include <new>
 
 #include "kernel_common/call_extents.hpp"
-#include "kernel_common/simd_path.hpp"
 #include "kernel_legacy/row_groups.hpp"
 #include "varnholt/interrupt.hpp"
 #include "varnholt/moment_kernel.hpp"
@@ -68,13 +69,14 @@ __int128 plain_state_doubles(std::int64_t N) {
   return n + n * n + n * n * n + n * n * n * n;
 }
 
-// The routine that runs a group: four rows in AVX2 registers where the processor has them,
-// otherwise four rows in plain doubles; one row at a time when four-row groups would need more
-// than the bound beyond the plain form's state.
+// The routine that runs a group: four rows in AVX2 registers where the options ask for them and
+// the processor has them, otherwise four rows in plain doubles; one row at a time when four-row
+// groups would need more than the bound beyond the plain form's state, or when the options ask
+// for plain loops.
 using GroupRoutine = void (*)(const GroupJob&);
-GroupRoutine group_routine(bool four_rows_fit) {
-  if (!four_rows_fit || t_force_single_row) return advance_row_group_single;
-  return simd_path() == SimdPath::kAvx2 ? advance_row_group_avx2 : advance_row_group_portable;
+GroupRoutine group_routine(bool four_rows_fit, const Options& options) {
+  if (!four_rows_fit || options.route == Route::plain_loops) return advance_row_group_single;
+  return runnable(options.isa) == Isa::avx2 ? advance_row_group_avx2 : advance_row_group_portable;
 }
 
 // OUTk(t, 0, p) = INk(t, p) for every row and flattened index of order k.
@@ -86,11 +88,11 @@ void copy_initial_slot(const Extents& e, const double* in, std::int64_t entries,
 
 }  // namespace
 
-void MOMENTKERNEL(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const double* IN1,
-                  const double* IN2, const double* IN3, const double* IN4, const double* IN5,
-                  const double* IN6, const double* IN7, const double* IN8, const std::int64_t& N1,
-                  const std::int64_t& N2, const std::int64_t& N3, const std::int64_t& N4,
-                  const std::int64_t& N5) {
+void run_kernel(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const double* IN1,
+                const double* IN2, const double* IN3, const double* IN4, const double* IN5,
+                const double* IN6, const double* IN7, const double* IN8, std::int64_t N1,
+                std::int64_t N2, std::int64_t N3, std::int64_t N4, std::int64_t N5,
+                const Options& options) {
   const Extents e = make_extents(N1, N2, N4, N5);
   double* const out[4] = {OUT1, OUT2, OUT3, OUT4};
   const double* const in[8] = {IN1, IN2, IN3, IN4, IN5, IN6, IN7, IN8};
@@ -116,7 +118,7 @@ void MOMENTKERNEL(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const 
   const bool four_rows_fit =
       make_layout(e.N5, 4, order, four) &&
       __int128{four.doubles} * 8 - plain_state_doubles(e.N5) * 8 <= kExtraWorkspaceBytes;
-  const GroupRoutine run_group = group_routine(four_rows_fit);
+  const GroupRoutine run_group = group_routine(four_rows_fit, options);
   const LaneLayout& layout = run_group == advance_row_group_single ? one : four;
 
   // One buffer for the whole call, aligned for the lane loads.
@@ -142,6 +144,15 @@ void MOMENTKERNEL(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const 
     job.rows = static_cast<int>(e.N4 - t0 < layout.width ? e.N4 - t0 : layout.width);
     run_group(job);
   }
+}
+
+void MOMENTKERNEL(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const double* IN1,
+                  const double* IN2, const double* IN3, const double* IN4, const double* IN5,
+                  const double* IN6, const double* IN7, const double* IN8, const std::int64_t& N1,
+                  const std::int64_t& N2, const std::int64_t& N3, const std::int64_t& N4,
+                  const std::int64_t& N5) {
+  run_kernel(OUT1, OUT2, OUT3, OUT4, IN1, IN2, IN3, IN4, IN5, IN6, IN7, IN8, N1, N2, N3, N4, N5,
+             default_options());
 }
 
 }  // namespace varnholt::legacy

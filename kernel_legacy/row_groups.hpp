@@ -3,9 +3,9 @@
 // form performs for its row. This header is the plain-data contract between the frame
 // (driver.cpp) and the instruction-set paths (lanes_avx2.cpp, lanes_portable.cpp).
 //
-// It holds declarations and plain structs only (and a test switch that the path files never
-// touch): the AVX2 file includes it, and no inline function may be compiled there with
-// processor-specific flags and then shared with the portable code.
+// It holds declarations and plain structs only: the AVX2 file includes it, and no inline
+// function may be compiled there with processor-specific flags and then shared with the portable
+// code.
 #pragma once
 
 #include <cstdint>
@@ -57,9 +57,5 @@ struct GroupJob {
 void advance_row_group_avx2(const GroupJob& job);      // width 4, AVX2 registers
 void advance_row_group_portable(const GroupJob& job);  // width 4, plain doubles
 void advance_row_group_single(const GroupJob& job);    // width 1
-
-// For tests: run every row on its own (width 1), as the kernel does when four-row groups would
-// need more than the workspace bound.
-inline thread_local bool t_force_single_row = false;
 
 }  // namespace varnholt::legacy

@@ -9,18 +9,12 @@
 
 #include <sstream>
 
-#include "kernel_current/workspace.hpp"
 #include "tests/reference/reference_kernel.hpp"
 #include "tests/support/fixtures.hpp"
 #include "tests/support/kernel_paths.hpp"
 
 namespace varnholt::testing {
 namespace {
-
-struct SmallBudget {
-  explicit SmallBudget(std::int64_t doubles) { current::t_scratch_budget_for_tests = doubles; }
-  ~SmallBudget() { current::t_scratch_budget_for_tests = 0; }
-};
 
 std::string describe(const Dims& d, bool symmetric) {
   std::ostringstream s;
@@ -29,10 +23,12 @@ std::string describe(const Dims& d, bool symmetric) {
   return s.str();
 }
 
-void expect_same_as_reference(const Dims& d, std::uint64_t seed, bool symmetric) {
+// scratch_doubles: the scratch budget of the blocked stages, 0 for the default.
+void expect_same_as_reference(const Dims& d, std::uint64_t seed, bool symmetric,
+                              std::int64_t scratch_doubles = 0) {
   const Problem p = random_problem(d, seed, symmetric, 0.5);
   const Outputs want = run_kernel(&reference::current::MOMENTKERNEL, p);
-  for (const KernelPath& path : current_paths()) {
+  for (const KernelPath& path : current_paths(scratch_doubles)) {
     const Outputs got = run_kernel(path.call, p);
     for (int k = 0; k < 4; ++k)
       EXPECT_TRUE(BitwiseEqual(got.out[k], want.out[k]))
@@ -64,8 +60,7 @@ TEST(FastCurrentKernel, MatchesPlainFormAcrossRowAndTupleBlocks) {
       {2, 0, 4, 170, 3}, {1, 1, 4, 1, 6}, {2, 0, 4, 9, 5}, {2, 2, 4, 3, 4}, {2, 0, 4, 1, 9}};
   for (const Dims& d : cases) {
     expect_same_as_reference(d, 77, false);
-    SmallBudget small(40000);
-    expect_same_as_reference(d, 78, true);
+    expect_same_as_reference(d, 78, true, 40000);
   }
 }
 

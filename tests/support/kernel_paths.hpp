@@ -3,6 +3,7 @@
 // path of a kernel must give the same bits; the tests run each one explicitly.
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -16,7 +17,8 @@ struct KernelPath {
   KernelCall call;
 };
 
-std::vector<KernelPath> current_paths();  // instruction set x (blocked, plain loops)
+// Instruction set x (blocked, plain loops), with a scratch budget (0: the default).
+std::vector<KernelPath> current_paths(std::int64_t scratch_doubles = 0);
 std::vector<KernelPath> legacy_paths();   // (four rows: instruction set) + one row at a time
 // Instruction set x thread counts.
 std::vector<KernelPath> fast_paths(std::initializer_list<int> thread_counts = {1, 3});

@@ -1,0 +1,26 @@
+// How a kernel runs one call. Every choice gives the same bits; only speed and memory differ.
+// The libraries run with default_options(); tests and benchmarks set each field explicitly.
+#pragma once
+
+#include <cstdint>
+
+#include "kernel_common/isa.hpp"
+
+namespace varnholt {
+
+// The current kernel chooses between plain loops and its blocked stages by size; the legacy
+// kernel between rows in groups of four (vector lanes) and one row at a time (its plain loops)
+// by workspace. A forced route is taken where it can be: legacy groups of four still fall back
+// to one row when they would exceed the workspace bound.
+enum class Route { by_size, plain_loops, blocked };
+
+struct Options {
+  Isa isa = Isa::portable;
+  Route route = Route::by_size;
+  // Doubles of scratch the current kernel's blocked stages may use; 0 keeps the default.
+  std::int64_t scratch_doubles = 0;
+};
+
+inline Options default_options() { return Options{best_isa(), Route::by_size, 0}; }
+
+}  // namespace varnholt
