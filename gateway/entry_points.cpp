@@ -1,24 +1,13 @@
-// The two exported entry points of one library. Compiled once per library with
-//   VARNHOLT_KERNEL            the library's kernel routine (thirteen inputs), or
-//   VARNHOLT_THREADED_KERNEL   a kernel that shares its work among threads (an optional
-//                              fourteenth input, the thread count, one per processor by default),
+// The two exported entry points of one library. Compiled once per library with the kernel
+// (gateway/library_call.hpp) and
 //   VARNHOLT_BUILT_BY_RELEASE  and VARNHOLT_TARGET_API_VERSION, its two version constants.
-#include "gateway/gateway.hpp"
-#if defined(VARNHOLT_THREADED_KERNEL)
-#include "varnholt/fast_kernel.hpp"
-#endif
+#include "gateway/library_call.hpp"
 
 #define VARNHOLT_EXPORT extern "C" __attribute__((visibility("default")))
 
 VARNHOLT_EXPORT void MEXFUNCTION(const std::int64_t* nlhs, MxArray** plhs,
                                  const std::int64_t* nrhs, MxArray* const* prhs) {
-#if defined(VARNHOLT_THREADED_KERNEL)
-  varnholt::gateway::run_mexfunction_threaded(*nlhs, plhs, *nrhs, prhs,
-                                              &VARNHOLT_THREADED_KERNEL,
-                                              varnholt::fast::default_threads());
-#else
-  varnholt::gateway::run_mexfunction(*nlhs, plhs, *nrhs, prhs, &VARNHOLT_KERNEL);
-#endif
+  varnholt::gateway::run_library_call(*nlhs, plhs, *nrhs, prhs);
 }
 
 VARNHOLT_EXPORT void MEXFILEREQUIREDAPIVERSION(std::int32_t* builtByRelease,

@@ -154,11 +154,32 @@ void check_input_sizes(MxArray* const* prhs, const Extents& e) {
   }
 }
 
+// Outputs are created uninitialised: the kernel writes every element but those that
+// zero_uncomputed_orders writes.
 MxArray* create_output(int k, const Extents& e, std::int32_t classid) {
   std::int64_t dims[6] = {e.N4, e.slots, e.N5, e.N5, e.N5, e.N5};
   const std::int64_t ndim = k + 2;
   const std::int32_t real = 0;
+#if defined(VARNHOLT_ZEROED_CREATION_ONLY)
   return MXCREATENUMERICARRAY730(&ndim, dims, &classid, &real);
+#else
+  return MXCREATEUNINITNUMERICARRAY730(&ndim, dims, &classid, &real);
+#endif
+}
+
+// Every kernel writes every slot of the orders it computes, and slot 1 of every order when
+// N2 == 1 (the initial arrays); the other slots of the orders above N3 are zero.
+void zero_uncomputed_orders(const std::int64_t dims[5], const Extents& e, double* const out[4]) {
+  const std::int64_t first = dims[1] == 1 ? 1 : 0;
+  if (e.N4 == 0 || e.slots <= first) return;
+  const std::size_t run = sizeof(double) * static_cast<std::size_t>(e.N4 * (e.slots - first));
+  std::int64_t columns = 1;
+  for (int k = 1; k <= kOutputs; ++k) {
+    columns *= e.N5;
+    if (k <= e.order) continue;
+    for (std::int64_t p = 0; p < columns; ++p)
+      std::memset(out[k - 1] + (p * e.slots + first) * e.N4, 0, run);
+  }
 }
 
 
@@ -182,6 +203,7 @@ void prepare(std::int64_t nrhs_checked_inputs, MxArray* const* prhs, PreparedCal
     c.out[k - 1] = create_output(k, c.e, double_class);
     c.out_data[k - 1] = MXGETPR(&c.out[k - 1]);
   }
+  zero_uncomputed_orders(c.dims, c.e, c.out_data);
   for (int k = 1; k <= 8; ++k) c.in[k - 1] = MXGETPR(&prhs[k - 1]);
 }
 

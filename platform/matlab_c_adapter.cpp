@@ -41,6 +41,17 @@ MxArray* MXCREATENUMERICARRAY730(const std::int64_t* ndim, const std::int64_t* d
   return reinterpret_cast<MxArray*>(a);
 }
 
+MxArray* MXCREATEUNINITNUMERICARRAY730(const std::int64_t* ndim, const std::int64_t* dims,
+                                       const std::int32_t* classid,
+                                       const std::int32_t* complexity) {
+  const std::vector<mwSize> extents(dims, dims + (*ndim > 0 ? *ndim : 0));
+  mxArray* a = mxCreateUninitNumericArray(static_cast<mwSize>(extents.size()),
+                                          const_cast<mwSize*>(extents.data()),
+                                          static_cast<mxClassID>(*classid),
+                                          *complexity != 0 ? mxCOMPLEX : mxREAL);
+  return reinterpret_cast<MxArray*>(a);
+}
+
 void MEXERRMSGIDANDTXT(const char* id, const char* text, std::size_t id_len,
                        std::size_t text_len) {
   mexErrMsgIdAndTxt(std::string(id, id_len).c_str(), "%s", std::string(text, text_len).c_str());

@@ -3,8 +3,9 @@
 // character argument follows the regular arguments by value, and character arguments need not be
 // NUL-terminated.
 //
-// Two implementations exist: the stand-in libmx/libmex of platform/standin_*.cpp, used by our
-// host and tests, and platform/octave_adapter.cpp, which forwards to Octave's own interface.
+// Implementations: the stand-in libmx/libmex of platform/standin_*.cpp, used by our host and
+// tests; platform/octave_adapter.cpp and platform/matlab_c_adapter.cpp, which forward to the
+// hosts' MEX interfaces; and platform/octave_native_adapter.cpp, which builds Octave's own arrays.
 #pragma once
 
 #include <cstddef>
@@ -36,6 +37,13 @@ VARNHOLT_PLATFORM_API MxArray* MXCREATENUMERICARRAY730(const std::int64_t* ndim,
                                                        const std::int64_t* dims,
                                                        const std::int32_t* classid,
                                                        const std::int32_t* complexity);
+// The same with the elements left uninitialised: the caller writes every one. The upper-case
+// libmx of the by-reference MATLAB build has no such routine; built with
+// VARNHOLT_ZEROED_CREATION_ONLY, the entry layer calls MXCREATENUMERICARRAY730 instead.
+VARNHOLT_PLATFORM_API MxArray* MXCREATEUNINITNUMERICARRAY730(const std::int64_t* ndim,
+                                                             const std::int64_t* dims,
+                                                             const std::int32_t* classid,
+                                                             const std::int32_t* complexity);
 // Raises an error with identifier and message; control does not come back.
 [[noreturn]] VARNHOLT_PLATFORM_API void MEXERRMSGIDANDTXT(const char* id, const char* text,
                                                           std::size_t id_len,

@@ -13,7 +13,7 @@ struct MxArray {
   bool sparse;
   std::vector<std::int64_t> dims;
   std::int64_t numel;
-  void* data;  // numel elements of the class, zeroed
+  void* data;  // numel elements of the class, zeroed unless created uninitialised
 };
 
 namespace standin {
@@ -137,8 +137,11 @@ std::int32_t MXCLASSIDFROMCLASSNAME(const char* name, std::size_t name_len) {
   return standin::kUnknownClass;
 }
 
-MxArray* MXCREATENUMERICARRAY730(const std::int64_t* ndim, const std::int64_t* dims,
-                                 const std::int32_t* classid, const std::int32_t* complexity) {
+namespace {
+
+// An array created in the call frame, or the platform's out-of-memory error.
+MxArray* create_in_frame(const std::int64_t* ndim, const std::int64_t* dims,
+                         const std::int32_t* classid, const std::int32_t* complexity) {
   MxArray* a = nullptr;
   try {
     const std::int64_t n = *ndim > 0 ? *ndim : 0;
@@ -148,6 +151,27 @@ MxArray* MXCREATENUMERICARRAY730(const std::int64_t* ndim, const std::int64_t* d
   }
   if (a == nullptr) MEXERRMSGIDANDTXT("MATLAB:nomem", "Out of memory.", 12, 14);
   if (standin::t_frame != nullptr) standin::t_frame->push_back(a);
+  return a;
+}
+
+// What an uninitialised array holds here: a quiet NaN with a payload no computation yields, so
+// that a test sees every element a caller failed to write.
+constexpr std::uint64_t kUnwrittenBits = 0x7ff8dead0000beefULL;
+
+}  // namespace
+
+MxArray* MXCREATENUMERICARRAY730(const std::int64_t* ndim, const std::int64_t* dims,
+                                 const std::int32_t* classid, const std::int32_t* complexity) {
+  return create_in_frame(ndim, dims, classid, complexity);
+}
+
+MxArray* MXCREATEUNINITNUMERICARRAY730(const std::int64_t* ndim, const std::int64_t* dims,
+                                       const std::int32_t* classid,
+                                       const std::int32_t* complexity) {
+  MxArray* a = create_in_frame(ndim, dims, classid, complexity);
+  if (a->classid == standin::kDoubleClass)
+    for (std::int64_t i = 0; i < a->numel * (a->complex ? 2 : 1); ++i)
+      std::memcpy(static_cast<double*>(a->data) + i, &kUnwrittenBits, sizeof(double));
   return a;
 }
 

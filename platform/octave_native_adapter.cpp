@@ -1,0 +1,210 @@
+// Octave-native build of a library (an oct-file): defines the function VARNHOLT_LIBRARY with
+// DEFUN_DLD, runs the entry layer on the call, and implements the by-reference interface the
+// entry layer calls on Octave's own values. An output is a buffer from std::allocator<double>,
+// left uninitialised for the kernel to write, and handed to Octave as the data of its result
+// array: written once and never copied (a MEX file's outputs are copied into fresh Octave arrays
+// when it returns). Octave's error call throws, and the call's frame owns every buffer not yet
+// handed over, so unwinding frees them.
+//
+// Built with mkoctfile from this file, gateway/gateway.cpp and the kernel's sources, with
+// -DVARNHOLT_LIBRARY=<function name> and the kernel definition gateway/library_call.hpp reads.
+#include <octave/oct.h>
+#include <octave/quit.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+// The interface stays inside this library even where its symbols would be exported by default:
+// another library loaded into the same process defines the same names.
+#pragma GCC visibility push(hidden)
+#include "gateway/library_call.hpp"
+#pragma GCC visibility pop
+#include "varnholt/interrupt.hpp"
+
+#define VARNHOLT_STRING_OF(x) #x
+#define VARNHOLT_NAME_OF(x) VARNHOLT_STRING_OF(x)
+
+struct MxArray {
+  // An input of the call, and its double data once asked for (shared with the value, no copy).
+  octave_value value;
+  NDArray input;
+  // An output: its buffer of count elements, owned here until handed to Octave.
+  double* data = nullptr;
+  std::size_t count = 0;
+  dim_vector dims;
+
+  MxArray() = default;
+  MxArray(const MxArray&) = delete;
+  MxArray& operator=(const MxArray&) = delete;
+  ~MxArray() {
+    if (data != nullptr) std::allocator<double>().deallocate(data, count);
+  }
+};
+
+namespace {
+
+constexpr const char* kName = VARNHOLT_NAME_OF(VARNHOLT_LIBRARY);
+// Class ids as the platform numbers them.
+constexpr std::int32_t kUnknownClass = 0, kDoubleClass = 6;
+
+// What one call has created; the innermost call of this thread is current.
+struct CallFrame {
+  std::vector<std::unique_ptr<MxArray>> outputs;
+};
+thread_local CallFrame* t_frame = nullptr;
+
+// Huge pages for the 2 MiB-aligned interior of a large output: its first touch, which otherwise
+// costs more than many kernels' arithmetic, takes a fraction of the time.
+constexpr std::size_t kHugePage = std::size_t{1} << 21;
+constexpr std::size_t kHugeAdviceBytes = 8 * kHugePage;
+
+void advise_huge_pages(double* p, std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  if (bytes < kHugeAdviceBytes) return;
+  const auto begin = reinterpret_cast<std::uintptr_t>(p);
+  const std::uintptr_t first = (begin + kHugePage - 1) / kHugePage * kHugePage;
+  const std::uintptr_t last = (begin + bytes) / kHugePage * kHugePage;
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+  (void)p;
+  (void)bytes;
+#endif
+}
+
+// A new output array of doubles, its elements uninitialised. Only real double arrays are asked
+// for by the entry layer.
+MxArray* create_output(const std::int64_t* ndim, const std::int64_t* dims,
+                       const std::int32_t* classid, const std::int32_t* complexity) {
+  if (*classid != kDoubleClass || *complexity != 0)
+    error_with_id("Octave:internal", "%s: only real double outputs are created", kName);
+  const int n = *ndim > 2 ? static_cast<int>(*ndim) : 2;
+  auto a = std::make_unique<MxArray>();
+  a->dims.resize(n);
+  std::size_t count = 1;
+  for (int i = 0; i < n; ++i) {
+    const std::int64_t d = i < *ndim && dims[i] > 0 ? dims[i] : (i < *ndim ? 0 : 1);
+    a->dims(i) = static_cast<octave_idx_type>(d);
+    count *= static_cast<std::size_t>(d);
+  }
+  a->data = std::allocator<double>().allocate(count);
+  a->count = count;
+  advise_huge_pages(a->data, sizeof(double) * count);
+  t_frame->outputs.push_back(std::move(a));
+  return t_frame->outputs.back().get();
+}
+
+// The output as an Octave array that owns its buffer from now on.
+octave_value hand_over(MxArray* a) {
+  NDArray result(Array<double>(a->data, a->dims));
+  a->data = nullptr;
+  return octave_value(result);
+}
+
+// Throws Octave's interrupt exception when Ctrl-C was pressed since the last poll.
+void poll_octave_interrupt() { octave_quit(); }
+
+// The call: the arguments as input handles, the entry layer, the outputs handed over.
+octave_value_list call_library(const octave_value_list& args, int nargout) {
+  const varnholt::InterruptPollScope interruptible(&poll_octave_interrupt);
+  CallFrame frame;
+  CallFrame* const outer = t_frame;
+  t_frame = &frame;
+  struct Restore {
+    CallFrame* outer;
+    ~Restore() { t_frame = outer; }
+  } restore{outer};
+
+  const std::int64_t nrhs = args.length(), nlhs = nargout;
+  std::vector<MxArray> inputs(static_cast<std::size_t>(nrhs));
+  std::vector<MxArray*> in(static_cast<std::size_t>(nrhs));
+  for (std::int64_t k = 0; k < nrhs; ++k) {
+    inputs[k].value = args(k);
+    in[k] = &inputs[k];
+  }
+  const std::int64_t returned = nlhs < 1 ? 1 : nlhs;
+  std::vector<MxArray*> out(static_cast<std::size_t>(returned), nullptr);
+  varnholt::gateway::run_library_call(nlhs, out.data(), nrhs, in.data());
+
+  octave_value_list result;
+  for (std::int64_t k = 0; k < returned; ++k)
+    result(k) = hand_over(out[k]);
+  return result;
+}
+
+// The help text is the leading comment block of NAME.m beside the library (the file that holds
+// its tests), shown as "help" shows it for a MEX file: each line without its comment sign.
+std::string help_text(const std::string& library_file) {
+  const std::size_t slash = library_file.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : library_file.substr(0, slash);
+  std::ifstream file(folder + "/" + kName + ".m");
+  std::string line, text;
+  while (std::getline(file, line) && !line.empty() && line[0] == '%')
+    text += line.substr(1) + "\n";
+  return text;
+}
+
+}  // namespace
+
+#define VARNHOLT_JOIN_TOKENS(a, b) a##b
+#define VARNHOLT_JOIN(a, b) VARNHOLT_JOIN_TOKENS(a, b)
+
+// Octave loads the library through its installer, GNAME, the one symbol it exports.
+extern "C" __attribute__((visibility("default"))) octave_function* VARNHOLT_JOIN(
+    G, VARNHOLT_LIBRARY)(const octave::dynamic_library& library, bool relative) {
+  check_version(OCTAVE_API_VERSION, kName);
+  octave_dld_function* f =
+      octave_dld_function::create(&call_library, library, kName, help_text(library.file_name()));
+  if (relative) f->mark_relative();
+  return f;
+}
+
+#pragma GCC visibility push(hidden)
+extern "C" {
+
+double* MXGETPR(MxArray* const* array) {
+  MxArray* a = *array;
+  if (a->data != nullptr) return a->data;
+  if (a->input.isempty() && a->value.numel() > 0) a->input = a->value.array_value();
+  return const_cast<double*>(a->input.data());
+}
+
+std::int32_t MXCLASSIDFROMCLASSNAME(const char* name, std::size_t name_len) {
+  return std::string(name, name_len) == "double" ? kDoubleClass : kUnknownClass;
+}
+
+MxArray* MXCREATEUNINITNUMERICARRAY730(const std::int64_t* ndim, const std::int64_t* dims,
+                                       const std::int32_t* classid,
+                                       const std::int32_t* complexity) {
+  return create_output(ndim, dims, classid, complexity);
+}
+
+MxArray* MXCREATENUMERICARRAY730(const std::int64_t* ndim, const std::int64_t* dims,
+                                 const std::int32_t* classid, const std::int32_t* complexity) {
+  MxArray* a = create_output(ndim, dims, classid, complexity);
+  std::memset(a->data, 0, sizeof(double) * a->count);
+  return a;
+}
+
+void MEXERRMSGIDANDTXT(const char* id, const char* text, std::size_t id_len,
+                       std::size_t text_len) {
+  const std::string identifier(id, id_len), message(text, text_len);
+  error_with_id(identifier.c_str(), "%s: %s", kName, message.c_str());
+}
+
+std::int32_t MXISDOUBLE(MxArray* const* array) { return (*array)->value.is_double_type() ? 1 : 0; }
+std::int32_t MXISCOMPLEX(MxArray* const* array) { return (*array)->value.iscomplex() ? 1 : 0; }
+std::int32_t MXISSPARSE(MxArray* const* array) { return (*array)->value.issparse() ? 1 : 0; }
+std::int64_t MXGETNUMBEROFELEMENTS(MxArray* const* array) {
+  return static_cast<std::int64_t>((*array)->value.numel());
+}
+
+}  // extern "C"
+#pragma GCC visibility pop
