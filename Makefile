@@ -25,7 +25,7 @@ demo:
 	@echo "setting up and building (log in $(BUILD)/build.log) ..."
 	@$(MAKE) --no-print-directory build > $(BUILD)/build.log 2>&1 || { tail -n 30 $(BUILD)/build.log; exit 1; }
 	@cd examples && octave-cli --no-gui --quiet --no-history --norc \
-	  --eval "addpath('$(abspath $(BUILD))/mex'); varnholt_demo('$(abspath $(BUILD))/varnholt_convergence.png')"
+	  --eval "addpath('$(abspath $(BUILD))/oct'); varnholt_demo('$(abspath $(BUILD))/varnholt_convergence.png')"
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

@@ -16,7 +16,8 @@ function varnholt_demo(png_file)
 %   at z*. Their order-four Taylor polynomial P must match F up to an error that falls like
 %   |h|^5 as the displacement h shrinks: halving h divides the error by 32.
 %
-%   The libraries (Varnholt_v3_Mex, Varnholt_Mex, Varnholt_fast_Mex) must be on the path.
+%   The libraries (Varnholt_v3_Mex, Varnholt_Mex, Varnholt_fast_Mex) must be on the path
+%   (build/oct, or build/mex).
 %   Written in the syntax MATLAB and Octave share; in Octave the picture is drawn by gnuplot.
 
 if nargin < 1

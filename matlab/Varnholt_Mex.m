@@ -120,7 +120,7 @@
 %
 %   See also VARNHOLT_V3_MEX.
 
-% Tests: run with "test Varnholt_Mex" (the MEX file must be on the path).
+% Tests: run with "test Varnholt_Mex" (the library must be on the path: build/oct or build/mex).
 
 %!function A = sym_fill (A, n, k)
 %!  ## Makes the k trailing indices of A [R, n^k] exactly symmetric (k >= 2):

@@ -37,7 +37,7 @@
 %
 %   See also VARNHOLT_V3_MEX, VARNHOLT_MEX.
 
-% Tests: run with "test Varnholt_fast_Mex" (the MEX files must be on the path).
+% Tests: run with "test Varnholt_fast_Mex" (the libraries must be on the path: build/oct or build/mex).
 
 %!function in = problem (N4, N5)
 %!  ## Symmetric arrays with distinct values per sorted tuple; a contractive transition.

@@ -119,7 +119,7 @@
 %
 %   See also VARNHOLT_MEX.
 
-% Tests: run with "test Varnholt_v3_Mex" (the MEX file must be on the path).
+% Tests: run with "test Varnholt_v3_Mex" (the library must be on the path: build/oct or build/mex).
 
 %!function A = sym_fill (A, n, k)
 %!  ## Makes the k trailing indices of A [R, n^k] exactly symmetric (k >= 2):

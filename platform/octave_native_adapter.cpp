@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -94,7 +95,12 @@ MxArray* create_output(const std::int64_t* ndim, const std::int64_t* dims,
     a->dims(i) = static_cast<octave_idx_type>(d);
     count *= static_cast<std::size_t>(d);
   }
-  a->data = std::allocator<double>().allocate(count);
+  try {
+    a->data = std::allocator<double>().allocate(count);
+  } catch (const std::bad_alloc&) {
+    // Octave's own error for an array it cannot allocate in a MEX call.
+    error("%s: failed to allocate %zu bytes of memory", kName, sizeof(double) * count);
+  }
   a->count = count;
   advise_huge_pages(a->data, sizeof(double) * count);
   t_frame->outputs.push_back(std::move(a));

@@ -2,7 +2,10 @@
 // functions of N5 variables through repeated composition with a fixed transition map.
 //
 // Call contract (shared by both kernels; every argument is read by reference, nothing is returned):
-//   OUT1..OUT4  output arrays [N4, N1+N2, N5^k], column-major, created zero-filled by the caller.
+//   OUT1..OUT4  output arrays [N4, N1+N2, N5^k], column-major. Every slot of the orders up to N3
+//               is written, and slot 1 of every order when N2 == 1; the other slots of the orders
+//               above N3 are left as they are (zero-filled outputs give the extension functions'
+//               zeros there).
 //   IN1..IN4    initial derivative arrays [N4, N5^k], rows first.
 //   IN5..IN8    transition derivative arrays [N5, N5^k]: IN5(a, j) = d g_a / d x_j, and so on.
 //   N1, N2      N1 + N2 slots; N2 == 1 puts the initial arrays in slot 1 and computes N1 steps.

@@ -1,5 +1,6 @@
 % Bad calls in Octave: each raises its identifier, the session survives, inputs are unchanged.
-% Run with the directory of the built MEX files on the path; exits non-zero on any failure.
+% Run with the directory of one Octave build (MEX files or oct-files) on the path; exits non-zero
+% on any failure.
 function bad_calls_octave()
   N5 = 2; N4 = 2;
   good = {rand(N4, N5), rand(N4, N5^2), rand(N4, N5^3), rand(N4, N5^4), ...
