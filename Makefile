@@ -1,4 +1,4 @@
-# make        build everything (build/host, build/bin, build/mex)
+# make        build everything (build/host, build/bin, build/mex, build/oct)
 # make demo   set up, build, run the demo in octave-cli
 # make test   set up, build, run every test through ctest
 # make bench  set up, build and run the benchmarks

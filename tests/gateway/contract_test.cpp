@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "tests/gateway/host_call.hpp"
+#include "tests/support/kernel_paths.hpp"
 #include "varnholt/fast_kernel.hpp"
 
 namespace varnholt::testing {
@@ -148,19 +149,14 @@ TEST(Contract, HostCallEqualsDirectKernelCallBitForBit) {
 // Outputs are created uninitialised (the stand-in fills them with a NaN pattern): every element
 // must come from the kernel or, for the orders above N3, be zero, in every slot layout, order,
 // row count and route of each kernel.
-void fast_kernel_three_threads(double* OUT1, double* OUT2, double* OUT3, double* OUT4,
-                               const double* IN1, const double* IN2, const double* IN3,
-                               const double* IN4, const double* IN5, const double* IN6,
-                               const double* IN7, const double* IN8, const std::int64_t& N1,
-                               const std::int64_t& N2, const std::int64_t& N3,
-                               const std::int64_t& N4, const std::int64_t& N5) {
-  fast::MOMENTKERNEL(OUT1, OUT2, OUT3, OUT4, IN1, IN2, IN3, IN4, IN5, IN6, IN7, IN8, N1, N2, N3,
-                     N4, N5, 3);
-}
-
 TEST(Contract, EveryOutputElementComesFromTheKernelOrIsAZeroOfAnUncomputedOrder) {
-  const LibraryCase libraries[] = {kLibraries[0], kLibraries[1],
-                                   {"Varnholt_fast_Mex", &fast_kernel_three_threads, 0}};
+  const struct {
+    const char* name;
+    KernelCall kernel;
+    bool threaded;
+  } libraries[] = {{kLibraries[0].name, kLibraries[0].kernel, false},
+                   {kLibraries[1].name, kLibraries[1].kernel, false},
+                   {"Varnholt_fast_Mex", fast_kernel(3), true}};
   const Dims dims[] = {
       {2, 1, 1, 2, 2}, {2, 1, 2, 3, 4}, {1, 1, 3, 1, 5}, {0, 1, 2, 2, 3}, {3, 0, 1, 9, 3},
       {2, 0, 2, 1, 4}, {1, 0, 3, 5, 2}, {1, 2, 2, 6, 3}, {2, 3, 3, 9, 2}, {-1, 3, 1, 4, 2},
@@ -172,7 +168,7 @@ TEST(Contract, EveryOutputElementComesFromTheKernelOrIsAZeroOfAnUncomputedOrder)
       const Problem p = random_problem(d, 11, true);
       const Outputs direct = run_kernel(lib.kernel, p);
       HostCall call = host_call(p);
-      if (lib.release == 0) call.inputs.push_back(standin::make_scalar(3));
+      if (lib.threaded) call.inputs.push_back(standin::make_scalar(3));
       standin::CallResult r = mex.call(4, call.handles());
       ASSERT_TRUE(r.ok) << r.error_message;
       for (int k = 0; k < 4; ++k)

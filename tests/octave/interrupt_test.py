@@ -2,12 +2,14 @@
 Octave's usual interrupt, and the session goes on (the next call works).
 
 usage: interrupt_test.py LIBRARY_DIR LIBRARY SLOTS [THREADS]
-SLOTS makes the call last far longer than the test waits (ten seconds or more); THREADS, when
-given, is passed as the fourteenth input."""
+SLOTS makes the call last far longer than the test waits (several seconds at least); THREADS,
+when given, is passed as the fourteenth input. The interrupt comes one second after the call
+has begun."""
 import re
 import signal
 import subprocess
 import sys
+import threading
 import time
 
 mex_dir, library, slots = sys.argv[1], sys.argv[2], int(sys.argv[3])
@@ -25,21 +27,33 @@ def send(line):
 send(f"addpath('{mex_dir}'); N5 = 16; N4 = 16; s = 0.3;")
 send("a = {rand(N4,N5), rand(N4,N5^2), rand(N4,N5^3), rand(N4,N5^4), s*rand(N5,N5), "
      "s*rand(N5,N5^2), s*rand(N5,N5^3), s*rand(N5,N5^4)};")
-send(f"tic; o = {library}(a{{:}}, {slots}, 0, 4, N4, N5{threads}); disp('finished')")
-time.sleep(3)
+send(f"disp('calling'); fflush(stdout); tic; o = {library}(a{{:}}, {slots}, 0, 4, N4, N5{threads}); "
+     "disp('finished')")
+# Waits for the call to begin (a stuck session is killed after 60 s).
+watchdog = threading.Timer(60, octave.kill)
+watchdog.start()
+before = ""
+while "calling" not in before:
+    line = octave.stdout.readline()
+    if not line:
+        break
+    before += line
+watchdog.cancel()
+time.sleep(1)
 octave.send_signal(signal.SIGINT)
 send("printf('interrupted after %.1f s\\n', toc); "
      f"x = {library}(a{{:}}, 1, 0, 2, N4, N5); printf('next call %d %d %d\\n', size(x)); exit(0)")
 try:
     out, _ = octave.communicate(timeout=30)
+    out = before + out
 except subprocess.TimeoutExpired:
     octave.kill()
     print("FAIL: the session did not come back within 30 s of the interrupt")
     sys.exit(1)
 
-# The call would run for ten seconds or more; interrupted 3 s in, it must stop well before 10 s.
+# The call would run for several seconds at least; interrupted 1 s in, it must stop well before.
 stopped = re.search(r"interrupted after ([0-9.]+) s", out)
-ok = ("finished" not in out and stopped is not None and float(stopped.group(1)) < 10
+ok = ("finished" not in out and stopped is not None and float(stopped.group(1)) < 5
       and "next call 16 1 16" in out)
 print(out)
 print("1 passed, 0 failed" if ok else "0 passed, 1 failed")
