@@ -10,6 +10,8 @@
 #include <cstring>
 #include <new>
 
+#include "kernel_common/call_frame.hpp"
+
 namespace varnholt::gateway {
 
 namespace {
@@ -68,11 +70,8 @@ int read_thread_count(MxArray* const* prhs, int default_threads) {
   return n > kMaxThreads ? kMaxThreads : static_cast<int>(n);
 }
 
-// Extents of one call, negative values counted as zero, and the element counts it needs.
-struct Extents {
-  std::int64_t N4, N5, slots;
-  bool steps;  // at least one step is computed
-  int order;   // highest order computed
+// The call as the kernels read it, and the element counts it needs.
+struct Extents : CallFrame {
   std::int64_t in_count[8];
   std::int64_t out_count[4];
 };
@@ -118,15 +117,10 @@ Digits exact_sum(std::int64_t a, std::int64_t b) {
 }
 
 Extents make_extents(const std::int64_t dims[5]) {
-  const std::int64_t N1 = dims[0], N2 = dims[1], N3 = dims[2];
-  Extents e{};
-  e.N4 = dims[3] > 0 ? dims[3] : 0;
-  e.N5 = dims[4] > 0 ? dims[4] : 0;
+  const std::int64_t N1 = dims[0], N2 = dims[1];
+  Extents e{read_call(N1, N2, dims[2], dims[3], dims[4]), {}, {}};
   std::int64_t slots;
   if (__builtin_add_overflow(N1, N2, &slots)) raise_out_of_memory(e.N4, exact_sum(N1, N2), e.N5);
-  e.slots = slots > 0 ? slots : 0;
-  e.steps = e.slots > (N2 == 1 ? 1 : 0);
-  e.order = N3 <= 1 ? 1 : (N3 >= 4 ? 4 : static_cast<int>(N3));
 
   bool fits = true;
   for (int k = 1; k <= 4; ++k) {
@@ -134,12 +128,12 @@ Extents make_extents(const std::int64_t dims[5]) {
     std::int64_t rows_and_slots = 0;
     fits = fits && mul(e.N4, e.slots, &rows_and_slots) &&
            count(rows_and_slots, e.N5, k, &e.out_count[k - 1]);
-    const bool transition_read = e.steps && k <= e.order;
+    const bool transition_read = e.has_steps() && k <= e.order;
     e.in_count[3 + k] = 0;
     if (transition_read) fits = fits && count(1, e.N5, k + 1, &e.in_count[3 + k]);
   }
   std::int64_t workspace_vector;  // the longest scratch vector either kernel keeps, N5^4
-  if (e.steps) fits = fits && count(1, e.N5, 4, &workspace_vector);
+  if (e.has_steps()) fits = fits && count(1, e.N5, 4, &workspace_vector);
   if (!fits) raise_out_of_memory(e.N4, exact_sum(e.slots, 0), e.N5);
   return e;
 }

@@ -4,7 +4,7 @@
 
 #include "kernel_current/driver.hpp"
 
-#include "kernel_common/call_extents.hpp"
+#include "kernel_common/call_frame.hpp"
 #include "kernel_current/scratch_file.hpp"
 #include "kernel_current/stages.hpp"
 #include "varnholt/interrupt.hpp"
@@ -14,25 +14,9 @@ namespace varnholt::current {
 
 namespace {
 
-// Copies IN (t, flat) into OUT (t, v, flat) for every flat index of an order-k array. With one
-// slot both are the same contiguous array; otherwise column by column, in plain loops (a library
-// call per column would cost more than the copy when rows are few).
-void copy_into_slot(const Extents& e, const double* in, std::int64_t k, std::int64_t v,
-                    double* out) {
-  if (e.N4 == 0) return;
-  if (e.slots == 1) {
-    std::memcpy(out, in, sizeof(double) * e.N4 * e.pow[k]);
-    return;
-  }
-  for (std::int64_t p = 0; p < e.pow[k]; ++p) {
-    const double* src = in + p * e.N4;
-    double* dst = out + e.out_offset(v, p);
-    for (std::int64_t t = 0; t < e.N4; ++t)
-      dst[t] = src[t];
-  }
-}
-
-// Copies OUT (t, v, flat) back into the state (t, flat).
+// Copies OUT (t, v, flat) back into the state (t, flat): with one slot one contiguous run,
+// otherwise column by column in plain loops (a library call per column costs more than the copy
+// when rows are few).
 void copy_from_slot(const Extents& e, const double* out, std::int64_t k, std::int64_t v,
                     double* state) {
   if (e.N4 == 0) return;
@@ -55,25 +39,21 @@ void run_kernel(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const do
                 const double* IN6, const double* IN7, const double* IN8, std::int64_t N1,
                 std::int64_t N2, std::int64_t N3, std::int64_t N4, std::int64_t N5,
                 const Options& options) {
-  const Extents e = make_extents(N1, N2, N4, N5);
-  const std::int64_t v0 = (N2 == 1) ? 1 : 0;  // zero-based first computed slot
-  const int order = highest_order(N3);
-  // With no row or no variable every slot is empty: nothing to compute, however many steps.
-  const bool computes_a_step = v0 < e.slots && e.N4 > 0 && e.N5 > 0;
+  const CallFrame f = read_call(N1, N2, N3, N4, N5);
+  const Extents e = make_extents(f);
+  const int order = f.order;
 
   const Isa isa = runnable(options.isa);
   const std::int64_t budget = scratch_budget(options);
   const bool direct = runs_direct(e, options.route);
   Workspace w;
-  if (computes_a_step) w = allocate_workspace(e, isa, budget, direct ? 0 : order, order);
+  if (f.computes_a_step()) w = allocate_workspace(e, isa, budget, direct ? 0 : order, order);
   touch_scratch_file();
 
   double* const out[4] = {OUT1, OUT2, OUT3, OUT4};
   const double* const in[4] = {IN1, IN2, IN3, IN4};
-  if (N2 == 1 && e.slots >= 1)
-    for (int k = 1; k <= 4; ++k)
-      copy_into_slot(e, in[k - 1], k, 0, out[k - 1]);
-  if (!computes_a_step) return;
+  copy_initial_slot(f, in, out);
+  if (!f.computes_a_step()) return;
 
   double* const prev[4] = {w.PREV1.get(), w.PREV2.get(), w.PREV3.get(), w.PREV4.get()};
   for (int k = 1; k <= order; ++k)
@@ -86,7 +66,7 @@ void run_kernel(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const do
   const Stage plain[4] = {direct_order_one, direct_order_two, direct_order_three,
                           direct_order_four};
   const Stage* stage = direct ? plain : blocked;
-  for (std::int64_t v = v0; v < e.slots; ++v) {
+  for (std::int64_t v = f.first_step; v < e.slots; ++v) {
     poll_interrupt();
     for (int k = 1; k <= order; ++k)
       stage[k - 1](sc, v, out[k - 1]);

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "kernel_common/call_frame.hpp"
+
 namespace varnholt::current {
 
 struct Extents {
@@ -21,7 +23,6 @@ struct Extents {
   }
 };
 
-// Extents with every negative value counted as zero, as array creation counts them.
-Extents make_extents(std::int64_t N1, std::int64_t N2, std::int64_t N4, std::int64_t N5);
+Extents make_extents(const CallFrame& f);
 
 }  // namespace varnholt::current

@@ -17,7 +17,7 @@
 
 #include "kernel_fast/steps.hpp"
 #include "kernel_fast/team.hpp"
-#include "kernel_common/call_extents.hpp"
+#include "kernel_common/call_frame.hpp"
 #include "varnholt/fast_kernel.hpp"
 #include "varnholt/interrupt.hpp"
 
@@ -154,24 +154,14 @@ void run_kernel(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const do
                 const double* IN6, const double* IN7, const double* IN8, std::int64_t N1,
                 std::int64_t N2, std::int64_t N3, std::int64_t N4, std::int64_t N5, int threads,
                 Isa isa) {
-  const std::int64_t rows = clamped_extent(N4), n = clamped_extent(N5);
-  const std::int64_t slots = slot_count(N1, N2);
-  const std::int64_t v0 = (N2 == 1) ? 1 : 0;
-  if (rows == 0 || n == 0 || slots == 0) return;  // the outputs have no element
-
+  const CallFrame f = read_call(N1, N2, N3, N4, N5);
+  const std::int64_t rows = f.N4, n = f.N5, slots = f.slots, v0 = f.first_step;
   double* const out[5] = {nullptr, OUT1, OUT2, OUT3, OUT4};
   const double* const in[5] = {nullptr, IN1, IN2, IN3, IN4};
-  if (N2 == 1) {
-    std::int64_t cols = 1;
-    for (int k = 1; k <= 4; ++k) {
-      cols *= n;
-      for (std::int64_t p = 0; p < cols; ++p)
-        std::memcpy(out[k] + p * rows * slots, in[k] + p * rows, sizeof(double) * rows);
-    }
-  }
-  if (v0 >= slots) return;
+  copy_initial_slot(f, in + 1, out + 1);
+  if (!f.computes_a_step()) return;
 
-  const int order = highest_order(N3);
+  const int order = f.order;
   threads = std::max(1, std::min(threads, 1024));
   // Built anew on every call: nothing of a call outlives it.
   Tuples tuples = make_tuples(n, order);

@@ -8,7 +8,7 @@
 #include <memory>
 #include <new>
 
-#include "kernel_common/call_extents.hpp"
+#include "kernel_common/call_frame.hpp"
 #include "kernel_legacy/row_groups.hpp"
 #include "varnholt/interrupt.hpp"
 #include "varnholt/moment_kernel.hpp"
@@ -19,14 +19,6 @@ namespace {
 
 // Beyond the row state of the plain form (N5 + .. + N5^4 doubles), a call may use this much more.
 constexpr std::int64_t kExtraWorkspaceBytes = std::int64_t{64} << 20;
-
-struct Extents {
-  std::int64_t N4 = 0, N5 = 0, slots = 0;
-};
-
-Extents make_extents(std::int64_t N1, std::int64_t N2, std::int64_t N4, std::int64_t N5) {
-  return Extents{clamped_extent(N4), clamped_extent(N5), slot_count(N1, N2)};
-}
 
 
 // Places the arrays one after another, each on a 64-byte boundary; only the arrays the order
@@ -79,13 +71,6 @@ GroupRoutine group_routine(bool four_rows_fit, const Options& options) {
   return runnable(options.isa) == Isa::avx2 ? advance_row_group_avx2 : advance_row_group_portable;
 }
 
-// OUTk(t, 0, p) = INk(t, p) for every row and flattened index of order k.
-void copy_initial_slot(const Extents& e, const double* in, std::int64_t entries, double* out) {
-  for (std::int64_t p = 0; p < entries; ++p)
-    for (std::int64_t t = 0; t < e.N4; ++t)
-      out[t + p * e.N4 * e.slots] = in[t + p * e.N4];
-}
-
 }  // namespace
 
 void run_kernel(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const double* IN1,
@@ -93,26 +78,13 @@ void run_kernel(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const do
                 const double* IN6, const double* IN7, const double* IN8, std::int64_t N1,
                 std::int64_t N2, std::int64_t N3, std::int64_t N4, std::int64_t N5,
                 const Options& options) {
-  const Extents e = make_extents(N1, N2, N4, N5);
+  const CallFrame e = read_call(N1, N2, N3, N4, N5);
   double* const out[4] = {OUT1, OUT2, OUT3, OUT4};
   const double* const in[8] = {IN1, IN2, IN3, IN4, IN5, IN6, IN7, IN8};
+  copy_initial_slot(e, in, out);
+  if (!e.computes_a_step()) return;
 
-  std::int64_t v0 = 0;  // zero-based first computed slot
-  if (N2 == 1) {
-    // With no row there is no element to copy, however many variables (their powers may not fit).
-    if (e.slots >= 1 && e.N5 >= 1 && e.N4 >= 1) {
-      std::int64_t entries = 1;
-      for (int k = 1; k <= 4; ++k) {
-        entries *= e.N5;
-        copy_initial_slot(e, in[k - 1], entries, out[k - 1]);
-      }
-    }
-    v0 = 1;
-  }
-  // With no row, no variable or no step to take there is nothing left to write.
-  if (e.N4 < 1 || e.N5 < 1 || v0 >= e.slots) return;
-
-  const int order = highest_order(N3);
+  const int order = e.order;
   LaneLayout four{}, one{};
   if (!make_layout(e.N5, 1, order, one)) throw std::bad_alloc();
   const bool four_rows_fit =
@@ -130,7 +102,7 @@ void run_kernel(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const do
   job.N4 = e.N4;
   job.N5 = e.N5;
   job.slots = e.slots;
-  job.v0 = v0;
+  job.v0 = e.first_step;
   job.order = order;
   for (int k = 0; k < 8; ++k)
     job.IN[k] = in[k];

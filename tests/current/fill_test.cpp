@@ -17,7 +17,7 @@ TEST(CurrentFill, EveryArrangementReceivesItsSortedColumnAndNothingElseChanges) 
     for (std::int64_t n4 : {1, 3})
       for (std::int64_t n5 = 1; n5 <= 5; ++n5) {
         const Dims d{2, 0, 4, n4, n5};
-        const current::Extents e = current::make_extents(d.N1, d.N2, d.N4, d.N5);
+        const current::Extents e = current::make_extents(read_call(d.N1, d.N2, d.N3, d.N4, d.N5));
         const std::int64_t v = 1;
         auto value = [&](const Tuple& s, std::int64_t t) {
           return 0.5 + static_cast<double>(flat_of(n5, s)) - 0.125 * static_cast<double>(t);

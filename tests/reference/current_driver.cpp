@@ -39,7 +39,7 @@ void MOMENTKERNEL(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const 
                   const double* IN6, const double* IN7, const double* IN8, const std::int64_t& N1,
                   const std::int64_t& N2, const std::int64_t& N3, const std::int64_t& N4,
                   const std::int64_t& N5) {
-  const Extents e = make_extents(N1, N2, N4, N5);
+  const Extents e = make_extents(read_call(N1, N2, N3, N4, N5));
   const std::int64_t v0 = (N2 == 1) ? 1 : 0;  // zero-based first computed slot
   const int order = highest_order(N3);
   // With no row or no variable every slot is empty: nothing to compute, however many steps.
