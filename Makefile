@@ -2,6 +2,7 @@
 # make demo   set up, build, run the demo in octave-cli
 # make test   set up, build, run every test through ctest
 # make bench  set up, build and run the benchmarks
+# make package  write the Octave package $(BUILD)/varnholt-VERSION.tar.gz
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
@@ -9,7 +10,7 @@ ifdef CI
 CMAKE_FLAGS += -DVARNHOLT_WERROR=ON
 endif
 
-.PHONY: all setup build demo test bench clean
+.PHONY: all setup build demo test bench package clean
 all: build
 
 setup:
@@ -35,6 +36,9 @@ bench:
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DVARNHOLT_BENCH=ON
 	cmake --build $(BUILD) -j $(JOBS)
 	bash bench/run.sh $(BUILD)
+
+package:
+	@bash octave_package/make_package.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

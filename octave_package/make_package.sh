@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# make_package.sh OUT_DIR: writes OUT_DIR/varnholt-VERSION.tar.gz in Octave's package layout
+# and prints its path. The version is the one in matlab/varnholt_version.m.
+#   DESCRIPTION COPYING INDEX NEWS
+#   inst/  the help files with their tests, varnholt_version.m, the demo
+#   src/   Makefile (mkoctfile only, native oct-files) and the sources, in the repository's layout
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+out=$(mkdir -p "$1" && cd "$1" && pwd)
+version=$(sed -n "s/^v = '\([0-9.]*\)';/\1/p" "$root/matlab/varnholt_version.m")
+[ -n "$version" ] || { echo "no version in matlab/varnholt_version.m" >&2; exit 1; }
+
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+pkg=$stage/varnholt-$version
+mkdir -p "$pkg/inst" "$pkg/src/platform"
+sed -e "s/@VERSION@/$version/" -e "s/@DATE@/$(date -u +%Y-%m-%d)/" \
+    "$root/octave_package/DESCRIPTION.in" > "$pkg/DESCRIPTION"
+cp "$root/COPYING" "$root/octave_package/INDEX" "$root/octave_package/NEWS" "$pkg/"
+cp "$root"/matlab/Varnholt_*.m "$root/matlab/varnholt_version.m" "$root/examples/varnholt_demo.m" \
+   "$pkg/inst/"
+cp "$root/octave_package/Makefile" "$pkg/src/"
+for dir in gateway kernel_common kernel_current kernel_legacy kernel_fast include/varnholt; do
+  mkdir -p "$pkg/src/$dir"
+  find "$root/$dir" -maxdepth 1 \( -name '*.cpp' -o -name '*.hpp' -o -name '*.map' \) \
+       -exec cp {} "$pkg/src/$dir/" \;
+done
+cp "$root/platform/octave_native_adapter.cpp" "$root/platform/mex_api.hpp" "$pkg/src/platform/"
+
+tarball=$out/varnholt-$version.tar.gz
+tar -C "$stage" --owner=0 --group=0 --sort=name -czf "$tarball" "varnholt-$version"
+echo "$tarball"

@@ -1,0 +1,87 @@
+function package_round_trip(tarball, build_mex_dir)
+% The Octave package as a user installs it: into a throw-away prefix (pkg prefix, pkg
+% local_list), loaded, every function's tests run from the installed files, the results on a
+% fixed case bit-identical to the build tree's libraries, then uninstalled without a trace.
+% Runs in a temporary working folder; any failure raises an error (exit status 1). Installs and
+% uninstalls with -local, so that the system's list of packages is neither read for it nor
+% written, even as root.
+names = {'Varnholt_v3_Mex', 'Varnholt_Mex', 'Varnholt_fast_Mex', 'varnholt_version'};
+libraries = names(1:3);
+work = tempname();
+mkdir(work);
+old_dir = cd(work);
+prefix = fullfile(work, 'prefix');
+mkdir(prefix);
+cleanup = onCleanup(@() finish(old_dir, work));
+
+% The build tree's results first, then its folder leaves the path.
+addpath(build_mex_dir);
+reference = fixed_case_results(libraries);
+rmpath(build_mex_dir);
+clear(libraries{:});
+
+pkg('prefix', prefix, prefix);
+pkg('local_list', fullfile(prefix, 'octave_packages'));
+pkg('install', '-local', tarball);
+pkg('load', 'varnholt');
+installed = fullfile(prefix, ['varnholt-' varnholt_version()]);
+for k = 1:numel(names)
+  where = which(names{k});
+  if ! strncmp(where, installed, numel(installed))
+    error('round_trip:path', '%s resolves to %s, not into %s', names{k}, where, installed);
+  end
+  if isempty(help(names{k}))
+    error('round_trip:help', 'help %s is empty', names{k});
+  end
+  [n, nmax] = test(names{k}, 'quiet', stdout);
+  printf('%s: %d of %d tests passed\n', names{k}, n, nmax);
+  if nmax == 0 || n < nmax
+    error('round_trip:tests', 'tests of the installed %s failed', names{k});
+  end
+end
+
+results = fixed_case_results(libraries);
+for k = 1:numel(libraries)
+  for j = 1:4
+    a = reference{k}{j}; b = results{k}{j};
+    if ! isequal(size(a), size(b)) || ! isequal(typecast(a(:), 'uint64'), typecast(b(:), 'uint64'))
+      error('round_trip:bits', 'OUT%d of the installed %s differs from the build tree', j, ...
+            libraries{k});
+    end
+  end
+end
+printf('the installed libraries give the bits of the build tree on the fixed case\n');
+
+pkg('unload', 'varnholt');
+pkg('uninstall', '-local', 'varnholt');
+if isfolder(installed) || ! isempty(pkg('list', 'varnholt'))
+  error('round_trip:uninstall', 'the package is still installed after pkg uninstall');
+end
+printf('installed, loaded, tested and uninstalled\n');
+end
+
+% Order four, four slots (N2 = 1), three rows, three variables: inputs with distinct values,
+% not symmetric, so that every element read counts; the fast library on two threads.
+function results = fixed_case_results(libraries)
+in = cell(1, 8);
+for k = 1:4
+  in{k} = reshape(sin(1:3 * 3^k) + k, 3, 3^k);
+  in{k + 4} = reshape(cos(1:3^(k + 1)) / (6 * k), 3, 3^k);
+end
+results = cell(size(libraries));
+for k = 1:numel(libraries)
+  args = [in, {3, 1, 4, 3, 3}];
+  if strcmp(libraries{k}, 'Varnholt_fast_Mex')
+    args{end + 1} = 2;
+  end
+  out = cell(1, 4);
+  [out{:}] = feval(libraries{k}, args{:});
+  results{k} = out;
+end
+end
+
+function finish(old_dir, work)
+cd(old_dir);
+confirm_recursive_rmdir(false, 'local');
+rmdir(work, 's');
+end
