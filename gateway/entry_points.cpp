@@ -1,7 +1,6 @@
-// The two exported entry points of one library. Compiled once per library with the kernel
-// (gateway/library_call.hpp) and
-//   VARNHOLT_BUILT_BY_RELEASE  and VARNHOLT_TARGET_API_VERSION, its two version constants.
-#include "gateway/library_call.hpp"
+// The two exported entry points of a library, the same for every library: the library's entry
+// file (gateway/library.hpp) says which kernel they run and which release they report.
+#include "gateway/library.hpp"
 
 #define VARNHOLT_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -12,6 +11,6 @@ VARNHOLT_EXPORT void MEXFUNCTION(const std::int64_t* nlhs, MxArray** plhs,
 
 VARNHOLT_EXPORT void MEXFILEREQUIREDAPIVERSION(std::int32_t* builtByRelease,
                                                std::int32_t* targetApiVersion) {
-  *builtByRelease = VARNHOLT_BUILT_BY_RELEASE;
-  *targetApiVersion = VARNHOLT_TARGET_API_VERSION;
+  *builtByRelease = varnholt::gateway::kLibrary.built_by_release;
+  *targetApiVersion = varnholt::gateway::kTargetApiVersion;
 }

@@ -6,8 +6,9 @@
 // when it returns). Octave's error call throws, and the call's frame owns every buffer not yet
 // handed over, so unwinding frees them.
 //
-// Built with mkoctfile from this file, gateway/gateway.cpp and the kernel's sources, with
-// -DVARNHOLT_LIBRARY=<function name> and the kernel definition gateway/library_call.hpp reads.
+// Built from this file, the library's entry file gateway/<function name>.cpp, gateway/gateway.cpp
+// and the kernel's sources, with -DVARNHOLT_LIBRARY=<function name>, the name of the function
+// and of the installer Octave looks for.
 #include <octave/oct.h>
 #include <octave/quit.h>
 
@@ -26,7 +27,7 @@
 // The interface stays inside this library even where its symbols would be exported by default:
 // another library loaded into the same process defines the same names.
 #pragma GCC visibility push(hidden)
-#include "gateway/library_call.hpp"
+#include "gateway/library.hpp"
 #pragma GCC visibility pop
 #include "varnholt/interrupt.hpp"
 

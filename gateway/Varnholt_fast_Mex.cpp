@@ -1,0 +1,7 @@
+// Varnholt_fast_Mex runs the fast kernel, on one thread per processor unless the call says.
+#include "gateway/library.hpp"
+#include "varnholt/fast_kernel.hpp"
+
+namespace varnholt::gateway {
+const Library kLibrary = library(&fast::MOMENTKERNEL, &fast::default_threads, 0x0002021A);
+}  // namespace varnholt::gateway
