@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and tests need when run as root; otherwise prints the
 # one apt-get line that is missing. Pass extra package names to need them too (the benchmarks).
 set -euo pipefail
-packages=(cmake g++ make octave liboctave-dev libgtest-dev libgmock-dev python3 gnuplot-nox "$@")
+packages=(cmake g++ make octave liboctave-dev octave-parallel libgtest-dev libgmock-dev python3 gnuplot-nox "$@")
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then

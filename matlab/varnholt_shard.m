@@ -1,0 +1,490 @@
+function varargout = varnholt_shard(F, G, steps, varargin)
+%VARNHOLT_SHARD  varnholt_propagate with the rows shared among processes or machines.
+%
+%   [D1, ..., Dk] = varnholt_shard(F, G, steps, 'Workers', n, Name, Value, ...)
+%   [D1, ..., Dk] = varnholt_shard(F, G, steps, 'Cluster', connections, Name, Value, ...)
+%
+%   The call of varnholt_propagate (the same F, G, steps, options and outputs), with the rows
+%   of F split into contiguous blocks that run at the same time, one block per worker:
+%     'Workers', n          n local processes: Octave's parcellfun (parallel package); in
+%                           MATLAB, a parfor loop over the blocks on the parallel pool (at
+%                           most n workers; the pool MATLAB opens or has open).
+%     'Cluster', conns      one block per server of a network opened with pconnect (Octave's
+%                           parallel package). Every server needs varnholt_propagate on its
+%                           path, for example reval('pkg load varnholt', conns).
+%   The outputs are put back together in row order. Rows never influence each other in any
+%   method, so the results are bit-identical to one call of varnholt_propagate with the same
+%   arguments, for every method, every worker count and every split.
+%
+%   Blocks. Every row costs the same, so a block's work is its row count, except that the
+%   'fast' method works on tiles of eight rows (a part-filled tile costs about as much as a
+%   full one): its blocks are whole tiles, and only the last block ends in a part-filled one.
+%   Local workers get equal shares. On a cluster each server's share is proportional to the
+%   threads it will use: the 'Threads' value (at most the server's processors) with 'fast',
+%   all its processors when 'Threads' is not given, one thread with the exact methods. With
+%   fewer rows than workers some workers get no block.
+%
+%   Threads. Without 'Threads', local workers running 'fast' share the processors:
+%   floor(processors / n) threads each (at least one). On a cluster each server uses its
+%   own default. The thread count never changes a bit of the results.
+%
+%   Progress. The workers show none; 'Progress', true prints one line per finished block.
+%
+%   Traffic and memory. Each worker receives its rows of F and all of G once and returns the
+%   kept slots of its rows only. A worker holds its rows of F, G, the kept slots of its rows
+%   and the method's workspace for its rows. The caller holds F, G and the outputs; with
+%   'Workers' the blocks' outputs as well until they are copied into place (parcellfun
+%   returns them together), so up to twice the outputs.
+%
+%   Failures. When a block raises an error on its worker, or a worker process or server is
+%   lost, the call raises an error that names the block, its rows and where it ran; no output
+%   is returned. The other blocks' work is abandoned: local worker processes are ended
+%   (parcellfun starts new ones on its next call); a cluster network is closed (connect
+%   again with pconnect; its servers keep running, and a server's session for the closed
+%   network ends once its block is done).
+%
+%   Errors (identifier, when):
+%     varnholt:shard:where     neither or both of 'Workers' and 'Cluster', or a bad value
+%     varnholt:shard:parallel  Octave's parallel package is missing (Debian octave-parallel)
+%     varnholt:shard:cluster   'Cluster' in MATLAB, or a network with no open server
+%     varnholt:shard:failed    a block raised an error (its message follows)
+%     varnholt:shard:lost      a worker process or server was lost
+%   and every error of varnholt_propagate, raised before any block starts.
+%
+%   Example (Octave, four local processes):
+%     pkg load parallel
+%     [D1, D4] = varnholt_shard(F, G, 3, 'Workers', 4, 'Keep', [1 3]);
+%
+%   See also VARNHOLT_PROPAGATE, PARCELLFUN, PCONNECT.
+
+% Index conventions: rows are the first dimension of F{j} and of every output; a block is
+% rows first..last of each. Outputs are assembled by plain copies, so no value is rounded
+% again.
+
+[where, target, options, progress] = read_where(varargin);
+nout = max(nargout, 1);
+varargout = cell(1, nout);
+if ~iscell(F) || isempty(F) || ~same_rows(F)
+  % Not a batch of rows this function can split: one call, with that call's own error.
+  [varargout{:}] = varnholt_propagate(F, G, steps, options{:});
+  return
+end
+N4 = size(F{1}, 1);
+
+% Every check of one call, on no rows: errors appear here, before any worker starts, and
+% the outputs' trailing shapes come with it.
+probe = cell(1, nout);
+[probe{:}] = varnholt_propagate(take_rows(F, 1, 0), G, steps, options{:}, 'Progress', false);
+if N4 == 0
+  varargout = probe;
+  return
+end
+
+[method, threads] = method_and_threads(options);
+unit = 1;
+if strcmp(method, 'fast')
+  unit = 8;
+end
+
+if strcmp(where, 'workers')
+  weights = ones(1, target);
+  if strcmp(method, 'fast') && isempty(threads)
+    options = [options, {'Threads', max(1, floor(processors() / target))}];
+  end
+else
+  [servers, nprocs] = open_servers(target);
+  weights = cluster_weights(method, threads, nprocs);
+end
+blocks = split_rows(N4, unit, weights);
+options = [options, {'Progress', false}];
+
+if strcmp(where, 'cluster')
+  varargout = run_cluster(F, G, steps, options, nout, blocks, target, servers, probe, progress);
+elseif is_octave()
+  varargout = run_parcellfun(F, G, steps, options, nout, blocks, target, probe, progress);
+else
+  varargout = run_parfor(F, G, steps, options, nout, blocks, target, probe, progress);
+end
+end
+
+% ---- options ----
+
+% Takes 'Workers' / 'Cluster' and 'Progress' out of the options; the rest go to every
+% block's varnholt_propagate call unchanged.
+function [where, target, options, progress] = read_where(args)
+where = '';
+target = [];
+progress = false;
+keep = true(1, numel(args));
+for a = 1:2:numel(args) - 1
+  name = args{a};
+  if ~ischar(name)
+    continue
+  end
+  switch lower(name)
+    case {'workers', 'cluster'}
+      if ~isempty(where)
+        error('varnholt:shard:where', ...
+              'varnholt_shard: give one of ''Workers'' and ''Cluster'', once.');
+      end
+      where = lower(name);
+      target = args{a + 1};
+      keep(a:a + 1) = false;
+    case 'progress'
+      progress = isequal(args{a + 1}, true) || isequal(args{a + 1}, 1);
+      keep(a:a + 1) = false;
+  end
+end
+options = args(keep);
+if isempty(where)
+  error('varnholt:shard:where', ...
+        'varnholt_shard: say where to run: ''Workers'', n or ''Cluster'', connections.');
+end
+if strcmp(where, 'workers')
+  if ~isnumeric(target) || ~isscalar(target) || ~isreal(target) || target < 1 ...
+     || target ~= fix(target)
+    error('varnholt:shard:where', ...
+          'varnholt_shard: ''Workers'' must be a positive whole number.');
+  end
+  target = double(target);
+  if is_octave()
+    need_parallel();
+  end
+else
+  if ~is_octave()
+    error('varnholt:shard:cluster', ...
+          'varnholt_shard: ''Cluster'' needs Octave''s parallel package; in MATLAB use ''Workers''.');
+  end
+  need_parallel();
+  if ~isa(target, 'pconnections')
+    error('varnholt:shard:where', ...
+          'varnholt_shard: ''Cluster'' must be a network opened with pconnect.');
+  end
+end
+end
+
+function [method, threads] = method_and_threads(options)
+method = 'fast';
+threads = [];
+for a = 1:2:numel(options) - 1
+  if ischar(options{a}) && strcmpi(options{a}, 'method') && ischar(options{a + 1})
+    method = lower(options{a + 1});
+  elseif ischar(options{a}) && strcmpi(options{a}, 'threads')
+    threads = options{a + 1};
+  end
+end
+end
+
+function need_parallel()
+if exist('parcellfun', 'file') ~= 2
+  try
+    pkg('load', 'parallel');
+  catch
+    error('varnholt:shard:parallel', ...
+          ['varnholt_shard: needs Octave''s parallel package ', ...
+           '(Debian octave-parallel, then pkg load parallel).']);
+  end
+end
+end
+
+% ---- rows and blocks ----
+
+function ok = same_rows(F)
+ok = true;
+for j = 2:numel(F)
+  ok = ok && size(F{j}, 1) == size(F{1}, 1);
+end
+end
+
+% Rows first..last of every array of F, trailing dimensions as they are.
+function B = take_rows(F, first, last)
+B = cell(size(F));
+for j = 1:numel(F)
+  trailing = repmat({':'}, 1, max(ndims(F{j}) - 1, 1));
+  B{j} = F{j}(first:last, trailing{:});
+end
+end
+
+% The rows of F of every block, one cell per block.
+function parts = block_rows(F, blocks)
+parts = cell(size(blocks, 1), 1);
+for b = 1:size(blocks, 1)
+  parts{b} = take_rows(F, blocks(b, 1), blocks(b, 2));
+end
+end
+
+% Blocks of whole units of rows (the last unit may be part-filled), shared in proportion to
+% the weights: each block gets floor(units * w / sum(w)) units and the units left over go to
+% the largest remainders, the earlier block first among equals. Blocks with no unit are
+% dropped. Returns [first, last, worker] per block, in row order.
+function blocks = split_rows(N4, unit, weights)
+units = ceil(N4 / unit);
+share = units * weights(:)' / sum(weights);
+counts = floor(share);
+[~, order] = sort(counts - share);  % largest remainder first; sort is stable
+left = units - sum(counts);
+counts(order(1:left)) = counts(order(1:left)) + 1;
+worker = find(counts > 0);
+ends = cumsum(counts(worker));
+last = min(ends * unit, N4);
+first = [1, last(1:end - 1) + 1];
+blocks = [first(:), last(:), worker(:)];
+end
+
+% One block's call on a worker, as an anonymous function of (rows of F, G): errors come back
+% as a value (cellfun's ErrorHandler), so the caller can name the block. The result is a
+% 1-by-1 cell per output. extra: more arguments the call ignores, evaluated first.
+function job = block_job(steps, options)
+run = @(Fb, Gb, varargin) varnholt_propagate(Fb, Gb, steps, options{:});
+fail = @(err, varargin) deal(struct('varnholt_shard_failure', err.message, ...
+                                    'identifier', err.identifier));
+job = @(Fb, Gb, extra) cellfun(run, {Fb}, {Gb}, {extra}, 'UniformOutput', false, ...
+                               'ErrorHandler', fail);
+end
+
+function failed = is_failure(result)
+failed = isstruct(result) && isfield(result, 'varnholt_shard_failure');
+end
+
+function D = empty_outputs(N4, probe)
+D = cell(size(probe));
+for j = 1:numel(probe)
+  s = size(probe{j});
+  D{j} = zeros([N4, s(2:end)]);
+end
+end
+
+function D = place(D, first, last, results)
+for j = 1:numel(D)
+  D{j}(first:last, :) = results{j}(:, :);
+end
+end
+
+function text = block_text(blocks, b)
+text = sprintf('block %d of %d (rows %d to %d)', b, size(blocks, 1), blocks(b, 1), blocks(b, 2));
+end
+
+% ---- local processes: parcellfun ----
+
+% Each block is one parcellfun job, so each worker receives its rows and G once. A worker
+% writes a marker naming its block and process before it starts, so a lost process can be
+% matched to its block.
+function D = run_parcellfun(F, G, steps, options, nout, blocks, n, probe, progress)
+nb = size(blocks, 1);
+parts = block_rows(F, blocks);
+marks = tempname();
+mkdir(marks);
+state = containers.Map({'done'}, {false});
+cleanup = onCleanup(@() end_local(state, marks));
+job = block_job(steps, options);
+mark = @(b) fclose(fopen(fullfile(marks, sprintf('block-%d-pid-%d', b, getpid())), 'w'));
+local_job = @(b, Fb, Gb) job(Fb, Gb, mark(b));
+results = cell(1, nout);
+try
+  [results{:}] = parcellfun(min(n, nb), local_job, num2cell(1:nb)', parts, ...
+                            repmat({G}, nb, 1), 'UniformOutput', false, ...
+                            'VerboseLevel', double(progress));
+catch err
+  b = lost_local_block(marks);
+  where = 'a block';
+  if ~isempty(b)
+    where = block_text(blocks, b);
+  end
+  error('varnholt:shard:lost', ...
+        'varnholt_shard: a worker process was lost while computing %s: %s', where, err.message);
+end
+state('done') = true;  % every job has ended: the pool is idle
+clear parts
+D = empty_outputs(size(F{1}, 1), probe);
+for b = 1:nb
+  first = results{1}{b}{1};
+  if is_failure(first)
+    error('varnholt:shard:failed', 'varnholt_shard: %s failed on a local worker: %s', ...
+          block_text(blocks, b), first.varnholt_shard_failure);
+  end
+  block = cell(1, nout);
+  for j = 1:nout
+    block{j} = results{j}{b}{1};
+    results{j}{b} = [];
+  end
+  D = place(D, blocks(b, 1), blocks(b, 2), block);
+end
+end
+
+% The block whose worker process has ended (exited, or a zombie not yet collected).
+function b = lost_local_block(marks)
+b = [];
+listing = dir(fullfile(marks, 'block-*-pid-*'));
+for k = 1:numel(listing)
+  ids = sscanf(listing(k).name, 'block-%d-pid-%d');
+  stat = fullfile('/proc', sprintf('%d', ids(2)), 'stat');
+  text = '';
+  if exist(stat, 'file')
+    text = fileread(stat);
+  end
+  if isempty(text) || ~isempty(regexp(text, '\) [ZX] ', 'once'))
+    b = ids(1);
+    return
+  end
+end
+end
+
+% After a call that did not finish (an error or an interrupt), the pool's processes may still
+% be computing blocks no one will collect: end them all.
+function end_local(state, marks)
+if ~state('done')
+  parcellfun_set_nproc(0);
+end
+confirm_recursive_rmdir(false, 'local');
+rmdir(marks, 's');
+end
+
+% ---- a cluster: rfeval per server ----
+
+function [servers, nprocs] = open_servers(conns)
+info = network_get_info(conns);
+keep = ~[info.local_machine];
+servers = find(keep);
+nprocs = [info(keep).nproc];
+if isempty(servers) || ~all([info(keep).open])
+  error('varnholt:shard:cluster', ...
+        'varnholt_shard: ''Cluster'' needs an open network with at least one server.');
+end
+end
+
+function weights = cluster_weights(method, threads, nprocs)
+if ~strcmp(method, 'fast')
+  weights = ones(size(nprocs));
+elseif isempty(threads) || threads < 1
+  weights = nprocs;
+else
+  weights = min(nprocs, double(threads));
+end
+end
+
+% Sends every block at once (each server receives its rows and G once), then collects the
+% results as they come and copies each into place. The wait polls once a second so that
+% Ctrl-C is seen.
+function D = run_cluster(F, G, steps, options, nout, blocks, conns, servers, probe, progress)
+nb = size(blocks, 1);
+info = network_get_info(conns);
+names = {info.peername};
+state = containers.Map({'done'}, {false});
+cleanup = onCleanup(@() end_cluster(state, conns));
+job = block_job(steps, options);
+for b = 1:nb
+  c = conns(servers(blocks(b, 3)));
+  try
+    rfeval(job, take_rows(F, blocks(b, 1), blocks(b, 2)), G, [], nout, [], c);
+  catch err
+    lost(blocks, b, names{servers(blocks(b, 3))}, err);
+  end
+end
+D = empty_outputs(size(F{1}, 1), probe);
+pending = 1:nb;
+while ~isempty(pending)
+  try
+    ready = select_sockets(conns(servers(blocks(pending, 3))), 1);
+  catch err
+    % The message names the failed server by its position among the connections watched.
+    k = sscanf(regexprep(err.message, '.*index (\d+).*', '$1'), '%d');
+    if isempty(k) || k < 1 || k > numel(pending)
+      k = 1;
+    end
+    b = pending(k);
+    lost(blocks, b, names{servers(blocks(b, 3))}, err);
+  end
+  for r = ready(:)'
+    b = pending(r);
+    name = names{servers(blocks(b, 3))};
+    try
+      result = precv(conns(servers(blocks(b, 3))));
+    catch err
+      lost(blocks, b, name, err);
+    end
+    result = [result{:}];  % one 1-by-1 cell per output
+    if is_failure(result{1})
+      error('varnholt:shard:failed', 'varnholt_shard: %s failed on %s: %s', ...
+            block_text(blocks, b), name, result{1}.varnholt_shard_failure);
+    end
+    D = place(D, blocks(b, 1), blocks(b, 2), result);
+    clear result
+    if progress
+      fprintf('varnholt_shard: %s done on %s\n', block_text(blocks, b), name);
+    end
+  end
+  pending(ready) = [];
+end
+state('done') = true;
+end
+
+function lost(blocks, b, name, err)
+error('varnholt:shard:lost', 'varnholt_shard: %s on %s was lost: %s', ...
+      block_text(blocks, b), name, err.message);
+end
+
+% After a call that did not finish, results may still be on their way: close the network
+% (unless the parallel package has closed it already), so that no later call reads them.
+function end_cluster(state, conns)
+if state('done')
+  return
+end
+try
+  info = network_get_info(conns);
+catch
+  return  % closed already: network_get_info refuses a closed network
+end
+if any([info.open])
+  sclose(conns);
+end
+end
+
+% ---- MATLAB: parfor ----
+
+% The same blocks through parfor on MATLAB's parallel pool (Parallel Computing Toolbox): each
+% iteration receives its block of F (a sliced variable) and G (sent once per worker).
+function D = run_parfor(F, G, steps, options, nout, blocks, n, probe, progress)
+nb = size(blocks, 1);
+parts = block_rows(F, blocks);
+results = cell(nb, 1);
+try
+  parfor (b = 1:nb, n)
+    out = cell(1, nout);
+    try
+      [out{:}] = varnholt_propagate(parts{b}, G, steps, options{:});
+    catch err
+      out = {struct('varnholt_shard_failure', err.message, 'identifier', err.identifier)};
+    end
+    results{b} = out;
+  end
+catch err
+  error('varnholt:shard:lost', 'varnholt_shard: a parallel pool worker was lost: %s', ...
+        err.message);
+end
+D = empty_outputs(size(F{1}, 1), probe);
+for b = 1:nb
+  if is_failure(results{b}{1})
+    error('varnholt:shard:failed', 'varnholt_shard: %s failed on a pool worker: %s', ...
+          block_text(blocks, b), results{b}{1}.varnholt_shard_failure);
+  end
+  D = place(D, blocks(b, 1), blocks(b, 2), results{b});
+  results{b} = [];
+  if progress
+    fprintf('varnholt_shard: %s done\n', block_text(blocks, b));
+  end
+end
+end
+
+% ---- host ----
+
+function yes = is_octave()
+yes = exist('OCTAVE_VERSION', 'builtin') ~= 0;
+end
+
+function n = processors()
+if is_octave()
+  n = nproc();
+else
+  n = feature('numcores');
+end
+end
