@@ -43,7 +43,6 @@ void check_input_types(MxArray* const* prhs, std::int64_t count) {
 
 // Truncation toward zero is defined only inside the signed 64-bit range.
 bool truncates_to_int64(double x) {
-  if (!std::isfinite(x)) return false;
   const double t = std::trunc(x);
   return t >= -9223372036854775808.0 && t < 9223372036854775808.0;
 }
@@ -52,7 +51,10 @@ bool truncates_to_int64(double x) {
 std::int64_t read_scalar(MxArray* const* prhs, int k) {
   MxArray* const* a = &prhs[k - 1];
   const double x = MXGETNUMBEROFELEMENTS(a) >= 1 ? MXGETPR(a)[0] : NAN;
-  if (!truncates_to_int64(x)) raise("MATLAB:dblmat:dimension", "Input %d must be a finite number.", k);
+  if (!std::isfinite(x)) raise("MATLAB:dblmat:dimension", "Input %d must be a finite number.", k);
+  if (!truncates_to_int64(x))
+    raise("MATLAB:dblmat:dimension",
+          "Input %d must be a finite number within the 64-bit integer range.", k);
   return static_cast<std::int64_t>(x);
 }
 
@@ -119,8 +121,11 @@ Digits exact_sum(std::int64_t a, std::int64_t b) {
 Extents make_extents(const std::int64_t dims[5]) {
   const std::int64_t N1 = dims[0], N2 = dims[1];
   Extents e{read_call(N1, N2, dims[2], dims[3], dims[4]), {}, {}};
+  // A sum past the top of the int64 range is too many slots; one below it is negative, hence
+  // no slot (as read_call counts it), like any other negative count.
   std::int64_t slots;
-  if (__builtin_add_overflow(N1, N2, &slots)) raise_out_of_memory(e.N4, exact_sum(N1, N2), e.N5);
+  if (__builtin_add_overflow(N1, N2, &slots) && N1 > 0)
+    raise_out_of_memory(e.N4, exact_sum(N1, N2), e.N5);
 
   bool fits = true;
   for (int k = 1; k <= 4; ++k) {

@@ -3,7 +3,8 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
+
+#include "kernel_common/copy_doubles.hpp"
 
 namespace varnholt {
 
@@ -52,7 +53,7 @@ inline void copy_initial_slot(const CallFrame& f, const double* const in[4], dou
   for (int k = 1; k <= 4; ++k) {
     columns *= f.N5;  // the outputs hold N4 * N5^k elements, so this does not overflow
     if (f.slots == 1) {
-      std::memcpy(out[k - 1], in[k - 1], sizeof(double) * static_cast<std::size_t>(f.N4 * columns));
+      copy_doubles(out[k - 1], in[k - 1], f.N4 * columns);
       continue;
     }
     for (std::int64_t p = 0; p < columns; ++p) {

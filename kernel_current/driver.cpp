@@ -1,10 +1,9 @@
 // Frame of the current kernel: workspace, "tmp.txt", initial slot, state load, the step loop over
 // the order stages and the carry of each computed slot into the state.
-#include <cstring>
-
 #include "kernel_current/driver.hpp"
 
 #include "kernel_common/call_frame.hpp"
+#include "kernel_common/copy_doubles.hpp"
 #include "kernel_current/scratch_file.hpp"
 #include "kernel_current/stages.hpp"
 #include "varnholt/interrupt.hpp"
@@ -21,7 +20,7 @@ void copy_from_slot(const Extents& e, const double* out, std::int64_t k, std::in
                     double* state) {
   if (e.N4 == 0) return;
   if (e.slots == 1) {
-    std::memcpy(state, out, sizeof(double) * e.N4 * e.pow[k]);
+    copy_doubles(state, out, e.N4 * e.pow[k]);
     return;
   }
   for (std::int64_t p = 0; p < e.pow[k]; ++p) {
@@ -57,7 +56,7 @@ void run_kernel(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const do
 
   double* const prev[4] = {w.PREV1.get(), w.PREV2.get(), w.PREV3.get(), w.PREV4.get()};
   for (int k = 1; k <= order; ++k)
-    std::memcpy(prev[k - 1], in[k - 1], sizeof(double) * e.N4 * e.pow[k]);
+    copy_doubles(prev[k - 1], in[k - 1], e.N4 * e.pow[k]);
 
   const Transition g{IN5, IN6, IN7, IN8};
   const StageContext sc{e, isa, g, w, budget};

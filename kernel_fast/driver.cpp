@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <thread>
@@ -18,6 +17,7 @@
 #include "kernel_fast/steps.hpp"
 #include "kernel_fast/team.hpp"
 #include "kernel_common/call_frame.hpp"
+#include "kernel_common/copy_doubles.hpp"
 #include "varnholt/fast_kernel.hpp"
 #include "varnholt/interrupt.hpp"
 
@@ -31,7 +31,7 @@ namespace {
 void pack(const Tuples& t, int k, std::int64_t lead, std::int64_t t0, std::int64_t rows,
           std::int64_t r0, std::int64_t r1, const double* in, double* packed) {
   for (std::int64_t r = r0; r < r1; ++r)
-    std::memcpy(packed + r * rows, in + t.canon[k][r] * lead + t0, sizeof(double) * rows);
+    copy_doubles(packed + r * rows, in + t.canon[k][r] * lead + t0, rows);
 }
 
 // Workspace is left uninitialised: every element is written before it is read. Large buffers
@@ -106,6 +106,27 @@ Workspace allocate_workspace(const Tuples& t, int order, std::int64_t rows) {
   }
   w.scratch.in.resize(static_cast<std::size_t>(n));
   return w;
+}
+
+// One workspace per member that is to run blocks, allocated on the calling thread: a member
+// thread that allocated its own would give the allocator an arena of its own (64 MiB of address
+// space each with glibc, for good). When not all can be had, the members without one take no
+// block, as members that could not be started; only when not even one can be had does the call
+// fail.
+std::vector<std::unique_ptr<Workspace>> allocate_workspaces(const Tuples& t, int order,
+                                                            std::int64_t rows,
+                                                            std::int64_t wanted) {
+  std::vector<std::unique_ptr<Workspace>> spaces;
+  spaces.reserve(static_cast<std::size_t>(wanted));
+  while (static_cast<std::int64_t>(spaces.size()) < wanted) {
+    try {
+      spaces.push_back(std::make_unique<Workspace>(allocate_workspace(t, order, rows)));
+    } catch (const std::bad_alloc&) {
+      if (spaces.empty()) throw;
+      break;
+    }
+  }
+  return spaces;
 }
 
 // Items of the per-call setup, the rank tables and the packed transitions, in runs: these are
@@ -217,27 +238,32 @@ void run_kernel(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const do
     item = next.fetch_add(1, std::memory_order_relaxed);
     return item < items;
   };
+  // Allocated and freed on the calling thread, as is every other buffer of the call.
+  std::vector<std::unique_ptr<Workspace>> spaces;
   team.run([&](int member) {
-    if (member == 0) poll_interrupt();
+    if (member == 0) {
+      poll_interrupt();
+      spaces = allocate_workspaces(tuples, order, block_rows,
+                                   std::min<std::int64_t>(team.running(), blocks));
+    }
     std::int64_t item;
     while (claim(setup.items, item))
       setup.run(item);
     barrier.wait(team, reset_claims);
     if (team.stopped()) return;
 
-    // The calling thread, the one that polls the host, always runs block 0; the others are
-    // claimed from the shared counter. A member allocates its workspace on its first block.
-    std::unique_ptr<Workspace> w;
+    // The calling thread, the one that polls the host, always runs block 0; the other members
+    // with a workspace claim theirs from the shared counter.
+    Workspace* const w =
+        member < static_cast<int>(spaces.size()) ? spaces[static_cast<std::size_t>(member)].get()
+                                                 : nullptr;
     StepData s = shared;
+    if (w != nullptr) w->bind(s);
     bool first = member == 0;
     std::int64_t claimed = 0;
-    while (first || claim(blocks - 1, claimed)) {
+    while (w != nullptr && (first || claim(blocks - 1, claimed))) {
       const std::int64_t block = first ? 0 : claimed + 1;
       first = false;
-      if (!w) {
-        w.reset(new Workspace(allocate_workspace(tuples, order, block_rows)));
-        w->bind(s);
-      }
       s.t0 = block * block_rows;
       s.N4 = std::min(block_rows, rows - s.t0);
       for (int k = 1; k <= order; ++k)
@@ -260,7 +286,6 @@ void run_kernel(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const do
         current = 1 - current;
       }
     }
-    w.reset();
     barrier.wait(team, reset_claims);
     if (team.stopped()) return;
 

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+#include "kernel_common/copy_doubles.hpp"
 
 namespace varnholt::fast {
 
@@ -336,7 +337,7 @@ void copy_column(double* dst, const double* src, std::int64_t count) {
   for (; t < count; ++t)
     dst[t] = src[t];
 #else
-  std::memcpy(dst, src, sizeof(double) * count);
+  copy_doubles(dst, src, count);
 #endif
 }
 
@@ -348,7 +349,7 @@ void store_sorted(const StepData& s, Scratch&, std::int64_t o, std::int64_t, std
   const std::int64_t* ck = canon(s, k);
   double* out = s.OUT[k] + s.t0 + s.v * s.out_rows;
   for (std::int64_t r = o * kColumnsPerCopy; r < end; ++r)
-    std::memcpy(out + ck[r] * s.out_rows * s.slots, s.H[k] + r * s.N4, sizeof(double) * s.N4);
+    copy_doubles(out + ck[r] * s.out_rows * s.slots, s.H[k] + r * s.N4, s.N4);
 }
 
 std::int64_t chunks(std::int64_t count, std::int64_t per) {

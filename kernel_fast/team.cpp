@@ -1,11 +1,33 @@
 #include "kernel_fast/team.hpp"
 
+#include <pthread.h>
+
 #include <exception>
 #include <mutex>
-#include <thread>
+#include <new>
 #include <vector>
 
 namespace varnholt::fast {
+
+namespace {
+
+// A member thread runs the body and nothing else: no allocation and no free happens on it (a
+// library thread object frees its state on the new thread), since the first one would give the
+// allocator an arena for that thread, 64 MiB of address space each with glibc, kept after the
+// call. Everything a member needs is allocated and freed by the calling thread.
+struct Member {
+  const std::function<void(int member)>* body;
+  int index;
+  pthread_t thread;
+};
+
+void* run_member(void* p) {
+  const Member* m = static_cast<const Member*>(p);
+  (*m->body)(m->index);
+  return nullptr;
+}
+
+}  // namespace
 
 void Team::run(const std::function<void(int member)>& body) {
   next_.store(0);
@@ -13,7 +35,7 @@ void Team::run(const std::function<void(int member)>& body) {
   running_.store(1);
   std::exception_ptr first;
   std::mutex first_mutex;
-  auto guarded = [&](int member) {
+  const std::function<void(int member)> guarded = [&](int member) {
     try {
       body(member);
     } catch (...) {
@@ -22,25 +44,27 @@ void Team::run(const std::function<void(int member)>& body) {
       stopped_.store(true);
     }
   };
-  std::vector<std::thread> others;
+  // Members that cannot be started leave their items to the ones that run, through the shared
+  // counter.
+  std::vector<Member> others;
   try {
     others.reserve(static_cast<std::size_t>(members_ - 1));
-    for (int m = 1; m < members_; ++m) {
-      // Counted before it starts, so that no barrier completes without it.
-      running_.fetch_add(1, std::memory_order_acq_rel);
-      try {
-        others.emplace_back(guarded, m);
-      } catch (...) {
-        running_.fetch_sub(1, std::memory_order_acq_rel);
-        throw;
-      }
+  } catch (const std::bad_alloc&) {
+  }
+  for (int m = 1; m < members_ && others.size() < others.capacity(); ++m) {
+    // Counted before it starts, so that no barrier completes without it; never moved once
+    // started, as the capacity is reserved.
+    running_.fetch_add(1, std::memory_order_acq_rel);
+    others.push_back(Member{&guarded, m, {}});
+    if (pthread_create(&others.back().thread, nullptr, run_member, &others.back()) != 0) {
+      others.pop_back();
+      running_.fetch_sub(1, std::memory_order_acq_rel);
+      break;
     }
-  } catch (...) {
-    // Fewer members: the shared counter hands their items to the ones that run.
   }
   guarded(0);
-  for (auto& t : others)
-    t.join();
+  for (Member& m : others)
+    pthread_join(m.thread, nullptr);
   if (first) std::rethrow_exception(first);
 }
 

@@ -2,10 +2,10 @@
 // The work is a fixed list of items; members take items from a shared counter, and each item
 // writes its own outputs, so which member runs an item never changes a result.
 //
-// A member that throws (a workspace it cannot allocate, an interrupt raised by the host's poll on
-// the calling thread) stops the team: the others leave at their next check, every thread is
-// joined, and the first exception is rethrown on the calling thread. Members that cannot be
-// started leave their share to the others.
+// A member that throws (an interrupt raised by the host's poll on the calling thread, a workspace
+// the calling thread cannot allocate) stops the team: the others leave at their next check, every
+// thread is joined, and the first exception is rethrown on the calling thread. Members that
+// cannot be started leave their share to the others.
 #pragma once
 
 #include <atomic>

@@ -100,8 +100,9 @@
 %     MATLAB:dblmat:nOutput     Too many output arguments.
 %     MATLAB:dblmat:inputType   Input K must be a real double array.
 %     MATLAB:dblmat:dimension   Input K must be a finite number.
-%                               (inputs 9..13; also when empty or beyond
-%                               the 64-bit integer range)
+%                               (inputs 9..13; also when empty)
+%     MATLAB:dblmat:dimension   Input K must be a finite number within the
+%                               64-bit integer range.
 %     MATLAB:dblmat:inputSize   Input K must hold at least M elements; it holds L.
 %     MATLAB:dblmat:outOfMemory Not enough memory for N4 = A, N1 + N2 = B, N5 = C.
 %                               (sizes beyond what 64-bit counts hold, or no

@@ -89,18 +89,20 @@
 %       Varnholt_Mex reuses partial sums and gets close to N5^6, so it is the
 %       faster of the two from about eight variables on, this library for few
 %       variables and many rows.
-%     - side effect: this library opens a file named "tmp.txt" in the current
-%       working directory on every call: it is created empty when missing and
-%       left unchanged when present; the call does not fail if it cannot be
-%       created. Varnholt_Mex touches no file.
+%     - side effect: this library makes sure of a file named "tmp.txt" in the
+%       current working directory on every call: it is created empty when
+%       missing; whatever is already there under that name (a file, a FIFO, a
+%       symbolic link) is left unchanged, neither opened nor followed; the call
+%       does not fail if it cannot be created. Varnholt_Mex touches no file.
 %
 %   Errors (identifier / message)
 %     MATLAB:dblmat:nInput      13 input required.
 %     MATLAB:dblmat:nOutput     Too many output arguments.
 %     MATLAB:dblmat:inputType   Input K must be a real double array.
 %     MATLAB:dblmat:dimension   Input K must be a finite number.
-%                               (inputs 9..13; also when empty or beyond
-%                               the 64-bit integer range)
+%                               (inputs 9..13; also when empty)
+%     MATLAB:dblmat:dimension   Input K must be a finite number within the
+%                               64-bit integer range.
 %     MATLAB:dblmat:inputSize   Input K must hold at least M elements; it holds L.
 %     MATLAB:dblmat:outOfMemory Not enough memory for N4 = A, N1 + N2 = B, N5 = C.
 %                               (sizes beyond what 64-bit counts hold, or no
@@ -216,7 +218,7 @@
 %! assert (isequal (ref, chg));
 
 %!test
-%! ## Opens "tmp.txt" in the working directory: created when missing, content kept
+%! ## "tmp.txt" in the working directory: created when missing, content kept
 %! d = tempname (); mkdir (d); old = pwd (); cd (d);
 %! unwind_protect
 %!   Varnholt_v3_Mex (1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 1, 1, 1);

@@ -107,6 +107,26 @@ TEST_P(KernelContract, EmptyExtentsWriteNothing) {
   }
 }
 
+// A direct caller may pass empty std::vector buffers, whose data() is null, for every array the
+// extents leave without elements and for the transitions of a call that takes no step: the
+// kernel touches none of them, not even by a copy of no element.
+TEST_P(KernelContract, EmptyBuffersAreNeverTouched) {
+  const Dims cases[] = {{0, 1, 4, 3, 0}, {2, 1, 4, 0, 3}, {0, 1, 4, 2, 2}, {-1, 1, 4, 2, 2},
+                        {0, 0, 4, 2, 2}};
+  for (const Dims& d : cases) {
+    const Problem p = random_problem(d, 7, false);
+    const Outputs want = run(p);
+    std::vector<double> in[8], out[4];
+    for (int k = 0; k < 8; ++k)
+      if (k < 4 || d.slots() > (d.N2 == 1 ? 1 : 0)) in[k] = p.in[k];
+    for (int k = 0; k < 4; ++k) out[k].resize(want.out[k].size());
+    GetParam().call(out[0].data(), out[1].data(), out[2].data(), out[3].data(), in[0].data(),
+                    in[1].data(), in[2].data(), in[3].data(), in[4].data(), in[5].data(),
+                    in[6].data(), in[7].data(), d.N1, d.N2, d.N3, d.N4, d.N5);
+    for (int k = 0; k < 4; ++k) EXPECT_TRUE(BitwiseEqual(out[k], want.out[k])) << describe(d);
+  }
+}
+
 // Each row of a batch is what the same row alone gives, bit for bit.
 TEST_P(KernelContract, RowsAreIndependent) {
   const Dims d{2, 1, 4, 6, 3};

@@ -108,6 +108,7 @@ TEST(Contract, NegativeOrEmptyExtentsGiveEmptyOutputs) {
   } cases[] = {
       {1, 0, -3, 2, 0, 1, 2}, {1, 0, 2, -0.5, 2, 1, 0}, {1, 0, 2, -4, 2, 1, 0},
       {-3, 1, 2, 2, 2, 0, 2}, {-1, 1, 2, 2, 2, 0, 2},
+      {-5e18, 0, 2, 2, 2, 0, 2}, {-5e18, -5e18, 2, 2, 2, 0, 2},  // N1 + N2 below int64
       {0, 1, 0, 4.6e18, 0, 1, 4600000000000000000},
   };
   const Problem p = random_problem(Dims{1, 0, 4, 2, 2}, 4, false);
