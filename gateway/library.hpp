@@ -1,28 +1,33 @@
-// What makes a library: its kernel and its version, bound once per library in its entry file
-// (gateway/Varnholt_v3_Mex.cpp, gateway/Varnholt_Mex.cpp, gateway/Varnholt_fast_Mex.cpp), and the
-// call of the entry layer with them that every build of the library (MEX file, host library,
-// oct-file) makes.
+// What makes a library: its kernel (or its own entry) and its version, bound once per library in
+// its entry file (gateway/Varnholt_v3_Mex.cpp, gateway/Varnholt_Mex.cpp,
+// gateway/Varnholt_fast_Mex.cpp, gateway/varnholt_propagate.cpp, ...), and the call of the entry
+// layer with them that every build of the library (MEX file, host library, oct-file) makes.
 #pragma once
 
 #include <cstdint>
 
 #include "gateway/gateway.hpp"
+#include "gateway/propagate_entry.hpp"
 
 namespace varnholt::gateway {
 
 struct Library {
   MomentKernelFn* kernel;             // thirteen inputs; or
   ThreadedKernelFn* threaded_kernel;  // an optional fourteenth input, the thread count,
-  int (*default_threads)();           // which defaults to this
+  int (*default_threads)();           // which defaults to this; or
+  EntryFn* entry;                     // a call of its own (sizes from the arrays, options)
   std::int32_t built_by_release;
 };
 
 constexpr Library library(MomentKernelFn* kernel, std::int32_t built_by_release) {
-  return {kernel, nullptr, nullptr, built_by_release};
+  return {kernel, nullptr, nullptr, nullptr, built_by_release};
 }
 constexpr Library library(ThreadedKernelFn* kernel, int (*default_threads)(),
                           std::int32_t built_by_release) {
-  return {nullptr, kernel, default_threads, built_by_release};
+  return {nullptr, kernel, default_threads, nullptr, built_by_release};
+}
+constexpr Library library(EntryFn* entry, std::int32_t built_by_release) {
+  return {nullptr, nullptr, nullptr, entry, built_by_release};
 }
 
 // The interface version every library targets.
@@ -34,7 +39,9 @@ extern const Library kLibrary __attribute__((visibility("hidden")));
 // Static, so that two libraries loaded into one process never bind to each other's copy.
 static inline void run_library_call(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs,
                                     MxArray* const* prhs) {
-  if (kLibrary.threaded_kernel != nullptr)
+  if (kLibrary.entry != nullptr)
+    kLibrary.entry(nlhs, plhs, nrhs, prhs);
+  else if (kLibrary.threaded_kernel != nullptr)
     run_mexfunction_threaded(nlhs, plhs, nrhs, prhs, kLibrary.threaded_kernel,
                              kLibrary.default_threads());
   else

@@ -390,11 +390,12 @@ std::vector<std::vector<Job>> step_phases(const StepData& s, int order) {
   auto& fourth = phases[3];
   auto& fifth = phases[4];
   auto& last = phases[5];
+  const bool store = s.OUT[1] != nullptr;
   if (order >= 4) {
     first.push_back({p1_term, n, P2});
     second.push_back({order_four_quartic, chunks(n, kFirstIndices), 1});
     fifth.push_back({order_four_sum, P3, 1});
-    last.push_back({store_sorted<4>, chunks(P4, kColumnsPerCopy), 1});
+    if (store) last.push_back({store_sorted<4>, chunks(P4, kColumnsPerCopy), 1});
   }
   if (order >= 3) {
     first.push_back({b1, P2, n});
@@ -403,17 +404,17 @@ std::vector<std::vector<Job>> step_phases(const StepData& s, int order) {
     second.push_back({b2, n * n, n});
     third.push_back({order_three_cubic, P2, n});
     fourth.push_back({order_three_sum, chunks(P3, kTuplesPerItem), 1});
-    fifth.push_back({store_sorted<3>, chunks(P3, kColumnsPerCopy), 1});
+    if (store) fifth.push_back({store_sorted<3>, chunks(P3, kColumnsPerCopy), 1});
   }
   if (order >= 2) {
     first.push_back({d1, n, n});
     first.push_back({linear_term<2>, 1, P2});
     second.push_back({order_two_quadratic, n, n});
     fourth.push_back({order_two_sum, chunks(P2, kTuplesPerItem), 1});
-    fifth.push_back({store_sorted<2>, chunks(P2, kColumnsPerCopy), 1});
+    if (store) fifth.push_back({store_sorted<2>, chunks(P2, kColumnsPerCopy), 1});
   }
   first.push_back({order_one, 1, n});
-  fifth.push_back({store_sorted<1>, chunks(n, kColumnsPerCopy), 1});
+  if (store) fifth.push_back({store_sorted<1>, chunks(n, kColumnsPerCopy), 1});
   phases.erase(std::remove_if(phases.begin(), phases.end(),
                               [](const std::vector<Job>& p) { return p.empty(); }),
                phases.end());

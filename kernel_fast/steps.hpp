@@ -80,8 +80,8 @@ std::int64_t items_of(const Job& j);
 void run_item(const Job& job, const StepData& s, Scratch& w, std::int64_t item);
 
 // The phases of one step up to the given order; every job of a phase reads only results of
-// earlier phases. The last phases write the new state and slot s.v of the outputs (rows of the
-// block) at the canonical column of each sorted tuple.
+// earlier phases. The last phases write the new state and, unless s.OUT[1] is null, slot s.v of
+// the outputs (rows of the block) at the canonical column of each sorted tuple.
 std::vector<std::vector<Job>> step_phases(const StepData& s, int order);
 
 // Once every step is done: copies slots [v0, slots) of every canonical column of order k to the

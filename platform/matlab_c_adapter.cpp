@@ -68,4 +68,40 @@ std::int64_t MXGETNUMBEROFELEMENTS(MxArray* const* array) {
   return static_cast<std::int64_t>(mxGetNumberOfElements(matlab_array(array)));
 }
 
+std::int64_t MXGETNUMBEROFDIMENSIONS(MxArray* const* array) {
+  return static_cast<std::int64_t>(mxGetNumberOfDimensions(matlab_array(array)));
+}
+// mwSize is a 64-bit integer here, so the extents are read in place.
+const std::int64_t* MXGETDIMENSIONS(MxArray* const* array) {
+  static_assert(sizeof(mwSize) == sizeof(std::int64_t), "64-bit extents");
+  return reinterpret_cast<const std::int64_t*>(mxGetDimensions(matlab_array(array)));
+}
+std::int32_t MXISCELL(MxArray* const* array) { return mxIsCell(matlab_array(array)) ? 1 : 0; }
+MxArray* MXGETCELL(MxArray* const* array, const std::int64_t* index) {
+  return reinterpret_cast<MxArray*>(mxGetCell(matlab_array(array), static_cast<mwIndex>(*index)));
+}
+std::int32_t MXISCHAR(MxArray* const* array) { return mxIsChar(matlab_array(array)) ? 1 : 0; }
+std::int32_t MXGETSTRING(MxArray* const* array, char* buffer, const std::int64_t* size) {
+  return mxGetString(matlab_array(array), buffer, static_cast<mwSize>(*size)) == 0 ? 0 : 1;
+}
+std::int32_t MXISLOGICAL(MxArray* const* array) { return mxIsLogical(matlab_array(array)) ? 1 : 0; }
+std::int32_t MXISLOGICALSCALARTRUE(MxArray* const* array) {
+  return mxIsLogicalScalarTrue(matlab_array(array)) ? 1 : 0;
+}
+
+void MEXPRINTF(const char* text, std::size_t text_len) {
+  mexPrintf("%s", std::string(text, text_len).c_str());
+  mexEvalString("drawnow;");
+}
+// The desktop is running.
+std::int32_t MEXISINTERACTIVE() {
+  mxArray* what = mxCreateString("desktop");
+  mxArray* on = nullptr;
+  const bool ok = mexCallMATLAB(1, &on, 1, &what, "usejava") == 0 && on != nullptr;
+  const bool running = ok && mxIsLogicalScalarTrue(on);
+  mxDestroyArray(what);
+  if (on != nullptr) mxDestroyArray(on);
+  return running ? 1 : 0;
+}
+
 }  // extern "C"

@@ -55,4 +55,24 @@ VARNHOLT_PLATFORM_API std::int32_t MXISCOMPLEX(MxArray* const* array);
 VARNHOLT_PLATFORM_API std::int32_t MXISSPARSE(MxArray* const* array);
 VARNHOLT_PLATFORM_API std::int64_t MXGETNUMBEROFELEMENTS(MxArray* const* array);
 
+// For the functions that read their sizes from the arrays and take named options.
+// Extents: the count and a pointer to that many extents (valid while the array lives).
+VARNHOLT_PLATFORM_API std::int64_t MXGETNUMBEROFDIMENSIONS(MxArray* const* array);
+VARNHOLT_PLATFORM_API const std::int64_t* MXGETDIMENSIONS(MxArray* const* array);
+// Cell arrays: element `index` (zero-based, below the element count); null when unset.
+VARNHOLT_PLATFORM_API std::int32_t MXISCELL(MxArray* const* array);
+VARNHOLT_PLATFORM_API MxArray* MXGETCELL(MxArray* const* array, const std::int64_t* index);
+// Character arrays: copies the text, NUL-terminated, into buffer (size bytes); 0 on success, 1
+// when it is not text or does not fit.
+VARNHOLT_PLATFORM_API std::int32_t MXISCHAR(MxArray* const* array);
+VARNHOLT_PLATFORM_API std::int32_t MXGETSTRING(MxArray* const* array, char* buffer,
+                                               const std::int64_t* size);
+VARNHOLT_PLATFORM_API std::int32_t MXISLOGICAL(MxArray* const* array);
+// 1 for a logical array of one element that is true.
+VARNHOLT_PLATFORM_API std::int32_t MXISLOGICALSCALARTRUE(MxArray* const* array);
+// Writes text to the session's output and flushes it.
+VARNHOLT_PLATFORM_API void MEXPRINTF(const char* text, std::size_t text_len);
+// 1 when a person watches the session's output (a terminal or a desktop), 0 otherwise.
+VARNHOLT_PLATFORM_API std::int32_t MEXISINTERACTIVE();
+
 }  // extern "C"

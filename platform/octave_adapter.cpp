@@ -5,6 +5,8 @@
 #include <mex.h>
 #include <octave/quit.h>
 
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -84,6 +86,41 @@ std::int32_t MXISCOMPLEX(MxArray* const* array) {
 std::int32_t MXISSPARSE(MxArray* const* array) { return mxIsSparse(octave_array(array)) ? 1 : 0; }
 std::int64_t MXGETNUMBEROFELEMENTS(MxArray* const* array) {
   return static_cast<std::int64_t>(mxGetNumberOfElements(octave_array(array)));
+}
+
+std::int64_t MXGETNUMBEROFDIMENSIONS(MxArray* const* array) {
+  return static_cast<std::int64_t>(mxGetNumberOfDimensions(octave_array(array)));
+}
+// mwSize is a 64-bit integer here, so the extents are read in place.
+const std::int64_t* MXGETDIMENSIONS(MxArray* const* array) {
+  static_assert(sizeof(mwSize) == sizeof(std::int64_t), "64-bit extents");
+  return reinterpret_cast<const std::int64_t*>(mxGetDimensions(octave_array(array)));
+}
+std::int32_t MXISCELL(MxArray* const* array) { return mxIsCell(octave_array(array)) ? 1 : 0; }
+MxArray* MXGETCELL(MxArray* const* array, const std::int64_t* index) {
+  return reinterpret_cast<MxArray*>(mxGetCell(octave_array(array), static_cast<mwIndex>(*index)));
+}
+std::int32_t MXISCHAR(MxArray* const* array) { return mxIsChar(octave_array(array)) ? 1 : 0; }
+std::int32_t MXGETSTRING(MxArray* const* array, char* buffer, const std::int64_t* size) {
+  return mxGetString(octave_array(array), buffer, static_cast<mwSize>(*size)) == 0 ? 0 : 1;
+}
+std::int32_t MXISLOGICAL(MxArray* const* array) { return mxIsLogical(octave_array(array)) ? 1 : 0; }
+std::int32_t MXISLOGICALSCALARTRUE(MxArray* const* array) {
+  return mxIsLogicalScalarTrue(octave_array(array)) ? 1 : 0;
+}
+
+void MEXPRINTF(const char* text, std::size_t text_len) {
+  mexPrintf("%s", std::string(text, text_len).c_str());
+  mexEvalString("fflush (stdout);");
+}
+// A terminal on both ends, or the desktop.
+std::int32_t MEXISINTERACTIVE() {
+  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return 1;
+  mxArray* gui = nullptr;
+  if (mexCallMATLAB(1, &gui, 0, nullptr, "isguirunning") != 0 || gui == nullptr) return 0;
+  const bool running = mxIsLogicalScalarTrue(gui);
+  mxDestroyArray(gui);
+  return running ? 1 : 0;
 }
 
 }  // extern "C"

@@ -10,7 +10,10 @@
 // and the kernel's sources, with -DVARNHOLT_LIBRARY=<function name>, the name of the function
 // and of the installer Octave looks for.
 #include <octave/oct.h>
+#include <octave/octave.h>
+#include <octave/pager.h>
 #include <octave/quit.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
@@ -38,6 +41,8 @@ struct MxArray {
   // An input of the call, and its double data once asked for (shared with the value, no copy).
   octave_value value;
   NDArray input;
+  // Its extents as 64-bit integers, once asked for.
+  std::vector<std::int64_t> extents;
   // An output: its buffer of count elements, owned here until handed to Octave.
   double* data = nullptr;
   std::size_t count = 0;
@@ -60,6 +65,7 @@ constexpr std::int32_t kUnknownClass = 0, kDoubleClass = 6;
 // What one call has created; the innermost call of this thread is current.
 struct CallFrame {
   std::vector<std::unique_ptr<MxArray>> outputs;
+  std::vector<std::unique_ptr<MxArray>> elements;  // of cell inputs, as asked for
 };
 thread_local CallFrame* t_frame = nullptr;
 
@@ -211,6 +217,47 @@ std::int32_t MXISCOMPLEX(MxArray* const* array) { return (*array)->value.iscompl
 std::int32_t MXISSPARSE(MxArray* const* array) { return (*array)->value.issparse() ? 1 : 0; }
 std::int64_t MXGETNUMBEROFELEMENTS(MxArray* const* array) {
   return static_cast<std::int64_t>((*array)->value.numel());
+}
+
+std::int64_t MXGETNUMBEROFDIMENSIONS(MxArray* const* array) { return (*array)->value.ndims(); }
+const std::int64_t* MXGETDIMENSIONS(MxArray* const* array) {
+  MxArray* a = *array;
+  const dim_vector d = a->value.dims();
+  a->extents.resize(static_cast<std::size_t>(d.ndims()));
+  for (int i = 0; i < d.ndims(); ++i) a->extents[i] = d(i);
+  return a->extents.data();
+}
+std::int32_t MXISCELL(MxArray* const* array) { return (*array)->value.iscell() ? 1 : 0; }
+MxArray* MXGETCELL(MxArray* const* array, const std::int64_t* index) {
+  auto element = std::make_unique<MxArray>();
+  element->value = (*array)->value.cell_value()(static_cast<octave_idx_type>(*index));
+  t_frame->elements.push_back(std::move(element));
+  return t_frame->elements.back().get();
+}
+std::int32_t MXISCHAR(MxArray* const* array) { return (*array)->value.is_string() ? 1 : 0; }
+std::int32_t MXGETSTRING(MxArray* const* array, char* buffer, const std::int64_t* size) {
+  if (*size < 1) return 1;
+  buffer[0] = '\0';
+  if (!(*array)->value.is_string()) return 1;
+  const std::string text = (*array)->value.string_value();
+  if (static_cast<std::int64_t>(text.size()) >= *size) return 1;
+  std::memcpy(buffer, text.c_str(), text.size() + 1);
+  return 0;
+}
+std::int32_t MXISLOGICAL(MxArray* const* array) { return (*array)->value.islogical() ? 1 : 0; }
+std::int32_t MXISLOGICALSCALARTRUE(MxArray* const* array) {
+  const octave_value& v = (*array)->value;
+  return v.islogical() && v.numel() == 1 && v.bool_value() ? 1 : 0;
+}
+void MEXPRINTF(const char* text, std::size_t text_len) {
+  octave_stdout.write(text, static_cast<std::streamsize>(text_len));
+  octave_stdout.flush();
+}
+// A terminal on both ends, or the desktop.
+std::int32_t MEXISINTERACTIVE() {
+  return octave::application::is_gui_running() || (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))
+             ? 1
+             : 0;
 }
 
 }  // extern "C"

@@ -1,5 +1,6 @@
 // libmex of the stand-in platform: the error call. It throws; the host catches at the end of
 // the call, the call frame destroys every array the call created.
+#include <cstdio>
 #include <string>
 
 #include "platform/standin.hpp"
@@ -16,4 +17,9 @@ const char* MexError::what() const noexcept { return message_.c_str(); }
 extern "C" void MEXERRMSGIDANDTXT(const char* id, const char* text, std::size_t id_len,
                                   std::size_t text_len) {
   throw standin::MexError(std::string(id, id_len), std::string(text, text_len));
+}
+
+extern "C" void MEXPRINTF(const char* text, std::size_t text_len) {
+  std::fwrite(text, 1, text_len, stdout);
+  std::fflush(stdout);
 }

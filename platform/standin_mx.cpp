@@ -182,4 +182,32 @@ std::int32_t MXISCOMPLEX(MxArray* const* array) { return (*array)->complex ? 1 :
 std::int32_t MXISSPARSE(MxArray* const* array) { return (*array)->sparse ? 1 : 0; }
 std::int64_t MXGETNUMBEROFELEMENTS(MxArray* const* array) { return (*array)->numel; }
 
+std::int64_t MXGETNUMBEROFDIMENSIONS(MxArray* const* array) {
+  return static_cast<std::int64_t>((*array)->dims.size());
+}
+const std::int64_t* MXGETDIMENSIONS(MxArray* const* array) { return (*array)->dims.data(); }
+// The stand-in keeps no cell elements and no text: a cell reads as unset, text as not fitting.
+std::int32_t MXISCELL(MxArray* const* array) {
+  return (*array)->classid == standin::kCellClass ? 1 : 0;
+}
+MxArray* MXGETCELL(MxArray* const*, const std::int64_t*) { return nullptr; }
+std::int32_t MXISCHAR(MxArray* const* array) {
+  return (*array)->classid == standin::kCharClass ? 1 : 0;
+}
+std::int32_t MXGETSTRING(MxArray* const*, char* buffer, const std::int64_t* size) {
+  if (*size > 0) buffer[0] = '\0';
+  return 1;
+}
+std::int32_t MXISLOGICAL(MxArray* const* array) {
+  return (*array)->classid == standin::kLogicalClass ? 1 : 0;
+}
+std::int32_t MXISLOGICALSCALARTRUE(MxArray* const* array) {
+  const MxArray* a = *array;
+  return a->classid == standin::kLogicalClass && a->numel == 1 &&
+                 *static_cast<const unsigned char*>(a->data) != 0
+             ? 1
+             : 0;
+}
+std::int32_t MEXISINTERACTIVE() { return 0; }
+
 }  // extern "C"

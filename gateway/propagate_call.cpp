@@ -1,0 +1,391 @@
+// Checks of the call in the order a reader meets its arguments (the counts of F and G, the map's
+// first derivatives, which fix N5, the rows' first derivatives, which fix N4, every higher
+// array, steps, options, outputs), then the runs of the three methods. Nothing is allocated
+// before the checks pass; the inputs are only read.
+#include "gateway/propagate_call.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <numeric>
+#include <vector>
+
+#include "kernel_fast/block_product.hpp"
+#include "kernel_fast/propagate.hpp"
+#include "gateway/symmetric_layout.hpp"
+#include "varnholt/fast_kernel.hpp"
+#include "varnholt/interrupt.hpp"
+
+namespace varnholt::gateway {
+
+namespace {
+
+using Wide = __int128;
+
+__attribute__((format(printf, 3, 4))) bool fail(CallError& err, const char* name,
+                                                const char* format, ...) {
+  std::snprintf(err.id, sizeof err.id, "varnholt:propagate:%s", name);
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(err.text, sizeof err.text, format, args);
+  va_end(args);
+  return false;
+}
+
+// Decimal digits of a nonnegative count, exact beyond the 64-bit range.
+struct Count {
+  char text[48];
+};
+
+Count decimal(Wide x) {
+  char reversed[48];
+  int n = 0;
+  do {
+    reversed[n++] = static_cast<char>('0' + static_cast<int>(x % 10));
+    x /= 10;
+  } while (x != 0 && n < 47);
+  Count c;
+  int i = 0;
+  while (n > 0) c.text[i++] = reversed[--n];
+  c.text[i] = '\0';
+  return c;
+}
+
+// n^j and C(n+j-1, j), exact for every n an array can have (n^4 < 2^127).
+Wide full_columns(std::int64_t n, int j) {
+  Wide p = 1;
+  for (int i = 0; i < j; ++i) p *= n;
+  return p;
+}
+Wide packed_columns(std::int64_t n, int j) {
+  Wide c = 1;
+  for (int i = 1; i <= j; ++i) c = c * (n + i - 1) / i;
+  return c;
+}
+
+// The extents of a view without trailing singleton extents beyond the second.
+int effective_ndims(const ArrayView& a) {
+  int d = std::max(a.ndims, 2);
+  while (d > 2 && a.dims[d - 1] == 1) --d;
+  return d;
+}
+std::int64_t extent(const ArrayView& a, int i) { return i < a.ndims ? a.dims[i] : 1; }
+
+// "[4, 3, 3]"
+void append_shape(char* out, std::size_t size, const ArrayView& a) {
+  std::size_t used = std::strlen(out);
+  const int d = effective_ndims(a);
+  for (int i = 0; i < d && used + 24 < size; ++i)
+    used += std::snprintf(out + used, size - used, "%s%lld", i == 0 ? "[" : ", ",
+                          static_cast<long long>(extent(a, i)));
+  std::snprintf(out + used, size - used, "]");
+}
+
+enum class Fit { none, full, packed };
+
+// How an array of order j with R rows over n variables is stored, judged by its extents.
+Fit fit_of(const ArrayView& a, std::int64_t R, std::int64_t n, int j) {
+  const int d = effective_ndims(a);
+  if (extent(a, 0) != R) return Fit::none;
+  if (d == 2 && extent(a, 1) == full_columns(n, j)) return Fit::full;
+  if (d == 2 && extent(a, 1) == packed_columns(n, j)) return Fit::packed;
+  if (d != j + 1) return Fit::none;
+  for (int i = 1; i <= j; ++i)
+    if (extent(a, i) != n) return Fit::none;
+  return Fit::full;
+}
+
+// The role of F{j} or G{j} in a message.
+void role(char* out, std::size_t size, char name, int j) {
+  const char* whose = name == 'F' ? "the rows'" : "the map's";
+  if (j == 1)
+    std::snprintf(out, size, "%c{1} (%s first derivatives)", name, whose);
+  else
+    std::snprintf(out, size, "%c{%d} (%s order-%d derivatives)", name, j, whose, j);
+}
+
+bool shape_error(CallError& err, char name, int j, const ArrayView& a, std::int64_t R,
+                 std::int64_t n) {
+  char who[64], expected[200];
+  role(who, sizeof who, name, j);
+  if (j == 1) {
+    std::snprintf(expected, sizeof expected, "[%lld, %lld]", static_cast<long long>(R),
+                  static_cast<long long>(n));
+  } else {
+    std::snprintf(expected, sizeof expected, "[%lld, %s] or [%lld", static_cast<long long>(R),
+                  decimal(full_columns(n, j)).text, static_cast<long long>(R));
+    for (int i = 0; i < j; ++i)
+      std::snprintf(expected + std::strlen(expected), sizeof expected - std::strlen(expected),
+                    ", %lld", static_cast<long long>(n));
+    std::snprintf(expected + std::strlen(expected), sizeof expected - std::strlen(expected),
+                  "] (full) or [%lld, %s] (packed)", static_cast<long long>(R),
+                  decimal(packed_columns(n, j)).text);
+  }
+  char actual[120] = "";
+  append_shape(actual, sizeof actual, a);
+  return fail(err, "shape", "%s must be %s; it is %s.", who, expected, actual);
+}
+
+bool whole(double x, double lo, double hi) {
+  return std::isfinite(x) && x == std::trunc(x) && x >= lo && x <= hi;
+}
+
+constexpr double kLargestCount = 9007199254740992.0;  // 2^53: every whole double below is exact
+
+bool check_counts(const PropagateCall& c, CallError& err) {
+  if (c.F_count < 1 || c.F_count > 4 || c.G_count != c.F_count)
+    return fail(err, "arrayCount",
+                "F and G must hold the same number of arrays, one to four; F holds %d, G %d.",
+                c.F_count, c.G_count);
+  return true;
+}
+
+bool check_shapes(const PropagateCall& c, PropagatePlan& p, CallError& err) {
+  const ArrayView& G1 = c.G[0];
+  p.N5 = extent(G1, 0);
+  if (effective_ndims(G1) != 2 || extent(G1, 1) != p.N5) {
+    char actual[120] = "";
+    append_shape(actual, sizeof actual, G1);
+    return fail(err, "shape",
+                "G{1} (the map's first derivatives) must be square, [N5, N5]; it is %s.", actual);
+  }
+  p.N4 = extent(c.F[0], 0);
+  for (int side = 0; side < 2; ++side) {
+    const char name = side == 0 ? 'F' : 'G';
+    const ArrayView* arrays = side == 0 ? c.F : c.G;
+    const std::int64_t R = side == 0 ? p.N4 : p.N5;
+    bool* packed = side == 0 ? p.F_packed : p.G_packed;
+    for (int j = 1; j <= c.F_count; ++j) {
+      const Fit fit = fit_of(arrays[j - 1], R, p.N5, j);
+      if (fit == Fit::none) return shape_error(err, name, j, arrays[j - 1], R, p.N5);
+      packed[j] = j >= 2 && fit == Fit::packed;
+    }
+  }
+  return true;
+}
+
+bool check_steps_and_keep(const PropagateCall& c, PropagatePlan& p, CallError& err) {
+  if (!whole(c.steps, 0, kLargestCount))
+    return fail(err, "steps", "steps must be a whole number from 0 to 2^53; it is %g.", c.steps);
+  p.steps = static_cast<std::int64_t>(c.steps);
+  if (!c.keep_given) {
+    p.slots = 1;
+    p.runs = p.steps;
+    return true;
+  }
+  p.slots = c.keep_count;
+  p.runs = 0;
+  for (std::int64_t m = 0; m < c.keep_count; ++m) {
+    if (!whole(c.keep[m], 0, c.steps))
+      return fail(err, "keep", "Keep(%lld) must be a whole number from 0 to steps (%lld); it is %g.",
+                  static_cast<long long>(m + 1), static_cast<long long>(p.steps), c.keep[m]);
+    p.runs = std::max(p.runs, static_cast<std::int64_t>(c.keep[m]));
+  }
+  return true;
+}
+
+bool check_order_and_outputs(const PropagateCall& c, PropagatePlan& p, CallError& err) {
+  const int order = c.order == 0 ? c.F_count : c.order;
+  if (order < 1 || order > c.F_count)
+    return fail(err, "order", "Order must be a whole number from 1 to %d (the arrays given); it is %d.",
+                c.F_count, c.order);
+  if (c.outputs > order)
+    return fail(err, "nOutput", "Order %d gives at most %d outputs; %d requested.", order, order,
+                c.outputs);
+  p.order = std::max(c.outputs, 1);
+  return true;
+}
+
+// Extents of D1..D_order; their byte counts must fit a signed 64-bit size.
+bool plan_outputs(const PropagateCall& c, PropagatePlan& p, CallError& err) {
+  for (int j = 1; j <= p.order; ++j) {
+    const Wide columns =
+        c.layout == Layout::packed ? packed_columns(p.N5, j) : full_columns(p.N5, j);
+    const Wide count = Wide{p.N4} * p.slots * columns;
+    if (count * 8 > Wide{INT64_MAX})
+      return fail(err, "outOfMemory", "Not enough memory for D%d: %lld rows, %lld slots, %s columns.",
+                  j, static_cast<long long>(p.N4), static_cast<long long>(p.slots),
+                  decimal(columns).text);
+    p.out_count[j] = static_cast<std::int64_t>(count);
+    std::int64_t* d = p.out_dims[j];
+    d[0] = p.N4;
+    d[1] = p.slots;
+    if (c.layout == Layout::packed) {
+      d[2] = static_cast<std::int64_t>(columns);
+      p.out_ndims[j] = 3;
+    } else {
+      for (int i = 0; i < j; ++i) d[2 + i] = p.N5;
+      p.out_ndims[j] = j + 2;
+    }
+  }
+  return true;
+}
+
+// ---- runs ----
+
+std::vector<std::int64_t> keep_of(const PropagateCall& c, const PropagatePlan& p) {
+  if (!c.keep_given) return {p.steps};
+  std::vector<std::int64_t> keep(static_cast<std::size_t>(p.slots));
+  for (std::int64_t m = 0; m < p.slots; ++m) keep[m] = static_cast<std::int64_t>(c.keep[m]);
+  return keep;
+}
+
+// Slot m of Dk from an order-k array [rows, ...] held in layout `packed`, converted to the
+// output's layout.
+void store_slot(int k, const double* src, bool packed, std::int64_t rows, std::int64_t n,
+                std::int64_t slots, std::int64_t m, bool out_packed, double* out) {
+  double* const slot = out + m * rows;
+  const std::int64_t stride = rows * slots;
+  if (k == 1 || packed == out_packed) {
+    const Wide columns = packed ? packed_columns(n, k) : full_columns(n, k);
+    copy_columns(src, rows, static_cast<std::int64_t>(columns), slot, stride);
+  } else if (packed) {
+    unpack_columns(src, rows, n, k, slot, stride);
+  } else {
+    pack_columns(src, rows, n, k, slot, stride);
+  }
+}
+
+// An order-k array [rows, n^k] from its packed form.
+std::vector<double> unpacked(const double* P, std::int64_t rows, std::int64_t n, int k) {
+  std::vector<double> A(static_cast<std::size_t>(rows * full_columns(n, k)));
+  unpack_columns(P, rows, n, k, A.data(), rows);
+  return A;
+}
+
+void run_exact(MomentKernelFn* kernel, const PropagateCall& c, const PropagatePlan& p,
+               const std::vector<std::int64_t>& keep, double* const D[5]) {
+  const std::int64_t N4 = p.N4, n = p.N5;
+  const int order = p.order;
+  const bool out_packed = c.layout == Layout::packed;
+  // The exact kernels read full arrays.
+  std::vector<double> given[9];
+  const double* in[9] = {};
+  for (int k = 1; k <= order; ++k) {
+    in[k] = c.F[k - 1].data;
+    in[4 + k] = c.G[k - 1].data;
+    if (p.F_packed[k]) {
+      given[k] = unpacked(in[k], N4, n, k);
+      in[k] = given[k].data();
+    }
+    if (p.G_packed[k]) {
+      given[4 + k] = unpacked(in[4 + k], n, n, k);
+      in[4 + k] = given[4 + k].data();
+    }
+  }
+  // Two states, swapped every step; the first step reads the (full) given arrays.
+  std::vector<double> state[2][5];
+  for (int k = 1; k <= order; ++k)
+    for (int s = 0; s < (p.runs > 1 ? 2 : 1); ++s)
+      state[s][k].assign(static_cast<std::size_t>(N4 * full_columns(n, k)), 0.0);
+  std::vector<std::int64_t> by_step(keep.size());
+  std::iota(by_step.begin(), by_step.end(), 0);
+  std::stable_sort(by_step.begin(), by_step.end(),
+                   [&](std::int64_t a, std::int64_t b) { return keep[a] < keep[b]; });
+  std::size_t next_kept = 0;
+  while (next_kept < by_step.size() && keep[by_step[next_kept]] == 0) ++next_kept;
+
+  const std::int64_t one = 1, none = 0, N3 = order;
+  double* out[5] = {};
+  for (std::int64_t v = 1; v <= p.runs; ++v) {
+    poll_interrupt();
+    for (int k = 1; k <= order; ++k) out[k] = state[(v - 1) % 2][k].data();
+    kernel(out[1], out[2], out[3], out[4], in[1], in[2], in[3], in[4], in[5], in[6], in[7], in[8],
+           one, none, N3, N4, n);
+    for (; next_kept < by_step.size() && keep[by_step[next_kept]] == v; ++next_kept)
+      for (int k = 1; k <= order; ++k)
+        store_slot(k, out[k], false, N4, n, p.slots, by_step[next_kept], out_packed, D[k]);
+    for (int k = 1; k <= order; ++k) in[k] = out[k];
+    if (c.progress != nullptr) c.progress(c.progress_context, static_cast<double>(v), p.runs);
+  }
+}
+
+void run_fast(const PropagateCall& c, const PropagatePlan& p, const std::vector<std::int64_t>& keep,
+              double* const D[5]) {
+  fast::SortedStateCall s;
+  s.N4 = p.N4;
+  s.n = p.N5;
+  s.order = p.order;
+  for (int k = 1; k <= p.order; ++k) {
+    s.F[k] = c.F[k - 1].data;
+    s.F_packed[k] = p.F_packed[k];
+    s.G[k] = c.G[k - 1].data;
+    s.G_packed[k] = p.G_packed[k];
+    s.D[k] = D[k];
+  }
+  s.runs = p.runs;
+  s.keep = keep.data();
+  s.slots = p.slots;
+  s.D_packed = c.layout == Layout::packed;
+  s.threads = c.threads >= 1 ? c.threads : fast::default_threads();
+  s.progress = c.progress;
+  s.progress_context = c.progress_context;
+  fast::run_sorted_state(s, fast::best_isa());
+}
+
+}  // namespace
+
+bool plan_propagate(const PropagateCall& c, PropagatePlan& p, CallError& err) {
+  p = PropagatePlan{};
+  return check_counts(c, err) && check_shapes(c, p, err) && check_steps_and_keep(c, p, err) &&
+         check_order_and_outputs(c, p, err) && plan_outputs(c, p, err);
+}
+
+void run_propagate(const PropagateCall& c, const PropagatePlan& p, double* const D[5]) {
+  const std::vector<std::int64_t> keep = keep_of(c, p);
+  if (p.N4 == 0 || p.N5 == 0) return;
+  const bool out_packed = c.layout == Layout::packed;
+  for (std::int64_t m = 0; m < p.slots; ++m)
+    if (keep[m] == 0)
+      for (int k = 1; k <= p.order; ++k)
+        store_slot(k, c.F[k - 1].data, p.F_packed[k], p.N4, p.N5, p.slots, m, out_packed, D[k]);
+  if (p.runs == 0) return;
+  if (c.method == Method::fast)
+    run_fast(c, p, keep, D);
+  else
+    run_exact(c.method == Method::current ? &current::MOMENTKERNEL : &legacy::MOMENTKERNEL, c, p,
+              keep, D);
+}
+
+}  // namespace varnholt::gateway
+
+namespace varnholt {
+
+PropagateResult propagate(const std::vector<ArrayView>& F, const std::vector<ArrayView>& G,
+                          std::int64_t steps, const PropagateOptions& options, int outputs) {
+  const std::vector<double> keep(options.keep.begin(), options.keep.end());
+  gateway::PropagateCall c;
+  c.F = F.data();
+  c.F_count = static_cast<int>(std::min<std::size_t>(F.size(), 5));
+  c.G = G.data();
+  c.G_count = static_cast<int>(std::min<std::size_t>(G.size(), 5));
+  c.steps = static_cast<double>(steps);
+  c.keep = keep.data();
+  c.keep_count = static_cast<std::int64_t>(keep.size());
+  c.keep_given = options.keep_given || !keep.empty();
+  c.order = options.order;
+  c.layout = options.layout;
+  c.method = options.method;
+  c.threads = options.threads;
+  const int order = options.order > 0 ? options.order : c.F_count;
+  c.outputs = outputs > 0 ? outputs : std::max(order, 1);
+  c.progress = options.progress;
+  c.progress_context = options.progress_context;
+
+  gateway::PropagatePlan p;
+  gateway::CallError err;
+  if (!gateway::plan_propagate(c, p, err)) throw PropagateError(err.id, err.text);
+  PropagateResult r;
+  double* D[5] = {};
+  for (int k = 1; k <= p.order; ++k) {
+    r.D[k - 1].resize(static_cast<std::size_t>(p.out_count[k]));
+    r.dims[k - 1].assign(p.out_dims[k], p.out_dims[k] + p.out_ndims[k]);
+    D[k] = r.D[k - 1].data();
+  }
+  gateway::run_propagate(c, p, D);
+  return r;
+}
+
+}  // namespace varnholt

@@ -1,0 +1,56 @@
+// The call behind varnholt_propagate, shared by the extension function and the C++ interface:
+// checking the arrays and options against each other, working out the extents, and running the
+// chosen method into outputs the caller has created.
+#pragma once
+
+#include <cstdint>
+
+#include "varnholt/propagate.hpp"
+
+namespace varnholt::gateway {
+
+struct PropagateCall {
+  const ArrayView* F = nullptr;  // F[0] = F1, ...
+  int F_count = 0;
+  const ArrayView* G = nullptr;
+  int G_count = 0;
+  double steps = 0;
+  const double* keep = nullptr;  // step counts as given; keep_given false: {steps}
+  std::int64_t keep_count = 0;
+  bool keep_given = false;
+  int order = 0;  // 0: F_count
+  Layout layout = Layout::full;
+  Method method = Method::fast;
+  int threads = 0;
+  int outputs = 1;  // outputs asked for, at least 1
+  ProgressFn* progress = nullptr;
+  void* progress_context = nullptr;
+};
+
+// Identifier and message of a call that cannot run; held on the stack.
+struct CallError {
+  char id[64] = {};
+  char text[400] = {};
+};
+
+struct PropagatePlan {
+  std::int64_t N4 = 0, N5 = 0;
+  std::int64_t steps = 0;
+  std::int64_t runs = 0;   // steps that are run: the largest kept step count
+  std::int64_t slots = 0;  // kept slots
+  int order = 1;           // highest order computed: the outputs asked for
+  bool F_packed[5] = {}, G_packed[5] = {};
+  int out_ndims[5] = {};
+  std::int64_t out_dims[5][6] = {};
+  std::int64_t out_count[5] = {};  // elements of D1..D4
+};
+
+// Checks the call and fills the plan; on a fault fills err and returns false. Allocates nothing.
+bool plan_propagate(const PropagateCall& c, PropagatePlan& p, CallError& err);
+
+// Runs a planned call into D[1..p.order], each p.out_count[k] doubles (their contents on entry
+// are not read). Throws std::bad_alloc when memory runs out and whatever the host's interrupt
+// poll throws.
+void run_propagate(const PropagateCall& c, const PropagatePlan& p, double* const D[5]);
+
+}  // namespace varnholt::gateway

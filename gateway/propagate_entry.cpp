@@ -1,0 +1,360 @@
+// varnholt_propagate(F, G, steps, Name, Value, ...) step by step: the counts, the cells F and G
+// read into views (real double arrays, no copy), steps, the options, the shared checks of
+// propagate_call, the outputs, the run. Every check comes before any output or buffer exists,
+// and errors are raised with nothing of ours on the heap (the platform's error call may leave
+// by a long jump).
+#include "gateway/propagate_entry.hpp"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "gateway/propagate_call.hpp"
+#include "gateway/symmetric_layout.hpp"
+
+namespace varnholt::gateway {
+
+namespace {
+
+[[noreturn]] void raise(const CallError& e) {
+  MEXERRMSGIDANDTXT(e.id, e.text, std::strlen(e.id), std::strlen(e.text));
+}
+
+[[noreturn]] __attribute__((format(printf, 2, 3))) void raise(const char* id, const char* format,
+                                                               ...) {
+  CallError e;
+  std::snprintf(e.id, sizeof e.id, "%s", id);
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(e.text, sizeof e.text, format, args);
+  va_end(args);
+  raise(e);
+}
+
+bool real_double(MxArray* const* a) {
+  return MXISDOUBLE(a) && !MXISCOMPLEX(a) && !MXISSPARSE(a);
+}
+
+// A real double scalar, or NaN.
+double scalar(MxArray* const* a) {
+  if (!real_double(a) || MXGETNUMBEROFELEMENTS(a) != 1) return NAN;
+  return MXGETPR(a)[0];
+}
+
+ArrayView view_of(MxArray* const* a) {
+  ArrayView v;
+  v.data = MXGETPR(a);
+  v.ndims = static_cast<int>(MXGETNUMBEROFDIMENSIONS(a));
+  v.dims = MXGETDIMENSIONS(a);
+  return v;
+}
+
+// The arrays of cell F or G (input position 1 or 2), at most four read; the count as held.
+int read_cell(MxArray* const* cell, char name, ArrayView views[4]) {
+  if (!MXISCELL(cell))
+    raise("varnholt:propagate:inputType", "%c must be a cell array {%c1, ..., %ck}.", name, name,
+          name);
+  const std::int64_t count = MXGETNUMBEROFELEMENTS(cell);
+  for (std::int64_t j = 0; j < count && j < 4; ++j) {
+    MxArray* element = MXGETCELL(cell, &j);
+    if (element == nullptr || !real_double(&element))
+      raise("varnholt:propagate:inputType", "%c{%lld} must be a real double array.", name,
+            static_cast<long long>(j + 1));
+    views[j] = view_of(&element);
+  }
+  return static_cast<int>(std::min<std::int64_t>(count, 5));
+}
+
+enum class Show { no, yes, automatic };
+
+struct Options {
+  Show progress = Show::automatic;
+};
+
+// Text of an option name or value; false when it is not text of up to size - 1 characters.
+bool text_of(MxArray* const* a, char* buffer, std::int64_t size) {
+  return MXISCHAR(a) && MXGETSTRING(a, buffer, &size) == 0;
+}
+
+bool is(const char* text, const char* word) { return strcasecmp(text, word) == 0; }
+
+void read_options(std::int64_t nrhs, MxArray* const* prhs, PropagateCall& c, Options& o) {
+  for (std::int64_t i = 3; i < nrhs; i += 2) {
+    char name[16];
+    if (!text_of(&prhs[i], name, sizeof name))
+      raise("varnholt:propagate:option",
+            "Input %lld must be an option name: Order, Keep, Layout, Method, Threads or Progress.",
+            static_cast<long long>(i + 1));
+    if (i + 1 >= nrhs)
+      raise("varnholt:propagate:option", "Option '%s' has no value.", name);
+    MxArray* const* value = &prhs[i + 1];
+    char word[16];
+    if (is(name, "Order")) {
+      const double x = scalar(value);
+      if (!(x >= 1 && x <= 4 && x == std::trunc(x)))
+        raise("varnholt:propagate:optionValue", "Order must be a whole number from 1 to 4.");
+      c.order = static_cast<int>(x);
+    } else if (is(name, "Keep")) {
+      if (!real_double(value))
+        raise("varnholt:propagate:optionValue", "Keep must be a real double array of step counts.");
+      c.keep = MXGETPR(value);
+      c.keep_count = MXGETNUMBEROFELEMENTS(value);
+      c.keep_given = true;
+    } else if (is(name, "Layout")) {
+      if (!text_of(value, word, sizeof word) || !(is(word, "full") || is(word, "packed")))
+        raise("varnholt:propagate:optionValue", "Layout must be 'full' or 'packed'.");
+      c.layout = is(word, "packed") ? Layout::packed : Layout::full;
+    } else if (is(name, "Method")) {
+      if (!text_of(value, word, sizeof word) ||
+          !(is(word, "fast") || is(word, "current") || is(word, "legacy")))
+        raise("varnholt:propagate:optionValue", "Method must be 'fast', 'current' or 'legacy'.");
+      c.method = is(word, "fast") ? Method::fast
+                 : is(word, "current") ? Method::current
+                                       : Method::legacy;
+    } else if (is(name, "Threads")) {
+      // As the fast library reads its thread count: below 1 means one per processor.
+      constexpr double kMaxThreads = 256;
+      const double x = scalar(value);
+      if (!std::isfinite(x))
+        raise("varnholt:propagate:optionValue", "Threads must be a number.");
+      c.threads = x < 1 ? 0 : static_cast<int>(std::min(std::trunc(x), kMaxThreads));
+    } else if (is(name, "Progress")) {
+      const bool logical = MXISLOGICAL(value) && MXGETNUMBEROFELEMENTS(value) == 1;
+      const double x = scalar(value);
+      if (logical)
+        o.progress = MXISLOGICALSCALARTRUE(value) ? Show::yes : Show::no;
+      else if (x == 0 || x == 1)
+        o.progress = x == 1 ? Show::yes : Show::no;
+      else if (text_of(value, word, sizeof word) && is(word, "auto"))
+        o.progress = Show::automatic;
+      else
+        raise("varnholt:propagate:optionValue", "Progress must be true, false or 'auto'.");
+    } else {
+      raise("varnholt:propagate:option",
+            "Unknown option '%s'; the options are Order, Keep, Layout, Method, Threads, Progress.",
+            name);
+    }
+  }
+}
+
+// The one-line display: steps done and time left, rewritten in place at most four times a
+// second. 'auto' shows it once a call that has run a second is expected to take three or more
+// in all, and only when a person watches.
+struct ProgressLine {
+  using Clock = std::chrono::steady_clock;
+  Show show = Show::automatic;
+  Clock::time_point start = Clock::now(), last;
+  bool shown = false;
+  int interactive = -1;  // asked when first needed
+
+  static double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+  void print(const char* format, ...) __attribute__((format(printf, 2, 3))) {
+    char text[160];
+    va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    MEXPRINTF(text, static_cast<std::size_t>(std::min<int>(std::max(n, 0), sizeof text - 1)));
+  }
+
+  void report(double done, double total) {
+    const Clock::time_point now = Clock::now();
+    const double elapsed = seconds(now - start);
+    if (show == Show::no) return;
+    if (!shown && show == Show::automatic) {
+      if (elapsed < 1.0 || done <= 0 || elapsed * total / done < 3.0) return;
+      if (interactive < 0) interactive = MEXISINTERACTIVE();
+      if (interactive == 0) return;
+    }
+    if (shown && seconds(now - last) < 0.25) return;
+    const double left = done > 0 ? elapsed * (total - done) / done : 0;
+    print("\rvarnholt_propagate: step %.0f of %.0f, about %.0f s left   ", std::floor(done),
+          total, std::ceil(left));
+    shown = true;
+    last = now;
+  }
+
+  void finish(double total) {
+    if (show == Show::yes && !shown) report(total, total);
+    if (shown)
+      print("\rvarnholt_propagate: %.0f steps in %.1f s                    \n", total,
+            seconds(Clock::now() - start));
+  }
+
+  static void callback(void* self, double done, double total) {
+    static_cast<ProgressLine*>(self)->report(done, total);
+  }
+};
+
+MxArray* create(std::int64_t ndim, const std::int64_t* dims) {
+  const std::int32_t double_class = MXCLASSIDFROMCLASSNAME("double", 6);
+  const std::int32_t real = 0;
+  return MXCREATENUMERICARRAY730(&ndim, dims, &double_class, &real);
+}
+
+// Runs body; memory it cannot have becomes the out-of-memory error, raised once its frames are
+// gone.
+template <class Body>
+void run_or_raise(const Body& body, const char* id) {
+  bool out_of_memory = false;
+  try {
+    body();
+  } catch (const std::bad_alloc&) {
+    out_of_memory = true;
+  }
+  if (out_of_memory) raise(id, "Not enough memory for the workspace of this call.");
+}
+
+// Whole number x in [lo, hi].
+bool whole(double x, double lo, double hi) {
+  return std::isfinite(x) && x == std::trunc(x) && x >= lo && x <= hi;
+}
+
+// The order j (input position k) of the layout helpers: a whole number from 1 to 4.
+int read_order(const char* function, MxArray* const* a, int k) {
+  const double j = scalar(a);
+  if (!whole(j, 1, 4))
+    raise("varnholt:layout:order", "%s: input %d (the order j) must be a whole number from 1 to 4.",
+          function, k);
+  return static_cast<int>(j);
+}
+
+}  // namespace
+
+void propagate_mexfunction(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs,
+                           MxArray* const* prhs) {
+  if (nrhs < 3 || nrhs % 2 == 0)
+    raise("varnholt:propagate:nInput",
+          "Call as varnholt_propagate(F, G, steps, Name, Value, ...): three inputs and pairs.");
+  if (nlhs > 4) raise("varnholt:propagate:nOutput", "At most four outputs.");
+
+  ArrayView F[4], G[4];
+  PropagateCall c;
+  c.F_count = read_cell(&prhs[0], 'F', F);
+  c.G_count = read_cell(&prhs[1], 'G', G);
+  c.F = F;
+  c.G = G;
+  c.steps = scalar(&prhs[2]);
+  Options o;
+  read_options(nrhs, prhs, c, o);
+  c.outputs = nlhs < 1 ? 1 : static_cast<int>(nlhs);
+
+  PropagatePlan p;
+  CallError err;
+  if (!plan_propagate(c, p, err)) raise(err);
+
+  MxArray* out[5] = {};
+  double* D[5] = {};
+  for (int k = 1; k <= p.order; ++k) {
+    out[k] = create(p.out_ndims[k], p.out_dims[k]);
+    D[k] = MXGETPR(&out[k]);
+  }
+  ProgressLine progress;
+  progress.show = o.progress;
+  c.progress = &ProgressLine::callback;
+  c.progress_context = &progress;
+  run_or_raise([&] { run_propagate(c, p, D); }, "varnholt:propagate:outOfMemory");
+  progress.finish(static_cast<double>(p.runs));
+  for (int k = 1; k <= p.order; ++k) plhs[k - 1] = out[k];
+}
+
+// T = varnholt_tuples(N5, j)
+void tuples_mexfunction(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs,
+                        MxArray* const* prhs) {
+  if (nrhs != 2) raise("varnholt:layout:nInput", "Call as T = varnholt_tuples(N5, j).");
+  if (nlhs > 1) raise("varnholt:layout:nOutput", "One output.");
+  const double n = scalar(&prhs[0]);
+  if (!whole(n, 0, 1e9))
+    raise("varnholt:layout:size", "varnholt_tuples: N5 must be a whole number from 0 on.");
+  const int j = read_order("varnholt_tuples", &prhs[1], 2);
+  const std::int64_t count = sorted_tuple_count(static_cast<std::int64_t>(n), j);
+  if (count > (INT64_MAX / 8) / j)
+    raise("varnholt:layout:outOfMemory", "varnholt_tuples: too many tuples.");
+  const std::int64_t dims[2] = {count, j};
+  MxArray* T = create(2, dims);
+  sorted_tuples(static_cast<std::int64_t>(n), j, MXGETPR(&T));
+  plhs[0] = T;
+}
+
+// P = varnholt_pack(A, j): A [R..., N5, ..., N5] (j trailing extents) or [R, N5^j].
+void pack_mexfunction(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs,
+                      MxArray* const* prhs) {
+  if (nrhs != 2) raise("varnholt:layout:nInput", "Call as P = varnholt_pack(A, j).");
+  if (nlhs > 1) raise("varnholt:layout:nOutput", "One output.");
+  if (!real_double(&prhs[0]))
+    raise("varnholt:layout:inputType", "varnholt_pack: A must be a real double array.");
+  const int j = read_order("varnholt_pack", &prhs[1], 2);
+  const ArrayView a = view_of(&prhs[0]);
+  std::int64_t lead_dims = a.ndims - j, n = -1;
+  if (a.ndims == 2 && j >= 2) {
+    // [R, N5^j]: N5 is the whole j-th root of the columns.
+    lead_dims = 1;
+    const auto root = static_cast<std::int64_t>(std::llround(std::pow(double(a.dims[1]), 1.0 / j)));
+    for (std::int64_t r = std::max<std::int64_t>(root - 1, 0); r <= root + 1; ++r) {
+      std::int64_t p = 1;
+      for (int i = 0; i < j; ++i) p *= r;
+      if (p == a.dims[1]) n = r;
+    }
+  } else if (lead_dims >= 1) {
+    n = a.dims[a.ndims - 1];
+    for (int i = 0; i < j; ++i)
+      if (a.dims[a.ndims - 1 - i] != n) n = -1;
+  }
+  if (n < 0)
+    raise("varnholt:layout:shape",
+          "varnholt_pack: A must be [R, N5^%d] or [R, N5, ..., N5] with %d trailing N5.", j, j);
+  std::int64_t rows = 1, dims[8];
+  for (std::int64_t i = 0; i < lead_dims; ++i) {
+    rows *= a.dims[i];
+    dims[i] = a.dims[i];
+  }
+  dims[lead_dims] = sorted_tuple_count(n, j);
+  MxArray* P = create(lead_dims + 1, dims);
+  pack_symmetric(a.data, rows, n, j, MXGETPR(&P));
+  plhs[0] = P;
+}
+
+// A = varnholt_unpack(P, N5, j): P [R..., C(N5+j-1, j)] to [R..., N5, ..., N5].
+void unpack_mexfunction(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs,
+                        MxArray* const* prhs) {
+  if (nrhs != 3) raise("varnholt:layout:nInput", "Call as A = varnholt_unpack(P, N5, j).");
+  if (nlhs > 1) raise("varnholt:layout:nOutput", "One output.");
+  if (!real_double(&prhs[0]))
+    raise("varnholt:layout:inputType", "varnholt_unpack: P must be a real double array.");
+  const double nd = scalar(&prhs[1]);
+  if (!whole(nd, 0, 1e9))
+    raise("varnholt:layout:size", "varnholt_unpack: N5 must be a whole number from 0 on.");
+  const int j = read_order("varnholt_unpack", &prhs[2], 3);
+  const auto n = static_cast<std::int64_t>(nd);
+  const ArrayView p = view_of(&prhs[0]);
+  const std::int64_t columns = sorted_tuple_count(n, j);
+  if (p.ndims > 6 || p.dims[p.ndims - 1] != columns)
+    raise("varnholt:layout:shape",
+          "varnholt_unpack: the last extent of P must be C(N5+%d-1, %d) = %lld; it is %lld.", j, j,
+          static_cast<long long>(columns), static_cast<long long>(p.dims[p.ndims - 1]));
+  std::int64_t rows = 1, dims[10];
+  const int lead_dims = p.ndims - 1;
+  for (int i = 0; i < lead_dims; ++i) {
+    rows *= p.dims[i];
+    dims[i] = p.dims[i];
+  }
+  __int128 total = rows;
+  for (int i = 0; i < j; ++i) {
+    dims[lead_dims + i] = n;
+    total *= n;
+  }
+  if (total * 8 > __int128{INT64_MAX})
+    raise("varnholt:layout:outOfMemory", "varnholt_unpack: the full array does not fit in memory.");
+  MxArray* A = create(lead_dims + j, dims);
+  unpack_symmetric(p.data, rows, n, j, MXGETPR(&A));
+  plhs[0] = A;
+}
+
+}  // namespace varnholt::gateway

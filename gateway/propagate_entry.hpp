@@ -1,0 +1,19 @@
+// Entries of the functions that read their sizes from the arrays: varnholt_propagate and the
+// layout helpers varnholt_tuples, varnholt_pack, varnholt_unpack. Errors are raised through
+// MEXERRMSGIDANDTXT and do not return.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/mex_api.hpp"
+
+namespace varnholt::gateway {
+
+using EntryFn = void(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs, MxArray* const* prhs);
+
+EntryFn propagate_mexfunction;
+EntryFn tuples_mexfunction;
+EntryFn pack_mexfunction;
+EntryFn unpack_mexfunction;
+
+}  // namespace varnholt::gateway

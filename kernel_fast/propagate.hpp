@@ -1,0 +1,45 @@
+// Entry of the fast kernel that keeps its state in sorted-tuple (packed) form from the inputs to
+// the outputs: inputs and outputs in either layout, only the chosen steps stored.
+//
+// Layouts of an order-k array with `lead` rows:
+//   full    [lead, n^k], column i1 + i2*n + ... + ik*n^(k-1) (zero-based, i1 fastest); only the
+//           column of the arrangement with i1 <= ... <= ik is read;
+//   packed  [lead, C(n+k-1, k)], column r the sorted tuple of rank r (tuples.hpp: lexicographic,
+//           first index slowest).
+// Outputs D[k] are [N4, slots, columns]: element (t, m, c) at t + m*N4 + c*N4*slots, slot m the
+// state after keep[m] steps. Slots with keep[m] == 0 are not written here.
+//
+// Every row runs exactly the operations of run_kernel (driver.hpp), in the same order, so a slot
+// holds the bits of the thirteen-input call's slot after as many steps.
+#pragma once
+
+#include <cstdint>
+
+#include "kernel_fast/block_product.hpp"
+
+namespace varnholt::fast {
+
+struct SortedStateCall {
+  std::int64_t N4 = 0, n = 0;
+  int order = 1;  // highest order computed, 1..4
+  const double* F[5] = {};  // F[k]: the rows' order-k array, [N4, ...]
+  bool F_packed[5] = {};
+  const double* G[5] = {};  // G[1]: [n, n]; G[k]: [n, ...]
+  bool G_packed[5] = {};
+  std::int64_t runs = 0;  // steps to run: the largest entry of keep
+  const std::int64_t* keep = nullptr;
+  std::int64_t slots = 0;   // entries of keep
+  double* D[5] = {};        // D[k] for the orders stored, null for the others
+  bool D_packed = false;
+  int threads = 1;
+  // Called on the calling thread after each step of its own rows: steps done so far over all
+  // rows (fractional) of `runs`.
+  void (*progress)(void* context, double done, double total) = nullptr;
+  void* progress_context = nullptr;
+};
+
+// Throws std::bad_alloc when workspace cannot be had and whatever the host's interrupt poll
+// throws; the outputs are then partly written.
+void run_sorted_state(const SortedStateCall& c, Isa isa);
+
+}  // namespace varnholt::fast

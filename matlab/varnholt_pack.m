@@ -1,0 +1,1 @@
+%VARNHOLT_PACK  placeholder
