@@ -166,6 +166,11 @@ bool check_shapes(const PropagateCall& c, PropagatePlan& p, CallError& err) {
   return true;
 }
 
+// Entry m of Keep; integers beyond 2^53 stay beyond it.
+double kept_step(const PropagateCall& c, std::int64_t m) {
+  return c.keep_counts != nullptr ? static_cast<double>(c.keep_counts[m]) : c.keep[m];
+}
+
 bool check_steps_and_keep(const PropagateCall& c, PropagatePlan& p, CallError& err) {
   if (!whole(c.steps, 0, kLargestCount))
     return fail(err, "steps", "steps must be a whole number from 0 to 2^53; it is %g.", c.steps);
@@ -178,10 +183,11 @@ bool check_steps_and_keep(const PropagateCall& c, PropagatePlan& p, CallError& e
   p.slots = c.keep_count;
   p.runs = 0;
   for (std::int64_t m = 0; m < c.keep_count; ++m) {
-    if (!whole(c.keep[m], 0, c.steps))
+    const double v = kept_step(c, m);
+    if (!whole(v, 0, c.steps))
       return fail(err, "keep", "Keep(%lld) must be a whole number from 0 to steps (%lld); it is %g.",
-                  static_cast<long long>(m + 1), static_cast<long long>(p.steps), c.keep[m]);
-    p.runs = std::max(p.runs, static_cast<std::int64_t>(c.keep[m]));
+                  static_cast<long long>(m + 1), static_cast<long long>(p.steps), v);
+    p.runs = std::max(p.runs, static_cast<std::int64_t>(v));
   }
   return true;
 }
@@ -228,7 +234,7 @@ bool plan_outputs(const PropagateCall& c, PropagatePlan& p, CallError& err) {
 std::vector<std::int64_t> keep_of(const PropagateCall& c, const PropagatePlan& p) {
   if (!c.keep_given) return {p.steps};
   std::vector<std::int64_t> keep(static_cast<std::size_t>(p.slots));
-  for (std::int64_t m = 0; m < p.slots; ++m) keep[m] = static_cast<std::int64_t>(c.keep[m]);
+  for (std::int64_t m = 0; m < p.slots; ++m) keep[m] = static_cast<std::int64_t>(kept_step(c, m));
   return keep;
 }
 
@@ -355,16 +361,15 @@ namespace varnholt {
 
 PropagateResult propagate(const std::vector<ArrayView>& F, const std::vector<ArrayView>& G,
                           std::int64_t steps, const PropagateOptions& options, int outputs) {
-  const std::vector<double> keep(options.keep.begin(), options.keep.end());
   gateway::PropagateCall c;
   c.F = F.data();
   c.F_count = static_cast<int>(std::min<std::size_t>(F.size(), 5));
   c.G = G.data();
   c.G_count = static_cast<int>(std::min<std::size_t>(G.size(), 5));
   c.steps = static_cast<double>(steps);
-  c.keep = keep.data();
-  c.keep_count = static_cast<std::int64_t>(keep.size());
-  c.keep_given = options.keep_given || !keep.empty();
+  c.keep_counts = options.keep.data();
+  c.keep_count = static_cast<std::int64_t>(options.keep.size());
+  c.keep_given = options.keep_given || !options.keep.empty();
   c.order = options.order;
   c.layout = options.layout;
   c.method = options.method;

@@ -16,6 +16,7 @@ struct PropagateCall {
   int G_count = 0;
   double steps = 0;
   const double* keep = nullptr;  // step counts as given; keep_given false: {steps}
+  const std::int64_t* keep_counts = nullptr;  // the same as integers, read instead when set
   std::int64_t keep_count = 0;
   bool keep_given = false;
   int order = 0;  // 0: F_count

@@ -217,12 +217,11 @@ bool whole(double x, double lo, double hi) {
   return std::isfinite(x) && x == std::trunc(x) && x >= lo && x <= hi;
 }
 
-// The order j (input position k) of the layout helpers: a whole number from 1 to 4.
-int read_order(const char* function, MxArray* const* a, int k) {
+// The order j (input position k) of the layout functions: a whole number from 1 to 4.
+int read_order(MxArray* const* a, int k) {
   const double j = scalar(a);
   if (!whole(j, 1, 4))
-    raise("varnholt:layout:order", "%s: input %d (the order j) must be a whole number from 1 to 4.",
-          function, k);
+    raise("varnholt:layout:order", "Input %d (the order j) must be a whole number from 1 to 4.", k);
   return static_cast<int>(j);
 }
 
@@ -272,11 +271,11 @@ void tuples_mexfunction(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs,
   if (nlhs > 1) raise("varnholt:layout:nOutput", "One output.");
   const double n = scalar(&prhs[0]);
   if (!whole(n, 0, 1e9))
-    raise("varnholt:layout:size", "varnholt_tuples: N5 must be a whole number from 0 on.");
-  const int j = read_order("varnholt_tuples", &prhs[1], 2);
+    raise("varnholt:layout:size", "N5 must be a whole number from 0 on.");
+  const int j = read_order(&prhs[1], 2);
   const std::int64_t count = sorted_tuple_count(static_cast<std::int64_t>(n), j);
   if (count > (INT64_MAX / 8) / j)
-    raise("varnholt:layout:outOfMemory", "varnholt_tuples: too many tuples.");
+    raise("varnholt:layout:outOfMemory", "Too many tuples.");
   const std::int64_t dims[2] = {count, j};
   MxArray* T = create(2, dims);
   sorted_tuples(static_cast<std::int64_t>(n), j, MXGETPR(&T));
@@ -289,8 +288,8 @@ void pack_mexfunction(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs,
   if (nrhs != 2) raise("varnholt:layout:nInput", "Call as P = varnholt_pack(A, j).");
   if (nlhs > 1) raise("varnholt:layout:nOutput", "One output.");
   if (!real_double(&prhs[0]))
-    raise("varnholt:layout:inputType", "varnholt_pack: A must be a real double array.");
-  const int j = read_order("varnholt_pack", &prhs[1], 2);
+    raise("varnholt:layout:inputType", "A must be a real double array.");
+  const int j = read_order(&prhs[1], 2);
   const ArrayView a = view_of(&prhs[0]);
   std::int64_t lead_dims = a.ndims - j, n = -1;
   if (a.ndims == 2 && j >= 2) {
@@ -309,7 +308,7 @@ void pack_mexfunction(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs,
   }
   if (n < 0)
     raise("varnholt:layout:shape",
-          "varnholt_pack: A must be [R, N5^%d] or [R, N5, ..., N5] with %d trailing N5.", j, j);
+          "A must be [R, N5^%d] or [R, N5, ..., N5] with %d trailing N5.", j, j);
   std::int64_t rows = 1, dims[8];
   for (std::int64_t i = 0; i < lead_dims; ++i) {
     rows *= a.dims[i];
@@ -327,17 +326,17 @@ void unpack_mexfunction(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs,
   if (nrhs != 3) raise("varnholt:layout:nInput", "Call as A = varnholt_unpack(P, N5, j).");
   if (nlhs > 1) raise("varnholt:layout:nOutput", "One output.");
   if (!real_double(&prhs[0]))
-    raise("varnholt:layout:inputType", "varnholt_unpack: P must be a real double array.");
+    raise("varnholt:layout:inputType", "P must be a real double array.");
   const double nd = scalar(&prhs[1]);
   if (!whole(nd, 0, 1e9))
-    raise("varnholt:layout:size", "varnholt_unpack: N5 must be a whole number from 0 on.");
-  const int j = read_order("varnholt_unpack", &prhs[2], 3);
+    raise("varnholt:layout:size", "N5 must be a whole number from 0 on.");
+  const int j = read_order(&prhs[2], 3);
   const auto n = static_cast<std::int64_t>(nd);
   const ArrayView p = view_of(&prhs[0]);
   const std::int64_t columns = sorted_tuple_count(n, j);
   if (p.ndims > 6 || p.dims[p.ndims - 1] != columns)
     raise("varnholt:layout:shape",
-          "varnholt_unpack: the last extent of P must be C(N5+%d-1, %d) = %lld; it is %lld.", j, j,
+          "The last extent of P must be C(N5+%d-1, %d) = %lld; it is %lld.", j, j,
           static_cast<long long>(columns), static_cast<long long>(p.dims[p.ndims - 1]));
   std::int64_t rows = 1, dims[10];
   const int lead_dims = p.ndims - 1;
@@ -351,7 +350,7 @@ void unpack_mexfunction(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs,
     total *= n;
   }
   if (total * 8 > __int128{INT64_MAX})
-    raise("varnholt:layout:outOfMemory", "varnholt_unpack: the full array does not fit in memory.");
+    raise("varnholt:layout:outOfMemory", "The full array does not fit in memory.");
   MxArray* A = create(lead_dims + j, dims);
   unpack_symmetric(p.data, rows, n, j, MXGETPR(&A));
   plhs[0] = A;
