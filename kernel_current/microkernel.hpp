@@ -30,7 +30,6 @@ struct TileKernels {
   // Lanes across columns (for few rows): R rows x 4*V columns, the columns in the vector lanes.
   TileFn cols_1x8;
   TileFn cols_1x16;
-  TileFn cols_1x32;
   TileFn cols_2x24;
   TileFn cols_4x12;
   // One row, 16 columns, with the weight formed in the tile: over steps f < len,
@@ -78,6 +77,9 @@ struct TileKernels {
                  const double* p, double* out);
   void (*quad_table)(std::int64_t n5, const double* u, const double* v, double* out);
 };
+
+// Widest column panel (NR) of any tile shape: cols_2x24.
+constexpr int kMaxPanelColumns = 24;
 
 // Tuples per lane group of the one-row kernels.
 constexpr int kLanes = 16;

@@ -119,7 +119,7 @@ void scaled_1x16(std::int64_t len, const double* hi, const double* lo, const dou
 // elements, a multiple of the vector length, so whole groups of four rows run in vectors and
 // only the last rows, element by element.
 void scale_rows(std::int64_t nrows, int nr, const double* hi, const double* lo, double* out) {
-  double pattern[4 * kMaxPanelWidth];
+  double pattern[4 * kMaxPanelColumns];
   spread(nr, hi, pattern);
   const std::int64_t block = 4 * nr;
   const std::int64_t full = (nrows / 4) * block;
@@ -135,7 +135,7 @@ void scale_rows(std::int64_t nrows, int nr, const double* hi, const double* lo, 
 void sum_of_four(std::int64_t nrows, int nr, const double* hi1, const double* hi2,
                  const double* lo1, const double* lo2, const double* lo3, const double* lo4,
                  double* out) {
-  double p1[4 * kMaxPanelWidth], p2[4 * kMaxPanelWidth];
+  double p1[4 * kMaxPanelColumns], p2[4 * kMaxPanelColumns];
   spread(nr, hi1, p1);
   spread(nr, hi2, p2);
   const std::int64_t block = 4 * nr;
@@ -318,10 +318,10 @@ void quad_table(std::int64_t n5, const double* u, const double* v, double* out) 
 }  // namespace
 
 const TileKernels& avx2_tile_kernels() {
-  static const TileKernels k = {rows_8x6,        cols_tile<1, 2>, cols_tile<1, 4>, cols_tile<1, 8>,
-                                cols_tile<2, 6>, cols_tile<4, 3>, scaled_1x16,     scale_rows,
-                                sum_of_four,     pair_table,      pair_dot2,       pair_dot3,
-                                dot16,           kron16,          four16,          quad_table};
+  static const TileKernels k = {rows_8x6,    cols_tile<1, 2>, cols_tile<1, 4>, cols_tile<2, 6>,
+                                cols_tile<4, 3>, scaled_1x16, scale_rows,  sum_of_four,
+                                pair_table,  pair_dot2,   pair_dot3,   dot16,
+                                kron16,      four16,      quad_table};
   return k;
 }
 

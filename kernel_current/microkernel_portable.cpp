@@ -121,9 +121,9 @@ void four16(std::int64_t nhi, std::int64_t nlo, const double* h1, const double* 
 
 const TileKernels& portable_tile_kernels() {
   static const TileKernels k = {
-      tile<8, 6>,  tile<1, 8>,      tile<1, 16>,      tile<1, 32>, tile<2, 24>, tile<4, 12>,
-      scaled_1x16, scale_rows_loop, sum_of_four_loop, pair_table,  pair_dot2,   pair_dot3,
-      dot16,       kron16,          four16,           quad_table};
+      tile<8, 6>, tile<1, 8>,  tile<1, 16>,     tile<2, 24>,      tile<4, 12>, scaled_1x16,
+      scale_rows_loop, sum_of_four_loop, pair_table, pair_dot2, pair_dot3, dot16,
+      kron16,     four16,      quad_table};
   return k;
 }
 

@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
+#include "kernel_current/microkernel.hpp"
+
 namespace varnholt::current {
 namespace {
-
-constexpr int kMaxPanelWidth = 32;
 
 inline void spread(int nr, const double* hi, double* pattern) {
   for (int r = 0; r < 4; ++r)
@@ -18,7 +18,7 @@ inline void spread(int nr, const double* hi, double* pattern) {
 
 inline void scale_rows_loop(std::int64_t nrows, int nr, const double* hi, const double* lo,
                             double* out) {
-  double pattern[4 * kMaxPanelWidth];
+  double pattern[4 * kMaxPanelColumns];
   spread(nr, hi, pattern);
   const std::int64_t block = 4 * nr;
   std::int64_t m = 0;
@@ -33,7 +33,7 @@ inline void scale_rows_loop(std::int64_t nrows, int nr, const double* hi, const 
 inline void sum_of_four_loop(std::int64_t nrows, int nr, const double* hi1, const double* hi2,
                              const double* lo1, const double* lo2, const double* lo3,
                              const double* lo4, double* out) {
-  double p1[4 * kMaxPanelWidth], p2[4 * kMaxPanelWidth];
+  double p1[4 * kMaxPanelColumns], p2[4 * kMaxPanelColumns];
   spread(nr, hi1, p1);
   spread(nr, hi2, p2);
   const std::int64_t block = 4 * nr;

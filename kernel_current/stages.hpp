@@ -79,9 +79,6 @@ void gather_lanes(std::int64_t len, double* dst, Column column) {
 // arrangements of its index values.
 void fill_arrangements(const Extents& e, std::int64_t v, int k, double* OUT);
 
-// Widest column panel of any tile shape.
-constexpr int kMaxPanelColumns = 32;
-
 // Tables of one micro-column, [index][NR] with the NR columns contiguous: over pairs (a, b)
 // (index a + b*N5), dst[(b*N5 + a)*NR + n] = value(n, b, a); over one index,
 // dst[m*NR + n] = value(n, m).
