@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "kernel_current/stage_layouts.hpp"
 #include "kernel_current/stages.hpp"
 
 namespace varnholt::current {
@@ -19,8 +20,10 @@ void order_one_stage(const StageContext& sc, std::int64_t v, double* OUT1) {
   const int NR = plan.shape.NR;
   const std::int64_t TB = block_columns(plan, stage_need(e, plan, 1), sc.scratch_budget);
   const ProductScratch ps = carve_product_scratch(plan, sc.w.arena.get());
-  double* const WX = sc.w.arena.get() + product_scratch_size(plan);
-  double* const C = WX + TB * N5;
+  Carver carver(sc.w.arena.get() + product_scratch_size(plan), TB);
+  const OrderOneArrays s(carver, e, ldc);
+  double* const WX = s.WX;
+  double* const C = s.C;
 
   for (std::int64_t j0 = 0; j0 < N5; j0 += TB) {
     const std::int64_t nj = std::min(TB, N5 - j0);
@@ -47,10 +50,9 @@ void order_two_stage(const StageContext& sc, std::int64_t v, double* OUT2) {
   const StageNeed need = stage_need(e, plan, 2);
   const std::int64_t TB = block_columns(plan, need, sc.scratch_budget);
   const ProductScratch ps = carve_product_scratch(plan, sc.w.arena.get());
-  double* const WQ = sc.w.arena.get() + product_scratch_size(plan);  // kron(x[a], x[c])
-  double* const WL = WQ + TB * P2;                                   // S[a,c]
-  double* const CQ = WL + TB * N5;
-  double* const CL = CQ + TB * ldc;
+  Carver carver(sc.w.arena.get() + product_scratch_size(plan), TB);
+  const OrderTwoArrays s(carver, e, ldc);
+  double *const WQ = s.WQ, *const WL = s.WL, *const CQ = s.CQ, *const CL = s.CL;
 
   std::vector<std::int64_t> pairs;  // (a, c), a <= c, as a + c*N5
   for (std::int64_t a = 0; a < N5; ++a)

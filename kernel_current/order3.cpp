@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "kernel_current/stage_layouts.hpp"
 #include "kernel_current/stages.hpp"
 
 namespace varnholt::current {
@@ -26,13 +27,10 @@ void order_three_stage(const StageContext& sc, std::int64_t v, double* OUT3) {
   const int NR = plan.shape.NR;
   const std::int64_t TB = block_columns(plan, stage_need(e, plan, 3), sc.scratch_budget);
   const ProductScratch ps = carve_product_scratch(plan, sc.w.arena.get());
-  double* const RP = sc.w.arena.get() + product_scratch_size(plan);  // kron(x[j], x[k])
-  double* const XI = RP + TB * P2;                                   // x[i]
-  double* const WQ = XI + TB * N5;                                   // QUADTERM3 weight
-  double* const WL = WQ + TB * P2;                                   // T[i,j,k]
-  double* const C3 = WL + TB * N5;
-  double* const CQ = C3 + TB * ldc;
-  double* const CL = CQ + TB * ldc;
+  Carver carver(sc.w.arena.get() + product_scratch_size(plan), TB);
+  const OrderThreeArrays s(carver, e, ldc);
+  double *const RP = s.RP, *const XI = s.XI, *const WQ = s.WQ, *const WL = s.WL;
+  double *const C3 = s.C3, *const CQ = s.CQ, *const CL = s.CL;
   const double* const IN5 = sc.g.IN5;
   auto x = [&](std::int64_t a) { return IN5 + a * N5; };
   auto S = [&](std::int64_t a, std::int64_t b) { return sc.g.IN6 + a * N5 + b * P2; };

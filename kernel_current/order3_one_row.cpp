@@ -9,6 +9,7 @@
 #include <array>
 #include <vector>
 
+#include "kernel_current/stage_layouts.hpp"
 #include "kernel_current/stages.hpp"
 #include "varnholt/interrupt.hpp"
 
@@ -18,16 +19,10 @@ void order_three_one_row(const StageContext& sc, std::int64_t v, double* OUT3) {
   const Extents& e = sc.e;
   const TileKernels& K = tile_kernels(sc.isa);
   const std::int64_t N5 = e.N5, P2 = e.pow[2];
-  double* p = sc.w.arena.get();
-  auto carve = [&](std::int64_t n) {
-    double* t = p;
-    p += n * kLanes;
-    return t;
-  };
-  double *XI = carve(N5), *XJ = carve(N5), *XK = carve(N5);
-  double *SIJ = carve(N5), *SJK = carve(N5), *SIK = carve(N5), *TIJK = carve(N5);
-  double* const RP = carve(P2);
-  double* const acc = carve(3);
+  Carver carver(sc.w.arena.get(), kLanes);
+  const OrderThreeOneRowArrays s(carver, e);
+  double *XI = s.XI, *XJ = s.XJ, *XK = s.XK, *SIJ = s.SIJ, *SJK = s.SJK, *SIK = s.SIK;
+  double *TIJK = s.TIJK, *const RP = s.RP, *const acc = s.acc;
 
   const double* const IN5 = sc.g.IN5;
   auto x = [&](std::int64_t a) { return IN5 + a * N5; };

@@ -26,6 +26,7 @@
 #include <array>
 #include <vector>
 
+#include "kernel_current/stage_layouts.hpp"
 #include "kernel_current/stages.hpp"
 
 namespace varnholt::current {
@@ -80,19 +81,13 @@ void order_four_stage(const StageContext& sc, std::int64_t v, double* OUT4) {
   const int NR = plan.shape.NR;
   const std::int64_t TB = block_columns(plan, stage_need(e, plan, 4), sc.scratch_budget);
   const ProductScratch ps = carve_product_scratch(plan, sc.w.arena.get());
-  double* p = sc.w.arena.get() + product_scratch_size(plan);
-  auto carve = [&](std::int64_t n) {
-    double* t = p;
-    p += n;
-    return t;
-  };
-  double *LP = carve(TB * P2), *RP = carve(TB * P2), *PIK = carve(TB * P2);
-  double *PA = carve(TB * P2), *PB = carve(TB * P2), *PC = carve(TB * P2), *PD = carve(TB * P2);
-  double *XL = carve(TB * N5), *SLK = carve(TB * N5), *SLJ = carve(TB * N5), *SLI = carve(TB * N5);
-  double *WC = carve(TB * P2), *WE = carve(TB * P2), *WG = carve(TB * P2), *WU = carve(TB * N5);
-  double *CA = carve(TB * ldc), *CB = carve(TB * ldc), *CC = carve(TB * ldc);
-  double *CD = carve(TB * ldc), *CE = carve(TB * ldc), *CF = carve(TB * ldc);
-  double *CG = carve(TB * ldc), *CL = carve(TB * ldc);
+  Carver carver(sc.w.arena.get() + product_scratch_size(plan), TB);
+  const OrderFourArrays s(carver, e, ldc);
+  double *LP = s.LP, *RP = s.RP, *PIK = s.PIK, *PA = s.PA, *PB = s.PB, *PC = s.PC, *PD = s.PD;
+  double *XL = s.XL, *SLK = s.SLK, *SLJ = s.SLJ, *SLI = s.SLI;
+  double *WC = s.WC, *WE = s.WE, *WG = s.WG, *WU = s.WU;
+  double *CA = s.CA, *CB = s.CB, *CC = s.CC, *CD = s.CD, *CE = s.CE, *CF = s.CF, *CG = s.CG,
+         *CL = s.CL;
 
   const double* const IN5 = sc.g.IN5;
   auto x = [&](std::int64_t a) { return IN5 + a * N5; };

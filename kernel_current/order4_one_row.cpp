@@ -15,48 +15,23 @@
 #include <array>
 #include <vector>
 
+#include "kernel_current/stage_layouts.hpp"
 #include "kernel_current/stages.hpp"
 #include "varnholt/interrupt.hpp"
 
 namespace varnholt::current {
 
-namespace {
-
-constexpr int kSingles = 15;    // x, S, T and U columns of the tuple
-constexpr int kPairs = 7;       // LP, RP, PIK, PA, PB, PC, PD
-constexpr int kTerms = 8;       // ACC4A..ACC4G, LINTERM4
-constexpr int kQuadTables = 4;  // PA..PD, in quad layout
-
-}  // namespace
-
-// Also covers the one-row order three (7 single-index tables, one pair table, 3 terms).
-std::int64_t one_row_scratch(const Extents& e) {
-  return (kSingles * e.N5 + kPairs * e.pow[2] + kTerms) * kLanes + kQuadTables * 4 * kQuadPad;
-}
-
 void order_four_one_row(const StageContext& sc, std::int64_t v, double* OUT4) {
   const Extents& e = sc.e;
   const TileKernels& K = tile_kernels(sc.isa);
   const std::int64_t N5 = e.N5, P2 = e.pow[2], P3 = e.pow[3];
-  double* p = sc.w.arena.get();
-  auto carve = [&](std::int64_t n) {
-    double* t = p;
-    p += n * kLanes;
-    return t;
-  };
-  double *XL = carve(N5), *XI = carve(N5), *XJ = carve(N5), *XK = carve(N5);
-  double *SLK = carve(N5), *SIJ = carve(N5), *SLJ = carve(N5), *SIK = carve(N5);
-  double *SLI = carve(N5), *SJK = carve(N5);
-  double *TIJK = carve(N5), *TLJK = carve(N5), *TLIJ = carve(N5), *TLIK = carve(N5);
-  double* U = carve(N5);
-  double *LP = carve(P2), *RP = carve(P2), *PIK = carve(P2);
-  auto carve_quads = [&] {
-    double* t = p;
-    p += 4 * quad_stride(P2);
-    return t;
-  };
-  double *PA = carve_quads(), *PB = carve_quads(), *PC = carve_quads(), *PD = carve_quads();
-  double* const acc = carve(kTerms);
+  Carver carver(sc.w.arena.get(), kLanes);
+  const OrderFourOneRowArrays s(carver, e);
+  double *XL = s.XL, *XI = s.XI, *XJ = s.XJ, *XK = s.XK;
+  double *SLK = s.SLK, *SIJ = s.SIJ, *SLJ = s.SLJ, *SIK = s.SIK, *SLI = s.SLI, *SJK = s.SJK;
+  double *TIJK = s.TIJK, *TLJK = s.TLJK, *TLIJ = s.TLIJ, *TLIK = s.TLIK, *U = s.U;
+  double *LP = s.LP, *RP = s.RP, *PIK = s.PIK, *PA = s.PA, *PB = s.PB, *PC = s.PC, *PD = s.PD;
+  double* const acc = s.acc;
 
   const double* const IN5 = sc.g.IN5;
   auto x = [&](std::int64_t a) { return IN5 + a * N5; };
@@ -128,7 +103,7 @@ void order_four_one_row(const StageContext& sc, std::int64_t v, double* OUT4) {
     K.dot16(N5, U, PREV1, acc + 7 * kLanes);
     for (int n = 0; n < live; ++n) {
       double sum = acc[n];
-      for (int term = 1; term < kTerms; ++term)
+      for (int term = 1; term < OrderFourOneRowArrays::kTerms; ++term)
         sum = sum + acc[term * kLanes + n];
       OUT4[e.out_offset(v, l[n] + i[n] * N5 + j[n] * P2 + k[n] * P3)] = sum;
     }

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "kernel_current/stage_layouts.hpp"
 #include "kernel_current/stages.hpp"
 
 namespace varnholt::current {
@@ -14,17 +15,23 @@ bool runs_direct(const Extents& e, Route route) {
 }
 
 StageNeed stage_need(const Extents& e, const ProductPlan& plan, int order) {
-  const std::int64_t N5 = e.N5, P2 = e.pow[2], ldc = plan.ldc;
+  const std::int64_t N5 = e.N5, ldc = plan.ldc;
   switch (order) {
     case 1:
-      return {N5, N5 + ldc};
+      return {N5, layout_doubles<OrderOneArrays>(1, e, ldc)};
     case 2:
-      return {N5 * (N5 + 1) / 2, P2 + N5 + 2 * ldc};
+      return {N5 * (N5 + 1) / 2, layout_doubles<OrderTwoArrays>(1, e, ldc)};
     case 3:
-      return {N5 * (N5 + 1) * (N5 + 2) / 6, 2 * P2 + 2 * N5 + 3 * ldc};
+      return {N5 * (N5 + 1) * (N5 + 2) / 6, layout_doubles<OrderThreeArrays>(1, e, ldc)};
     default:
-      return {N5 * (N5 + 1) * (N5 + 2) * (N5 + 3) / 24, 10 * P2 + 5 * N5 + 8 * ldc};
+      return {N5 * (N5 + 1) * (N5 + 2) * (N5 + 3) / 24,
+              layout_doubles<OrderFourArrays>(1, e, ldc)};
   }
+}
+
+std::int64_t one_row_scratch(const Extents& e) {
+  return std::max(layout_doubles<OrderThreeOneRowArrays>(kLanes, e),
+                  layout_doubles<OrderFourOneRowArrays>(kLanes, e));
 }
 
 ProductPlan stage_plan(const Extents& e, Isa isa, int order) {
