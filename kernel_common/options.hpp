@@ -8,11 +8,12 @@
 
 namespace varnholt {
 
-// The current kernel chooses between plain loops and its blocked stages by size; the legacy
-// kernel between rows in groups of four (vector lanes) and one row at a time (its plain loops)
-// by workspace. A forced route is taken where it can be: legacy groups of four still fall back
-// to one row when they would exceed the workspace bound.
-enum class Route { by_size, plain_loops, blocked };
+// The way through a kernel: the current kernel chooses between plain loops, its one-row stages
+// and its blocked stages by size (kernel_current/route.hpp); the legacy kernel between rows in
+// groups of four (vector lanes, "blocked") and one row at a time ("one row", also its plain
+// loops) by workspace. A forced route is taken where it can be: the one-row stages need N4 = 1,
+// and legacy groups of four still fall back to one row beyond the workspace bound.
+enum class Route { by_size, plain_loops, one_row, blocked };
 
 struct Options {
   Isa isa = Isa::portable;

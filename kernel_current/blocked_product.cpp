@@ -12,6 +12,17 @@ ProductPlan make_product_plan(Isa isa, std::int64_t N4, std::int64_t columns) {
   plan.kernels = &tile_kernels(isa);
   const TileKernels& k = *plan.kernels;
   // Few rows: the lanes run across columns, so no lane is wasted on padding rows.
+  //
+  // KC, the summation steps of one chunk, keeps what a tile reads within the first-level cache
+  // (48 KiB per core here) while the tiles of a chunk run: the weight panel (KC x NR doubles),
+  // which every row tile of the block reuses, and the packed rows of one tile (MR x KC).
+  //   8 x 6, KC 256:   12 KiB panel + 16 KiB rows
+  //   4 x 12, KC 256 and 2 x 24, KC 128: 24 KiB panel + at most 8 KiB rows
+  //   1 x 8, KC 256:   16 KiB panel + 2 KiB row
+  // With one row a panel is read by a single tile, so its stay in cache buys nothing; there a
+  // long chunk (1 x 16, KC 1024) instead loads and stores the sixteen accumulators once per
+  // 1024 steps rather than once per 256. The choice changes no operation: C carries each
+  // element's running sum across chunks.
   if (N4 >= 5)
     plan.shape = {8, 6, 256, k.rows_8x6};
   else if (N4 == 1 && columns >= 64)

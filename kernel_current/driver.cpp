@@ -5,6 +5,7 @@
 #include "kernel_common/call_frame.hpp"
 #include "kernel_common/copy_doubles.hpp"
 #include "kernel_current/scratch_file.hpp"
+#include "kernel_current/route.hpp"
 #include "kernel_current/stages.hpp"
 #include "varnholt/interrupt.hpp"
 #include "varnholt/moment_kernel.hpp"
@@ -44,9 +45,9 @@ void run_kernel(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const do
 
   const Isa isa = runnable(options.isa);
   const std::int64_t budget = scratch_budget(options);
-  const bool direct = runs_direct(e, options.route);
+  const Route route = choose_route(e, options.route);
   Workspace w;
-  if (f.computes_a_step()) w = allocate_workspace(e, isa, budget, direct ? 0 : order, order);
+  if (f.computes_a_step()) w = allocate_workspace(e, isa, budget, route, order);
   touch_scratch_file();
 
   double* const out[4] = {OUT1, OUT2, OUT3, OUT4};
@@ -60,11 +61,7 @@ void run_kernel(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const do
 
   const Transition g{IN5, IN6, IN7, IN8};
   const StageContext sc{e, isa, g, w, budget};
-  using Stage = void (*)(const StageContext&, std::int64_t, double*);
-  const Stage blocked[4] = {order_one_stage, order_two_stage, order_three_stage, order_four_stage};
-  const Stage plain[4] = {direct_order_one, direct_order_two, direct_order_three,
-                          direct_order_four};
-  const Stage* stage = direct ? plain : blocked;
+  const Stage* const stage = route_stages(route);
   for (std::int64_t v = f.first_step; v < e.slots; ++v) {
     poll_interrupt();
     for (int k = 1; k <= order; ++k)

@@ -18,10 +18,6 @@ namespace varnholt::current {
 
 void order_three_stage(const StageContext& sc, std::int64_t v, double* OUT3) {
   const Extents& e = sc.e;
-  if (e.N4 == 1) {
-    order_three_one_row(sc, v, OUT3);
-    return;
-  }
   const ProductPlan plan = stage_plan(e, sc.isa, 3);
   const std::int64_t N4 = e.N4, N5 = e.N5, P2 = e.pow[2], P3 = e.pow[3], ldc = plan.ldc;
   const int NR = plan.shape.NR;

@@ -71,10 +71,6 @@ struct Columns {
 
 void order_four_stage(const StageContext& sc, std::int64_t v, double* OUT4) {
   const Extents& e = sc.e;
-  if (e.N4 == 1) {
-    order_four_one_row(sc, v, OUT4);
-    return;
-  }
   const ProductPlan plan = stage_plan(e, sc.isa, 4);
   const std::int64_t N4 = e.N4, N5 = e.N5, ldc = plan.ldc;
   const std::int64_t P2 = e.pow[2], P3 = e.pow[3], P4 = e.pow[4];

@@ -5,15 +5,6 @@
 
 namespace varnholt::current {
 
-// Plain loops while the order-four work N4 * N5^4 is tiny: there the blocked stages' fixed costs
-// (plans, packed tables, padded tiles) outweigh the arithmetic.
-bool runs_direct(const Extents& e, Route route) {
-  if (route != Route::by_size) return route == Route::plain_loops;
-  // Measured crossover: N5 = 2 up to about six rows, N5 = 3 one row, N5 = 4 never.
-  constexpr std::int64_t kDirectWork = 96;  // N4 * N5^4 at most
-  return e.N4 > 0 && e.pow[4] <= kDirectWork / e.N4;
-}
-
 StageNeed stage_need(const Extents& e, const ProductPlan& plan, int order) {
   const std::int64_t N5 = e.N5, ldc = plan.ldc;
   switch (order) {

@@ -12,7 +12,6 @@
 #include "kernel_current/blocked_product.hpp"
 #include "kernel_current/extents.hpp"
 #include "kernel_current/workspace.hpp"
-#include "kernel_common/options.hpp"
 
 namespace varnholt::current {
 
@@ -51,9 +50,7 @@ void order_two_stage(const StageContext& sc, std::int64_t v, double* OUT2);
 void order_three_stage(const StageContext& sc, std::int64_t v, double* OUT3);
 void order_four_stage(const StageContext& sc, std::int64_t v, double* OUT4);
 
-// Small problems skip the blocked machinery: the same sums as plain loops (direct.cpp).
-// `runs_direct` applies the size rule unless the route is forced.
-bool runs_direct(const Extents& e, Route route);
+// The plain-loop stages of small problems: the same sums without the blocked machinery.
 void direct_order_one(const StageContext& sc, std::int64_t v, double* OUT1);
 void direct_order_two(const StageContext& sc, std::int64_t v, double* OUT2);
 void direct_order_three(const StageContext& sc, std::int64_t v, double* OUT3);

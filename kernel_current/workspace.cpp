@@ -12,7 +12,7 @@ Buffer uninitialised(std::int64_t n) {
 }
 }  // namespace
 
-Workspace allocate_workspace(const Extents& e, Isa isa, std::int64_t budget, int blocked_order,
+Workspace allocate_workspace(const Extents& e, Isa isa, std::int64_t budget, Route route,
                              int order) {
   const std::int64_t N4 = e.N4;
   Workspace w;
@@ -20,11 +20,15 @@ Workspace allocate_workspace(const Extents& e, Isa isa, std::int64_t budget, int
   if (order >= 2) w.PREV2 = uninitialised(N4 * e.pow[2]);
   if (order >= 3) w.PREV3 = uninitialised(N4 * e.pow[3]);
   if (order >= 4) w.PREV4 = uninitialised(N4 * e.pow[4]);
+  // Blocked stages: all orders on the blocked route, orders one and two on the one-row route.
+  const int blocked_order =
+      route == Route::plain_loops ? 0 : (route == Route::one_row ? std::min(order, 2) : order);
   for (int k = 1; k <= blocked_order; ++k) {
     const ProductPlan plan = stage_plan(e, isa, k);
     w.arena_size = std::max(w.arena_size, stage_scratch(plan, stage_need(e, plan, k), budget));
   }
-  if (blocked_order >= 3 && N4 == 1) w.arena_size = std::max(w.arena_size, one_row_scratch(e));
+  if (route == Route::one_row && order >= 3)
+    w.arena_size = std::max(w.arena_size, one_row_scratch(e));
   w.arena = uninitialised(w.arena_size);
   return w;
 }

@@ -31,9 +31,9 @@ struct Workspace {
   std::int64_t arena_size = 0;
 };
 
-// Allocates the state of orders 1..order and the scratch of the blocked stages of orders
-// 1..blocked_order (0 for none); throws std::bad_alloc, releasing what it had, on failure.
-Workspace allocate_workspace(const Extents& e, Isa isa, std::int64_t budget, int blocked_order,
+// Allocates the state of orders 1..order and the scratch of the route's stages (route.hpp);
+// throws std::bad_alloc, releasing what it had, on failure.
+Workspace allocate_workspace(const Extents& e, Isa isa, std::int64_t budget, Route route,
                              int order);
 
 }  // namespace varnholt::current

@@ -64,10 +64,11 @@ __int128 plain_state_doubles(std::int64_t N) {
 // The routine that runs a group: four rows in AVX2 registers where the options ask for them and
 // the processor has them, otherwise four rows in plain doubles; one row at a time when four-row
 // groups would need more than the bound beyond the plain form's state, or when the options ask
-// for plain loops.
+// for one row (or plain loops).
 using GroupRoutine = void (*)(const GroupJob&);
 GroupRoutine group_routine(bool four_rows_fit, const Options& options) {
-  if (!four_rows_fit || options.route == Route::plain_loops) return advance_row_group_single;
+  const bool one_row = options.route == Route::one_row || options.route == Route::plain_loops;
+  if (!four_rows_fit || one_row) return advance_row_group_single;
   return runnable(options.isa) == Isa::avx2 ? advance_row_group_avx2 : advance_row_group_portable;
 }
 

@@ -1,7 +1,8 @@
-// The two moment kernels: propagate derivative arrays of orders one to four of a batch of N4 scalar
-// functions of N5 variables through repeated composition with a fixed transition map.
+// The two exact moment kernels: propagate derivative arrays of orders one to four of a batch of N4
+// scalar functions of N5 variables through repeated composition with a fixed transition map.
 //
-// Call contract (shared by both kernels; every argument is read by reference, nothing is returned):
+// Call contract (kept by every kernel, the fast one of fast_kernel.hpp too; every argument is read
+// by reference, nothing is returned):
 //   OUT1..OUT4  output arrays [N4, N1+N2, N5^k], column-major. Every slot of the orders up to N3
 //               is written, and slot 1 of every order when N2 == 1; the other slots of the orders
 //               above N3 are left as they are (zero-filled outputs give the extension functions'
@@ -22,7 +23,7 @@
 
 namespace varnholt {
 
-// The signature both kernels share; the entry layer is handed one of them.
+// The signature of the exact kernels; a library's entry file (gateway/) binds one of them.
 using MomentKernelFn = void(double* OUT1, double* OUT2, double* OUT3, double* OUT4,
                             const double* IN1, const double* IN2, const double* IN3,
                             const double* IN4, const double* IN5, const double* IN6,

@@ -3,8 +3,8 @@
 // The cases sweep the extents through the tile shapes (lanes across rows from five rows on,
 // across columns below), through summation chunks that split index runs, through padded row
 // tiles and padded column panels, and through several tuple blocks and row blocks. Each case runs
-// on both routes, the blocked stages (with the one-row order four at N4 = 1) and the plain loops
-// that small problems take, whatever the size rule would choose.
+// on every route (kernel_current/route.hpp) whatever the size rule would choose: the blocked
+// stages, the one-row stages where N4 = 1, and the plain loops of small problems.
 #include <gtest/gtest.h>
 
 #include <sstream>

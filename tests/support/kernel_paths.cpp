@@ -45,10 +45,11 @@ KernelCall fast_call(int threads, Isa isa) {
 
 std::vector<KernelPath> current_paths(std::int64_t scratch_doubles) {
   std::vector<KernelPath> paths;
+  const std::pair<Route, const char*> routes[] = {
+      {Route::blocked, ", blocked"}, {Route::one_row, ", one row"}, {Route::plain_loops, ", plain loops"}};
   for (Isa isa : isas_here())
-    for (Route route : {Route::blocked, Route::plain_loops})
-      paths.push_back({std::string("current, ") + isa_name(isa) +
-                           (route == Route::blocked ? ", blocked" : ", plain loops"),
+    for (const auto& [route, name] : routes)
+      paths.push_back({std::string("current, ") + isa_name(isa) + name,
                        with_options(&current::run_kernel, {isa, route, scratch_doubles})});
   return paths;
 }
@@ -59,7 +60,7 @@ std::vector<KernelPath> legacy_paths() {
     paths.push_back({std::string("legacy, four rows, ") + isa_name(isa),
                      with_options(&legacy::run_kernel, {isa, Route::blocked, 0})});
   paths.push_back({"legacy, one row",
-                   with_options(&legacy::run_kernel, {Isa::portable, Route::plain_loops, 0})});
+                   with_options(&legacy::run_kernel, {Isa::portable, Route::one_row, 0})});
   return paths;
 }
 

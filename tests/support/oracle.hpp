@@ -1,4 +1,4 @@
-// Reference results for both kernels, computed without the chain rule: every row's function and
+// Reference results for every kernel, computed without the chain rule: every row's function and
 // the transition become polynomials truncated at total degree four (Taylor polynomials at the
 // fixed point 0), the composition is formed by substituting and multiplying polynomials in long
 // double, and the derivative arrays are read back from the coefficients.
