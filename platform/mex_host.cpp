@@ -28,12 +28,12 @@ MexLibrary::MexLibrary(const std::string& file) {
   handle_ = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle_ == nullptr) throw std::runtime_error("cannot load " + file + ": " + dlerror());
   // A library built for this host reaches the array interface through the very libmx this
-  // process uses. Any other build (an Octave .mex, say) hands our arrays to another
+  // process uses. Any other build (an Octave .mex or .oct file) hands our arrays to another
   // implementation, which would read them as its own; refuse it before any call.
   if (dlsym(handle_, "MXGETPR") != reinterpret_cast<void*>(&MXGETPR)) {
     dlclose(handle_);
     throw std::runtime_error(file + " is not a library built for this host (it does not call the "
-                             "stand-in libmx beside it; an Octave .mex file runs in Octave)");
+                             "stand-in libmx beside it; Octave's .mex and .oct files run in Octave)");
   }
   mex_function_ = reinterpret_cast<MexFunctionFn*>(dlsym(handle_, "MEXFUNCTION"));
   api_version_ = reinterpret_cast<MexApiVersionFn*>(dlsym(handle_, "MEXFILEREQUIREDAPIVERSION"));

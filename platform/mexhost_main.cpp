@@ -22,7 +22,7 @@ const char kHelp[] = R"(usage:
   mexhost version LIBRARY_FILE  print builtByRelease and targetApiVersion
   mexhost --help                this text
 
-LIBRARY_FILE is a library built for this host (build/host/NAME.so); an Octave .mex file is
+LIBRARY_FILE is a library built for this host (build/host/NAME.so); Octave's .mex and .oct files are
 refused. A case is a folder holding
   dims.txt          exactly five numbers N1 N2 N3 N4 N5, separated by white space (3.7 is fine:
                     the library truncates them toward zero)

@@ -146,6 +146,8 @@ TEST(MexhostCommand, BadInvocationsAreRefusedWithAClearMessage) {
        "is not a library built for this host"},
       {"version " + std::string(VARNHOLT_MEX_DIR) + "/Varnholt_Mex.mex",
        "is not a library built for this host"},
+      {"run " + std::string(VARNHOLT_OCT_DIR) + "/Varnholt_fast_Mex.oct " + good + " " + out,
+       "is not a library built for this host"},
 #endif
       {"run " + v3 + " " + dir + "/nowhere " + out, "case folder " + dir + "/nowhere is missing"},
       {"run " + v3 + " " + variant("nodims", "dims.txt", "") + " " + out,
