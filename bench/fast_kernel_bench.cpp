@@ -1,8 +1,20 @@
 // Timings of the fast kernel: one call of N1 steps (N2 = 0, N3 = 4, N4 = 64) at several N5 and
 // thread counts, with the instruction set the processor runs, and the single-threaded portable
-// path for comparison. Setup (tables, packing, allocation) is part of every call.
+// path for comparison. Setup (tables, packing, allocation) and the final arrangement copy are
+// part of every call.
+//
+// Rates count the multiply-add pairs one step performs (step_pairs). The closing table puts the
+// call time per step beside the step alone, (time of three steps - time of one step) / 2, and
+// both against the machine's rate for separate multiply and add (peak_probe.cpp).
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench/current_bench.hpp"
 #include "kernel_fast/driver.hpp"
 #include "tests/support/fixtures.hpp"
 
@@ -10,13 +22,30 @@ namespace {
 
 using varnholt::fast::Isa;
 
+// Multiply-add pairs of one order-four step per row, as the fast kernel's block products and
+// term sums perform them, with P2, P3, P4 the sorted pairs, triples and quadruples:
+//   f1[x], f1[G2], f1[G3]                      n*n + n*P2 + n*P3
+//   D1, B1, P1, R, B2                          n^3 + 4*n^2*P2
+//   f2[x,x], f3[x,x,x]                         n*P2 + n*P3
+//   A1, A2, A3, f4[x,x,x,x]                    n^2*P3 + n*P2^2 + n^2*P3 + n*P4
+//   the fourteen terms of the order-four sum   14*n*P4
+double step_pairs(std::int64_t n, std::int64_t rows) {
+  const double N = static_cast<double>(n);
+  const double P2 = N * (N + 1) / 2, P3 = P2 * (N + 2) / 3, P4 = P3 * (N + 3) / 4;
+  const double per_row = N * N + N * P2 + N * P3 + N * N * N + 4 * N * N * P2 + N * P2 + N * P3 +
+                         2 * N * N * P3 + N * P2 * P2 + N * P4 + 14 * N * P4;
+  return per_row * static_cast<double>(rows);
+}
+
+constexpr std::int64_t kRows = 64;
+
 void run(benchmark::State& state, Isa isa) {
   varnholt::testing::Dims d;
   d.N5 = state.range(0);
   d.N1 = state.range(1);
   d.N2 = 0;
   d.N3 = 4;
-  d.N4 = 64;
+  d.N4 = kRows;
   const int threads = static_cast<int>(state.range(2));
   const auto p = varnholt::testing::random_problem(d, 1, true, 1.0 / static_cast<double>(d.N5));
   std::vector<double> out[4];
@@ -36,6 +65,9 @@ void run(benchmark::State& state, Isa isa) {
   state.counters["s_per_step"] =
       benchmark::Counter(static_cast<double>(d.N1), benchmark::Counter::kIsIterationInvariantRate |
                                                         benchmark::Counter::kInvert);
+  state.counters["pairs_per_s"] =
+      benchmark::Counter(step_pairs(d.N5, d.N4) * static_cast<double>(d.N1),
+                         benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_FastKernel(benchmark::State& state) {
@@ -45,18 +77,22 @@ void BM_FastKernelPortable(benchmark::State& state) {
   run(state, Isa::portable);
 }
 
+const int kSizes[] = {12, 16, 20, 24};
+const int kThreads[] = {1, 8};
+
+void sizes(benchmark::internal::Benchmark* b) {
+  for (int n5 : kSizes)
+    for (int threads : kThreads)
+      for (int steps : {1, 3})
+        b->Args({n5, steps, threads});
+  for (int threads : {2, 4})
+    b->Args({20, 3, threads});
+}
+
 // Arguments: N5, steps N1, threads.
 BENCHMARK(BM_FastKernel)
     ->ArgNames({"N5", "steps", "threads"})
-    ->Args({12, 1, 1})
-    ->Args({16, 1, 1})
-    ->Args({20, 1, 1})
-    ->Args({12, 3, 1})
-    ->Args({16, 3, 1})
-    ->Args({20, 3, 1})
-    ->Args({20, 3, 2})
-    ->Args({20, 3, 4})
-    ->Args({20, 3, 8})
+    ->Apply(sizes)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_FastKernelPortable)
@@ -65,6 +101,49 @@ BENCHMARK(BM_FastKernelPortable)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// Seconds per iteration by benchmark name, for the closing table.
+class Collector : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> seconds;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs)
+      seconds[r.benchmark_name()] =
+          r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+void print_table(const Collector& c, double peak) {
+  auto get = [&](int n5, int steps, int threads) {
+    const std::string name = "BM_FastKernel/N5:" + std::to_string(n5) +
+                             "/steps:" + std::to_string(steps) +
+                             "/threads:" + std::to_string(threads) + "/real_time";
+    auto it = c.seconds.find(name);
+    return it == c.seconds.end() ? 0.0 : it->second;
+  };
+  std::printf("\nPeak (separate multiply and add, one core): %.3g pairs/s\n", peak);
+  std::printf("%4s %7s %12s %12s %12s %10s %10s\n", "N5", "threads", "pairs/step", "call s/step",
+              "step s", "call %peak", "step %peak");
+  for (int n5 : kSizes)
+    for (int threads : kThreads) {
+      const double one = get(n5, 1, threads), three = get(n5, 3, threads);
+      const double pairs = step_pairs(n5, kRows), call = three / 3, step = (three - one) / 2;
+      const double cores = threads;
+      std::printf("%4d %7d %12.4g %12.4g %12.4g %9.0f%% %9.0f%%\n", n5, threads, pairs, call, step,
+                  call > 0 ? 100 * pairs / call / (peak * cores) : 0,
+                  step > 0 ? 100 * pairs / step / (peak * cores) : 0);
+    }
+  std::printf("(on several threads %%peak is against the peak times the thread count)\n");
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  const double peak = varnholt::bench::measured_peak_pairs_per_second();
+  Collector collector;
+  benchmark::RunSpecifiedBenchmarks(&collector);
+  print_table(collector, peak);
+  benchmark::Shutdown();
+  return 0;
+}
