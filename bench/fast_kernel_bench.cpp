@@ -22,18 +22,25 @@ namespace {
 
 using varnholt::fast::Isa;
 
-// Multiply-add pairs of one order-four step per row, as the fast kernel's block products and
-// term sums perform them, with P2, P3, P4 the sorted pairs, triples and quadruples:
+// Multiply-add pairs of one order-four step per row, as the fast kernel's block products
+// perform them, with P2, P3, P4 the sorted pairs, triples and quadruples:
 //   f1[x], f1[G2], f1[G3]                      n*n + n*P2 + n*P3
 //   D1, B1, P1, R, B2                          n^3 + 4*n^2*P2
 //   f2[x,x], f3[x,x,x]                         n*P2 + n*P3
 //   A1, A2, A3, f4[x,x,x,x]                    n^2*P3 + n*P2^2 + n^2*P3 + n*P4
-//   the fourteen terms of the order-four sum   14*n*P4
+// and the terms of the order-four sum, formed once per first index i with m = n - i indices
+// from i on, Pm = m(m+1)/2 pairs and Tm = m(m+1)(m+2)/6 triples among them:
+//   C both ways, Q, E of other indices         n*(m*Pm + m*Pm + (m*Pm - m(m-1)/2) + (m-1)*Pm)
+//   E(i | .), f1[G4]                           2*n*Tm
 double step_pairs(std::int64_t n, std::int64_t rows) {
   const double N = static_cast<double>(n);
   const double P2 = N * (N + 1) / 2, P3 = P2 * (N + 2) / 3, P4 = P3 * (N + 3) / 4;
-  const double per_row = N * N + N * P2 + N * P3 + N * N * N + 4 * N * N * P2 + N * P2 + N * P3 +
-                         2 * N * N * P3 + N * P2 * P2 + N * P4 + 14 * N * P4;
+  double per_row = N * N + N * P2 + N * P3 + N * N * N + 4 * N * N * P2 + N * P2 + N * P3 +
+                   2 * N * N * P3 + N * P2 * P2 + N * P4;
+  for (std::int64_t i = 0; i < n; ++i) {
+    const double m = static_cast<double>(n - i), Pm = m * (m + 1) / 2, Tm = Pm * (m + 2) / 3;
+    per_row += N * (3 * m * Pm - m * (m - 1) / 2 + (m - 1) * Pm + 2 * Tm);
+  }
   return per_row * static_cast<double>(rows);
 }
 

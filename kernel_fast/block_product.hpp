@@ -27,19 +27,12 @@ struct BlockProduct {
 
 using BlockProductFn = void(const BlockProduct&);
 
-// A running sum of short contractions over the same row vectors: for every row t < rows,
-//   h[t] = (((h[t] + S_0[t]) + S_1[t]) + ...) + S_{T-1}[t],
-//   S_m[t] = (...((0 + w[m][0]*x_m0[t]) + w[m][1]*x_m1[t]) + ...) + w[m][K-1]*x_m(K-1)[t],
-// with x_ma = base[m] + a*stride[m]. Each S_m is formed from +0 with its index ascending, as in
-// the block product, so splitting a chain term into this form changes no bit of it. A term with
-// w[m] == nullptr is formed already: S_m is the row vector base[m].
+// A running sum of row vectors formed already: for every row t < rows,
+//   h[t] = (((h[t] + x[0][t]) + x[1][t]) + ...) + x[T-1][t].
 struct TermSums {
   std::int64_t rows = 0;
-  std::int64_t K = 0;
   std::int64_t T = 0;
-  const double* const* base = nullptr;   // T row vectors: the first input of each term
-  const std::int64_t* stride = nullptr;  // T distances between consecutive inputs of a term
-  const double* const* w = nullptr;      // T weight columns of length K
+  const double* const* x = nullptr;  // T row vectors
   double* h = nullptr;
 };
 

@@ -230,90 +230,114 @@ void order_three_sum(const StepData& s, Scratch&, std::int64_t o, std::int64_t, 
 //   + C(kl|ij) + C(jl|ik) + C(jk|il) + C(il|jk) + C(ik|jl) + C(ij|kl)
 //   + Q(ij,kl) + Q(ik,jl) + Q(il,jk)
 //   + E(l|ijk) + E(k|ijl) + E(j|ikl) + E(i|jkl)
-//   + f1[G4], added left to right, each term formed here from +0 as it is added:
+//   + f1[G4], added left to right, each term formed from +0 with its index ascending:
 //   C(qa | qb) = sum_c G2(c,qb) B2(qa | c) = f3[x, x, G2_qb],
 //   Q(q1 <= q2) = sum_b G2(b,q2) P1(q1 | b) = f2[G2_q1, G2_q2],
 //   E(l | q) = sum_b G3(b,q) D1(l | b) = f2[x_l, G3_q],
 //   f1[G4_q] = sum_a G4(a,q) f1(a).
-// Item: a sorted triple (i, j, k) and its tuples (i, j, k, l), l = k..n-1, which have consecutive
-// ranks. Nine terms read the same inputs for every l and weights consecutive in l: they are formed
-// first, for all l at once, as block products into s.TERMS (the same sums, so the same bits); the
-// other five are formed tuple by tuple as they are added.
-void order_four_sum(const StepData& s, Scratch& w, std::int64_t q3, std::int64_t, std::int64_t) {
+// Item: a first index i and its tuples (i, j, k, l), which have consecutive ranks. Every term
+// they need is formed first by block products over runs of consecutive sorted columns, into
+// s.TERMS, then the sums read them. With m = n - i, p0 the rank of the pair (i,i) (pairs at
+// ranks >= p0 have both indices >= i, Pm = P2 - p0 of them), t0 that of the triple (i,i,i) (the
+// Pm triples from t0 begin with i) and u0 that of (i,i,i,i):
+//   CB[(qa - p0)*m + (x - i)]  = C(qa | (i,x)),  qa >= p0       (the first three C terms)
+//   CA[(x - i)*Pm + (qb - p0)] = C((i,x) | qb),  qb >= p0       (the last three)
+//   QA[(q1 - p0)*Pm + (q2 - p0)] = Q(q1, q2),    q1 = (i,x) <= q2 (the smaller pair of every Q
+//                                                term begins with i)
+//   EA[(s - i - 1)*Pm + (q - t0)] = E(s | q),    s > i, q begins with i
+//   EB[q - t0] = E(i | q),                       q >= t0
+//   FG[q - u0] = f1[G4_q],                       q >= u0 begins with i
+struct FirstIndexTerms {
+  std::int64_t i, m, p0, Pm, t0, u0;
+  double *CB, *CA, *QA, *EA, *EB, *FG;
+};
+
+FirstIndexTerms first_index_terms(const StepData& s, std::int64_t i) {
+  const std::int64_t n = s.n, N4 = s.N4;
+  FirstIndexTerms f;
+  f.i = i;
+  f.m = n - i;
+  f.p0 = rank(s, 2)[i + n * i];
+  f.Pm = s.P2 - f.p0;
+  f.t0 = rank(s, 3)[i + n * i + n * n * i];
+  f.u0 = rank(s, 4)[i + n * i + n * n * i + n * n * n * i];
+  f.CB = s.TERMS;
+  f.CA = f.CB + f.Pm * f.m * N4;
+  f.QA = f.CA + f.m * f.Pm * N4;
+  f.EA = f.QA + f.m * f.Pm * N4;
+  f.EB = f.EA + (f.m - 1) * f.Pm * N4;
+  f.FG = f.EB + (s.P3 - f.t0) * N4;
+  return f;
+}
+
+void form_first_index_terms(const StepData& s, Scratch& w, const FirstIndexTerms& f) {
+  const std::int64_t n = s.n, N4 = s.N4, i = f.i, m = f.m, p0 = f.p0, Pm = f.Pm;
+  auto contiguous = [&](const double* in) {
+    for (std::int64_t a = 0; a < n; ++a)
+      w.in[a] = in + a * N4;
+    return w.in.data();
+  };
+  for (std::int64_t qa = p0; qa < s.P2; ++qa)
+    product(s, n, contiguous(s.B2 + n * qa * N4), s.G2 + p0 * n, n, m, f.CB + (qa - p0) * m * N4);
+  for (std::int64_t x = 0; x < m; ++x) {
+    const std::int64_t q = p0 + x;  // the pair (i, i + x)
+    product(s, n, contiguous(s.B2 + n * q * N4), s.G2 + p0 * n, n, Pm, f.CA + x * Pm * N4);
+    product(s, n, contiguous(s.P1 + n * q * N4), s.G2 + q * n, n, s.P2 - q,
+            f.QA + (x * Pm + x) * N4);
+  }
+  for (std::int64_t e = i + 1; e < n; ++e)
+    product(s, n, contiguous(s.D1 + n * e * N4), s.G3 + f.t0 * n, n, Pm,
+            f.EA + (e - i - 1) * Pm * N4);
+  product(s, n, contiguous(s.D1 + n * i * N4), s.G3 + f.t0 * n, n, s.P3 - f.t0, f.EB);
+  product(s, n, contiguous(s.F[1]), s.G4 + f.u0 * n, n, s.P3 - f.t0, f.FG);
+}
+
+void order_four_sum(const StepData& s, Scratch& w, std::int64_t i, std::int64_t, std::int64_t) {
   const std::int64_t n = s.n, N4 = s.N4;
   const std::int64_t* r2 = rank(s, 2);
   const std::int64_t* r3 = rank(s, 3);
-  const std::int32_t* d3 = digits(s, 3) + 3 * q3;
-  const std::int64_t i = d3[0], j = d3[1], k = d3[2], J = n - k;
-  const std::int64_t q4 = rank(s, 4)[canon(s, 3)[q3] + n * n * n * k];
-  const std::int64_t ij = r2[i + n * j], ik = r2[i + n * k], jk = r2[j + n * k];
-  // Term m of the nine at s.TERMS + (m*n + (l - k))*N4: sum over the n contiguous row vectors
-  // at `in` with weight columns from W (ldw n), one column per l.
-  auto ready = [&](int m, const double* in, const double* W) {
-    for (std::int64_t a = 0; a < n; ++a)
-      w.in[a] = in + a * N4;
-    product(s, n, w.in.data(), W, n, J, s.TERMS + m * n * N4);
+  const FirstIndexTerms f = first_index_terms(s, i);
+  form_first_index_terms(s, w, f);
+  const std::int64_t m = f.m, p0 = f.p0, Pm = f.Pm, t0 = f.t0;
+  auto CB = [&](std::int64_t qa, std::int64_t x) { return f.CB + ((qa - p0) * m + x - i) * N4; };
+  auto CA = [&](std::int64_t x, std::int64_t qb) { return f.CA + ((x - i) * Pm + qb - p0) * N4; };
+  auto Q = [&](std::int64_t qa, std::int64_t qb) {
+    const std::int64_t q1 = std::min(qa, qb), q2 = std::max(qa, qb);
+    return f.QA + ((q1 - p0) * Pm + q2 - p0) * N4;
   };
-  ready(0, s.B2 + n * jk * N4, s.G2 + r2[i + n * k] * n);             // C(jk | il)
-  ready(1, s.B2 + n * ik * N4, s.G2 + r2[j + n * k] * n);             // C(ik | jl)
-  ready(2, s.B2 + n * ij * N4, s.G2 + r2[k + n * k] * n);             // C(ij | kl)
-  ready(3, s.P1 + n * ij * N4, s.G2 + r2[k + n * k] * n);             // Q(ij, kl)
-  ready(4, s.P1 + n * ik * N4, s.G2 + r2[j + n * k] * n);             // Q(ik, jl)
-  ready(5, s.D1 + n * k * N4, s.G3 + r3[i + n * j + n * n * k] * n);  // E(k | ijl)
-  ready(6, s.D1 + n * j * N4, s.G3 + r3[i + n * k + n * n * k] * n);  // E(j | ikl)
-  ready(7, s.D1 + n * i * N4, s.G3 + r3[j + n * k + n * n * k] * n);  // E(i | jkl)
-  ready(8, s.F[1], s.G4 + q4 * n);                                    // f1[G4]
-  const double* base[14];
-  const double* weight[14];
-  std::int64_t stride[14];
-  int m = 0;
-  auto C = [&](std::int64_t qa, std::int64_t qb) {
-    base[m] = s.B2 + n * qa * N4;
-    stride[m] = N4;
-    weight[m++] = s.G2 + qb * n;
+  auto E = [&](std::int64_t e, std::int64_t q) {
+    return e == i ? f.EB + (q - t0) * N4 : f.EA + ((e - i - 1) * Pm + q - t0) * N4;
   };
-  auto Q = [&](std::int64_t q1, std::int64_t q2) {
-    base[m] = s.P1 + n * std::min(q1, q2) * N4;
-    stride[m] = N4;
-    weight[m++] = s.G2 + std::max(q1, q2) * n;
-  };
-  auto E = [&](std::int64_t single, std::int64_t triple) {
-    base[m] = s.D1 + n * single * N4;
-    stride[m] = N4;
-    weight[m++] = s.G3 + triple * n;
-  };
-  auto Ready = [&](int r, std::int64_t l) {
-    base[m] = s.TERMS + (r * n + (l - k)) * N4;
-    stride[m] = 0;
-    weight[m++] = nullptr;
-  };
+  const double* terms[14];
   TermSums t;
   t.rows = N4;
-  t.K = n;
   t.T = 14;
-  t.base = base;
-  t.stride = stride;
-  t.w = weight;
-  for (std::int64_t l = k; l < n; ++l) {
-    const std::int64_t il = r2[i + n * l], jl = r2[j + n * l], kl = r2[k + n * l];
-    m = 0;
-    C(kl, ij);
-    C(jl, ik);
-    Ready(0, l);  // C(jk | il)
-    C(il, jk);
-    Ready(1, l);  // C(ik | jl)
-    Ready(2, l);  // C(ij | kl)
-    Ready(3, l);  // Q(ij, kl)
-    Ready(4, l);  // Q(ik, jl)
-    Q(il, jk);
-    E(l, r3[i + n * j + n * n * k]);
-    Ready(5, l);  // E(k | ijl)
-    Ready(6, l);  // E(j | ikl)
-    Ready(7, l);  // E(i | jkl)
-    Ready(8, l);  // f1[G4]
-    t.h = s.H[4] + (q4 + l - k) * N4;
-    s.sums(t);
-  }
+  t.x = terms;
+  std::int64_t q4 = f.u0;
+  for (std::int64_t j = i; j < n; ++j)
+    for (std::int64_t k = j; k < n; ++k) {
+      const std::int64_t ij = r2[i + n * j], ik = r2[i + n * k], jk = r2[j + n * k];
+      const std::int64_t ijk = r3[i + n * j + n * n * k];
+      for (std::int64_t l = k; l < n; ++l, ++q4) {
+        const std::int64_t il = r2[i + n * l], jl = r2[j + n * l], kl = r2[k + n * l];
+        terms[0] = CB(kl, j);
+        terms[1] = CB(jl, k);
+        terms[2] = CB(jk, l);
+        terms[3] = CA(l, jk);
+        terms[4] = CA(k, jl);
+        terms[5] = CA(j, kl);
+        terms[6] = Q(ij, kl);
+        terms[7] = Q(ik, jl);
+        terms[8] = Q(il, jk);
+        terms[9] = E(l, ijk);
+        terms[10] = E(k, r3[i + n * j + n * n * l]);
+        terms[11] = E(j, r3[i + n * k + n * n * l]);
+        terms[12] = E(i, r3[j + n * k + n * n * l]);
+        terms[13] = f.FG + (q4 - f.u0) * N4;
+        t.h = s.H[4] + q4 * N4;
+        s.sums(t);
+      }
+    }
 }
 
 // ---- output: the sorted tuples of each slot, then every other arrangement ----
@@ -370,6 +394,11 @@ void copy_arrangements(const Tuples& t, int k, double* out, std::int64_t rows, s
 #endif
 }
 
+// The terms of first index i = 0, the most of any.
+std::int64_t sum_terms_rows(std::int64_t n, std::int64_t P2, std::int64_t P3) {
+  return P2 * n + n * P2 + n * P2 + (n - 1) * P2 + P3 + P3;
+}
+
 std::int64_t items_of(const Job& j) {
   return j.outer * chunks(j.cols, kColumnBlock);
 }
@@ -394,7 +423,7 @@ std::vector<std::vector<Job>> step_phases(const StepData& s, int order) {
   if (order >= 4) {
     first.push_back({p1_term, n, P2});
     second.push_back({order_four_quartic, chunks(n, kFirstIndices), 1});
-    fifth.push_back({order_four_sum, P3, 1});
+    fifth.push_back({order_four_sum, n, 1});
     if (store) last.push_back({store_sorted<4>, chunks(P4, kColumnsPerCopy), 1});
   }
   if (order >= 3) {

@@ -51,7 +51,7 @@ struct StepData {
   double *D1 = nullptr, *B1 = nullptr, *B2 = nullptr, *A13 = nullptr;
   double *A2s = nullptr, *A3s = nullptr;  // slabs of A2 for one i and of A3 for one pair
   double *R = nullptr, *P1 = nullptr;
-  double* TERMS = nullptr;  // nine order-four terms of one sorted triple, n row vectors each
+  double* TERMS = nullptr;  // the order-four terms of one first index, sum_terms_rows row vectors
 };
 
 // Per-thread scratch: the row-vector pointers of one block product.
@@ -70,6 +70,9 @@ struct Job {
 };
 
 constexpr std::int64_t kColumnBlock = 64;
+
+// Row vectors of StepData::TERMS for n variables, P2 sorted pairs and P3 sorted triples.
+std::int64_t sum_terms_rows(std::int64_t n, std::int64_t P2, std::int64_t P3);
 
 // First indices per item of the quartic chain: the columns of one A1 block product, which
 // holds A1 for those indices only (StepData::A13, kFirstIndices*P3 row vectors).

@@ -65,7 +65,7 @@ Workspace allocate_workspace(const Tuples& t, int order, std::int64_t rows) {
     w.A2s = buffer(rows * n * P2);
     w.A3s = buffer(rows * n * n);
     w.P1 = buffer(rows * P2 * n);
-    w.TERMS = buffer(rows * 9 * n);
+    w.TERMS = buffer(rows * sum_terms_rows(n, P2, P3));
   }
   w.scratch.in.resize(static_cast<std::size_t>(n));
   return w;
