@@ -1,11 +1,14 @@
 // The one arithmetic primitive of the fast kernel: a small matrix product over row vectors.
 //
-// For every column j < J and row t < rows:
-//   out[j*ostride + t] = (...((0 + W[0 + j*ldw]*in[0][t]) + W[1 + j*ldw]*in[1][t]) + ...)
-//                        + W[K-1 + j*ldw]*in[K-1][t],
-// the summation index ascending, each product rounded before it is added. The rows are the
-// independent lanes; blocking over rows and columns changes no element, so the portable and the
-// AVX2 paths give the same bits.
+// For every slice s < slices, column j < J and row t < rows:
+//   out[s*slice_out + j*ostride + t] = (...((0 + W[0 + j*ldw]*x(s, 0)[t])
+//                                      + W[1 + j*ldw]*x(s, 1)[t]) + ...)
+//                                      + W[K-1 + j*ldw]*x(s, K-1)[t],
+// x(s, a) = in[s*K + a] + in_offset,
+// the summation index ascending, each product rounded before it is added. The slices are
+// products of different row vectors with the same weights. The rows are the independent lanes;
+// blocking over rows, columns and slices changes no element, so the portable and the AVX2 paths
+// give the same bits.
 #pragma once
 
 #include <cstdint>
@@ -17,12 +20,15 @@ namespace varnholt::fast {
 struct BlockProduct {
   std::int64_t rows = 0;
   std::int64_t K = 0;                 // length of every sum
-  const double* const* in = nullptr;  // K row vectors of length rows
+  const double* const* in = nullptr;  // K row vectors of length rows for each slice
+  std::int64_t in_offset = 0;         // added to every pointer of in
   const double* W = nullptr;          // weight of term a in column j: W[a + j*ldw]
   std::int64_t ldw = 0;
   std::int64_t J = 0;     // number of columns
-  double* out = nullptr;  // column j at out + j*ostride
+  double* out = nullptr;  // column j of slice s at out + s*slice_out + j*ostride
   std::int64_t ostride = 0;
+  std::int64_t slices = 1;
+  std::int64_t slice_out = 0;
 };
 
 using BlockProductFn = void(const BlockProduct&);

@@ -1,6 +1,7 @@
 // Body of the block product, compiled once per instruction set: the including file defines
 // VARNHOLT_ISA_NAMESPACE, VARNHOLT_VECTOR_LANES and the register tile VARNHOLT_TILE_VECTORS
-// (vectors of rows) by VARNHOLT_TILE_COLUMNS (columns, at most 6). Vectors run across
+// (vectors of rows) by VARNHOLT_TILE_COLUMNS (columns, 6), which narrower column blocks widen
+// by taking several slices. Vectors run across
 // independent rows; every lane performs the same multiply, then add, in the same order as the
 // scalar remainder loop, so the tile shape changes no result.
 #include "kernel_fast/block_product.hpp"
@@ -30,63 +31,129 @@ inline Vec broadcast(const double* p) {
 #endif
 }
 
-// RV vectors of kLanes rows from t0, JB columns; the RV*JB sums stay in registers.
-template <int RV, int JB>
-__attribute__((always_inline)) inline void vector_tile(std::int64_t K, const double* const* in,
-                                                       std::int64_t t0, const double* W,
-                                                       std::int64_t ldw, double* out,
-                                                       std::int64_t ostride) {
-  Vec acc[RV][JB];
-  for (int r = 0; r < RV; ++r)
-    for (int j = 0; j < JB; ++j)
-      acc[r][j] = Vec{};  // +0 in every lane
+// Columns [j0, j0 + JB) of SB consecutive slices, positioned at the first of them.
+struct Panel {
+  std::int64_t K;
+  const double* const* in;  // K row vectors of the first slice, then K of the next
+  std::int64_t in_offset;
+  const double* W;
+  std::int64_t ldw;
+  double* out;
+  std::int64_t ostride, slice_out;
+};
+
+// SB slices, RV vectors of kLanes rows from t0, JB columns: SB*RV*JB <= 12 sums in registers.
+// One slice loads its row vectors and then takes the weights one by one; several slices share
+// each weight, taken once for all of them.
+template <int SB, int RV, int JB>
+__attribute__((always_inline)) inline void vector_tile(const Panel& p, std::int64_t t0) {
+  Vec acc[SB][RV][JB];
+  for (int s = 0; s < SB; ++s)
+    for (int r = 0; r < RV; ++r)
+      for (int j = 0; j < JB; ++j)
+        acc[s][r][j] = Vec{};  // +0 in every lane
   const double* w[JB];
   for (int j = 0; j < JB; ++j)
-    w[j] = W + j * ldw;
-  for (std::int64_t a = 0; a < K; ++a) {
-    const double* row = in[a] + t0;
-    Vec x[RV];
-    for (int r = 0; r < RV; ++r)
-      x[r] = load(row + kLanes * r);
-    for (int j = 0; j < JB; ++j) {
-      const Vec b = broadcast(w[j] + a);
+    w[j] = p.W + j * p.ldw;
+  const double* const* in[SB];
+  for (int s = 0; s < SB; ++s)
+    in[s] = p.in + s * p.K;
+  for (std::int64_t a = 0; a < p.K; ++a) {
+    if constexpr (SB == 1) {
+      const double* row = in[0][a] + p.in_offset + t0;
+      Vec x[RV];
       for (int r = 0; r < RV; ++r)
-        acc[r][j] = acc[r][j] + x[r] * b;
+        x[r] = load(row + kLanes * r);
+      for (int j = 0; j < JB; ++j) {
+        const Vec b = broadcast(w[j] + a);
+        for (int r = 0; r < RV; ++r)
+          acc[0][r][j] = acc[0][r][j] + x[r] * b;
+      }
+    } else {
+      Vec b[JB];
+      for (int j = 0; j < JB; ++j)
+        b[j] = broadcast(w[j] + a);
+      for (int s = 0; s < SB; ++s) {
+        const double* row = in[s][a] + p.in_offset + t0;
+        for (int r = 0; r < RV; ++r) {
+          const Vec x = load(row + kLanes * r);
+          for (int j = 0; j < JB; ++j)
+            acc[s][r][j] = acc[s][r][j] + x * b[j];
+        }
+      }
     }
   }
-  for (int r = 0; r < RV; ++r)
-    for (int j = 0; j < JB; ++j)
-      store(out + j * ostride + t0 + kLanes * r, acc[r][j]);
+  for (int s = 0; s < SB; ++s)
+    for (int r = 0; r < RV; ++r)
+      for (int j = 0; j < JB; ++j)
+        store(p.out + s * p.slice_out + j * p.ostride + t0 + kLanes * r, acc[s][r][j]);
 }
 
-// One row t, JB columns.
+// One row t of one slice, JB columns.
 template <int JB>
-void scalar_tile(std::int64_t K, const double* const* in, std::int64_t t, const double* W,
-                 std::int64_t ldw, double* out, std::int64_t ostride) {
+void scalar_tile(const Panel& p, std::int64_t t, std::int64_t s) {
+  const double* const* in = p.in + s * p.K;
+  double* out = p.out + s * p.slice_out;
   double acc[JB];
   for (int j = 0; j < JB; ++j)
     acc[j] = 0.0;
-  for (std::int64_t a = 0; a < K; ++a) {
-    const double x = in[a][t];
+  for (std::int64_t a = 0; a < p.K; ++a) {
+    const double x = in[a][p.in_offset + t];
     for (int j = 0; j < JB; ++j)
-      acc[j] = acc[j] + x * W[a + j * ldw];
+      acc[j] = acc[j] + x * p.W[a + j * p.ldw];
   }
   for (int j = 0; j < JB; ++j)
-    out[j * ostride + t] = acc[j];
+    out[j * p.ostride + t] = acc[j];
 }
 
-template <int JB>
-void column_block(const BlockProduct& b, const double* W, double* out) {
-  const std::int64_t K = b.K, ldw = b.ldw, ostride = b.ostride, rows = b.rows;
-  const double* const* in = b.in;
+template <int SB, int JB>
+void panel(const Panel& p, std::int64_t rows) {
   std::int64_t t = 0;
   constexpr int RV = VARNHOLT_TILE_VECTORS;
   for (; t + RV * kLanes <= rows; t += RV * kLanes)
-    vector_tile<RV, JB>(K, in, t, W, ldw, out, ostride);
+    vector_tile<SB, RV, JB>(p, t);
   for (; t + kLanes <= rows; t += kLanes)
-    vector_tile<1, JB>(K, in, t, W, ldw, out, ostride);
+    vector_tile<SB, 1, JB>(p, t);
   for (; t < rows; ++t)
-    scalar_tile<JB>(K, in, t, W, ldw, out, ostride);
+    for (int s = 0; s < SB; ++s)
+      scalar_tile<JB>(p, t, s);
+}
+
+constexpr int kColumns = VARNHOLT_TILE_COLUMNS;
+
+// Slices [s0, s0 + SB): each full block of kColumns columns slice by slice while the slice's
+// row vectors are in cache, then the last R < kColumns columns of all SB slices in one tile.
+template <int SB, int R>
+void slice_group(const BlockProduct& b, std::int64_t s0) {
+  const std::int64_t full = b.J - R;
+  for (std::int64_t s = s0; s < s0 + SB; ++s) {
+    Panel p{b.K,   b.in + s * b.K,          b.in_offset, b.W,
+            b.ldw, b.out + s * b.slice_out, b.ostride,   b.slice_out};
+    for (std::int64_t j0 = 0; j0 < full; j0 += kColumns) {
+      panel<1, kColumns>(p, b.rows);
+      p.W += kColumns * b.ldw;
+      p.out += kColumns * b.ostride;
+    }
+  }
+  if constexpr (R > 0) {
+    const Panel p{b.K,         b.in + s0 * b.K,
+                  b.in_offset, b.W + full * b.ldw,
+                  b.ldw,       b.out + s0 * b.slice_out + full * b.ostride,
+                  b.ostride,   b.slice_out};
+    panel<SB, R>(p, b.rows);
+  }
+}
+
+// Fewer columns than a full tile take several slices at once, so that the tile keeps about
+// twelve sums.
+template <int R>
+void product_with_last_columns(const BlockProduct& b) {
+  constexpr int SB = R == 0 || R >= 4 ? 1 : kColumns / R;
+  std::int64_t s = 0;
+  for (; s + SB <= b.slices; s += SB)
+    slice_group<SB, R>(b, s);
+  for (; s < b.slices; ++s)
+    slice_group<1, R>(b, s);
 }
 
 template <int RV>
@@ -122,30 +189,27 @@ void term_sums(const TermSums& s) {
 }
 
 void block_product(const BlockProduct& b) {
-  constexpr std::int64_t kColumns = VARNHOLT_TILE_COLUMNS;
-  for (std::int64_t j0 = 0; j0 < b.J; j0 += kColumns) {
-    const double* W = b.W + j0 * b.ldw;
-    double* out = b.out + j0 * b.ostride;
-    switch (b.J - j0 < kColumns ? b.J - j0 : kColumns) {
-      case 1:
-        column_block<1>(b, W, out);
-        break;
-      case 2:
-        column_block<2>(b, W, out);
-        break;
-      case 3:
-        column_block<3>(b, W, out);
-        break;
-      case 4:
-        column_block<4>(b, W, out);
-        break;
-      case 5:
-        column_block<5>(b, W, out);
-        break;
-      default:
-        column_block<6>(b, W, out);
-        break;
-    }
+  static_assert(kColumns == 6, "the cases below cover the remainders of six columns");
+  if (b.J <= 0) return;
+  switch (b.J % kColumns) {
+    case 0:
+      product_with_last_columns<0>(b);
+      break;
+    case 1:
+      product_with_last_columns<1>(b);
+      break;
+    case 2:
+      product_with_last_columns<2>(b);
+      break;
+    case 3:
+      product_with_last_columns<3>(b);
+      break;
+    case 4:
+      product_with_last_columns<4>(b);
+      break;
+    default:
+      product_with_last_columns<5>(b);
+      break;
   }
 }
 

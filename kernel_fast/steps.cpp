@@ -18,10 +18,12 @@ inline const double* rowv(const double* base, std::int64_t N4, std::int64_t r) {
   return base + r * N4;
 }
 
-// out column c at out + c*N4, c in [0, J): sum_a W[a + c*ldw] * in[a].
+// Slice s < slices, column c < J at out + s*slice_out + c*ostride (ostride 0: N4):
+// sum_a W[a + c*ldw] * (in[s*K + a] + in_offset).
 void product(const StepData& s, std::int64_t K, const double* const* in, const double* W,
-             std::int64_t ldw, std::int64_t J, double* out, std::int64_t ostride = 0) {
-  if (J <= 0) return;
+             std::int64_t ldw, std::int64_t J, double* out, std::int64_t ostride = 0,
+             std::int64_t slices = 1, std::int64_t slice_out = 0, std::int64_t in_offset = 0) {
+  if (J <= 0 || slices <= 0) return;
   BlockProduct b;
   b.rows = s.N4;
   b.K = K;
@@ -31,7 +33,16 @@ void product(const StepData& s, std::int64_t K, const double* const* in, const d
   b.J = J;
   b.out = out;
   b.ostride = ostride == 0 ? s.N4 : ostride;
+  b.slices = slices;
+  b.slice_out = slice_out;
+  b.in_offset = in_offset;
   s.product(b);
+}
+
+// Room for `count` row-vector pointers in the scratch.
+const double** pointers(Scratch& w, std::int64_t count) {
+  if (static_cast<std::int64_t>(w.in.size()) < count) w.in.resize(static_cast<std::size_t>(count));
+  return w.in.data();
 }
 
 // Columns [lo, hi) of an item restricted to its block [j0, j1).
@@ -146,51 +157,66 @@ void order_three_cubic(const StepData& s, Scratch& w, std::int64_t q, std::int64
 
 // ---- phase 4: the fourth factor, and the sums of orders two and three ----
 
+// The row vectors the quartic chain reads, gathered once per step, each relative to the start
+// of its slab: a1 (P3 slices of n) in the previous state for A1, a2 (P2 slices of n) in the A1
+// slab, a3 (n slices of n) in A2s, h4 (n) in A3s.
+struct QuarticInputs {
+  const double **a1, **a2, **a3, **h4;
+};
+
 // The quartic term f4[x_i, x_j, x_k, x_l] for first index i, from the slab A1(i | q) at
-// A1[q], q a sorted triple, through slabs that stay in cache:
+// A13 + a1_offset + q*N4, q a sorted triple, through slabs that stay in cache:
 //   A2(i <= j | q) at A2s(j + n*q), q a sorted pair (c, d): sum_b x(b,j) A1(i | b,c,d);
 //   for each j >= i: A3(i,j,k | d) at A3s(k + n*d), k >= j: sum_c x(c,k) A2(i,j | c,d);
 //   H4(i,j,k,l), l >= k: sum_d x(d,l) A3(i,j,k | d).
-void quartic_chain(const StepData& s, Scratch& w, std::int64_t i, const double* A1) {
+// A2 runs every pair q at once and A3 every d at once, as slices with the same weights.
+void quartic_chain(const StepData& s, const QuarticInputs& g, std::int64_t i,
+                   std::int64_t a1_offset) {
   const std::int64_t n = s.n, N4 = s.N4;
-  const std::int64_t* r2 = rank(s, 2);
-  const std::int64_t* r3 = rank(s, 3);
   const std::int64_t* r4 = rank(s, 4);
-  for (std::int64_t q = 0; q < s.P2; ++q) {
-    const std::int64_t tail = n * canon(s, 2)[q];
-    for (std::int64_t b = 0; b < n; ++b)
-      w.in[b] = rowv(A1, N4, r3[b + tail]);
-    product(s, n, w.in.data(), s.x + i * n, n, n - i, s.A2s + (i + n * q) * N4);
-  }
+  product(s, n, g.a2, s.x + i * n, n, n - i, s.A2s + i * N4, N4, s.P2, n * N4, a1_offset);
   for (std::int64_t j = i; j < n; ++j) {
-    for (std::int64_t d = 0; d < n; ++d) {
-      for (std::int64_t c = 0; c < n; ++c)
-        w.in[c] = rowv(s.A2s, N4, j + n * r2[c + n * d]);
-      product(s, n, w.in.data(), s.x + j * n, n, n - j, s.A3s + (j + n * d) * N4);
-    }
-    for (std::int64_t k = j; k < n; ++k) {
-      for (std::int64_t d = 0; d < n; ++d)
-        w.in[d] = rowv(s.A3s, N4, k + n * d);
-      product(s, n, w.in.data(), s.x + k * n, n, n - k,
-              s.H[4] + r4[i + n * j + n * n * k + n * n * n * k] * N4);
-    }
+    product(s, n, g.a3, s.x + j * n, n, n - j, s.A3s + j * N4, N4, n, n * N4, j * N4);
+    for (std::int64_t k = j; k < n; ++k)
+      product(s, n, g.h4, s.x + k * n, n, n - k,
+              s.H[4] + r4[i + n * j + n * n * k + n * n * n * k] * N4, N4, 1, 0, k * N4);
   }
 }
 
-// Item: a group of kFirstIndices first indices. A1(i | q) = sum_a x(a,i) f4(a, q) is formed for
-// the group (a block product per triple q over the group's columns i), then each i runs the chain.
-void order_four_quartic(const StepData& s, Scratch& w, std::int64_t g, std::int64_t, std::int64_t) {
-  const std::int64_t n = s.n, N4 = s.N4;
+// One item: the first indices in groups of kFirstIndices. A1(i | q) = sum_a x(a,i) f4(a, q) is
+// formed for a group (the triples q as slices with the same weights, the group's indices i as
+// columns), then each i runs the chain.
+void order_four_quartic(const StepData& s, Scratch& w, std::int64_t, std::int64_t, std::int64_t) {
+  const std::int64_t n = s.n, N4 = s.N4, P2 = s.P2, P3 = s.P3;
+  const std::int64_t* r2 = rank(s, 2);
+  const std::int64_t* r3 = rank(s, 3);
   const std::int64_t* r4 = rank(s, 4);
-  const std::int64_t i0 = g * kFirstIndices, i1 = std::min(n, i0 + kFirstIndices);
-  for (std::int64_t q = 0; q < s.P3; ++q) {
+  QuarticInputs g;
+  g.a1 = pointers(w, (P3 + P2 + n + 1) * n);
+  g.a2 = g.a1 + P3 * n;
+  g.a3 = g.a2 + P2 * n;
+  g.h4 = g.a3 + n * n;
+  for (std::int64_t q = 0; q < P3; ++q) {
     const std::int64_t tail = n * canon(s, 3)[q];
     for (std::int64_t a = 0; a < n; ++a)
-      w.in[a] = rowv(s.F[4], N4, r4[a + tail]);
-    product(s, n, w.in.data(), s.x + i0 * n, n, i1 - i0, s.A13 + q * N4, s.P3 * N4);
+      g.a1[q * n + a] = rowv(s.F[4], N4, r4[a + tail]);
   }
-  for (std::int64_t i = i0; i < i1; ++i)
-    quartic_chain(s, w, i, s.A13 + s.P3 * (i - i0) * N4);
+  for (std::int64_t q = 0; q < P2; ++q) {
+    const std::int64_t tail = n * canon(s, 2)[q];
+    for (std::int64_t b = 0; b < n; ++b)
+      g.a2[q * n + b] = rowv(s.A13, N4, r3[b + tail]);
+  }
+  for (std::int64_t d = 0; d < n; ++d)
+    for (std::int64_t c = 0; c < n; ++c)
+      g.a3[d * n + c] = rowv(s.A2s, N4, n * r2[c + n * d]);
+  for (std::int64_t d = 0; d < n; ++d)
+    g.h4[d] = rowv(s.A3s, N4, n * d);
+  for (std::int64_t i0 = 0; i0 < n; i0 += kFirstIndices) {
+    const std::int64_t i1 = std::min(n, i0 + kFirstIndices);
+    product(s, n, g.a1, s.x + i0 * n, n, i1 - i0, s.A13, P3 * N4, P3, N4);
+    for (std::int64_t i = i0; i < i1; ++i)
+      quartic_chain(s, g, i, P3 * (i - i0) * N4);
+  }
 }
 
 constexpr std::int64_t kTuplesPerItem = 64;
@@ -272,13 +298,17 @@ FirstIndexTerms first_index_terms(const StepData& s, std::int64_t i) {
 
 void form_first_index_terms(const StepData& s, Scratch& w, const FirstIndexTerms& f) {
   const std::int64_t n = s.n, N4 = s.N4, i = f.i, m = f.m, p0 = f.p0, Pm = f.Pm;
-  auto contiguous = [&](const double* in) {
-    for (std::int64_t a = 0; a < n; ++a)
-      w.in[a] = in + a * N4;
-    return w.in.data();
-  };
+  // Every pair qa >= p0 at once, as slices with the same weights G2(., (i,x)).
+  const double** in = pointers(w, Pm * n);
   for (std::int64_t qa = p0; qa < s.P2; ++qa)
-    product(s, n, contiguous(s.B2 + n * qa * N4), s.G2 + p0 * n, n, m, f.CB + (qa - p0) * m * N4);
+    for (std::int64_t a = 0; a < n; ++a)
+      in[(qa - p0) * n + a] = s.B2 + (n * qa + a) * N4;
+  product(s, n, in, s.G2 + p0 * n, n, m, f.CB, N4, Pm, m * N4);
+  auto contiguous = [&](const double* first) {
+    for (std::int64_t a = 0; a < n; ++a)
+      in[a] = first + a * N4;
+    return in;
+  };
   for (std::int64_t x = 0; x < m; ++x) {
     const std::int64_t q = p0 + x;  // the pair (i, i + x)
     product(s, n, contiguous(s.B2 + n * q * N4), s.G2 + p0 * n, n, Pm, f.CA + x * Pm * N4);
@@ -422,7 +452,7 @@ std::vector<std::vector<Job>> step_phases(const StepData& s, int order) {
   const bool store = s.OUT[1] != nullptr;
   if (order >= 4) {
     first.push_back({p1_term, n, P2});
-    second.push_back({order_four_quartic, chunks(n, kFirstIndices), 1});
+    second.push_back({order_four_quartic, 1, 1});
     fifth.push_back({order_four_sum, n, 1});
     if (store) last.push_back({store_sorted<4>, chunks(P4, kColumnsPerCopy), 1});
   }
