@@ -39,12 +39,6 @@ void product(const StepData& s, std::int64_t K, const double* const* in, const d
   s.product(b);
 }
 
-// Room for `count` row-vector pointers in the scratch.
-const double** pointers(Scratch& w, std::int64_t count) {
-  if (static_cast<std::int64_t>(w.in.size()) < count) w.in.resize(static_cast<std::size_t>(count));
-  return w.in.data();
-}
-
 // Columns [lo, hi) of an item restricted to its block [j0, j1).
 struct Range {
   std::int64_t lo, hi;
@@ -192,7 +186,7 @@ void order_four_quartic(const StepData& s, Scratch& w, std::int64_t, std::int64_
   const std::int64_t* r3 = rank(s, 3);
   const std::int64_t* r4 = rank(s, 4);
   QuarticInputs g;
-  g.a1 = pointers(w, (P3 + P2 + n + 1) * n);
+  g.a1 = w.in.data();
   g.a2 = g.a1 + P3 * n;
   g.a3 = g.a2 + P2 * n;
   g.h4 = g.a3 + n * n;
@@ -299,7 +293,7 @@ FirstIndexTerms first_index_terms(const StepData& s, std::int64_t i) {
 void form_first_index_terms(const StepData& s, Scratch& w, const FirstIndexTerms& f) {
   const std::int64_t n = s.n, N4 = s.N4, i = f.i, m = f.m, p0 = f.p0, Pm = f.Pm;
   // Every pair qa >= p0 at once, as slices with the same weights G2(., (i,x)).
-  const double** in = pointers(w, Pm * n);
+  const double** in = w.in.data();
   for (std::int64_t qa = p0; qa < s.P2; ++qa)
     for (std::int64_t a = 0; a < n; ++a)
       in[(qa - p0) * n + a] = s.B2 + (n * qa + a) * N4;
@@ -427,6 +421,11 @@ void copy_arrangements(const Tuples& t, int k, double* out, std::int64_t rows, s
 // The terms of first index i = 0, the most of any.
 std::int64_t sum_terms_rows(std::int64_t n, std::int64_t P2, std::int64_t P3) {
   return P2 * n + n * P2 + n * P2 + (n - 1) * P2 + P3 + P3;
+}
+
+// The quartic chain's gathers, the most of any job (the order-four sum's slices need P2*n).
+std::int64_t scratch_pointers(std::int64_t n, std::int64_t P2, std::int64_t P3, int order) {
+  return order >= 4 ? (P3 + P2 + n + 1) * n : n;
 }
 
 std::int64_t items_of(const Job& j) {

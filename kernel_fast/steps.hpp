@@ -54,7 +54,7 @@ struct StepData {
   double* TERMS = nullptr;  // the order-four terms of one first index, sum_terms_rows row vectors
 };
 
-// Per-thread scratch: the row-vector pointers of block products, grown as needed.
+// Per-thread scratch: the row-vector pointers of block products, scratch_pointers of them.
 struct Scratch {
   std::vector<const double*> in;
 };
@@ -73,6 +73,8 @@ constexpr std::int64_t kColumnBlock = 64;
 
 // Row vectors of StepData::TERMS for n variables, P2 sorted pairs and P3 sorted triples.
 std::int64_t sum_terms_rows(std::int64_t n, std::int64_t P2, std::int64_t P3);
+// Row-vector pointers of Scratch::in for steps up to the given order.
+std::int64_t scratch_pointers(std::int64_t n, std::int64_t P2, std::int64_t P3, int order);
 
 // First indices per group of the quartic chain: the columns of one A1 block product, which
 // holds A1 for those indices only (StepData::A13, kFirstIndices*P3 row vectors).

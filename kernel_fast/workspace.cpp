@@ -67,7 +67,7 @@ Workspace allocate_workspace(const Tuples& t, int order, std::int64_t rows) {
     w.P1 = buffer(rows * P2 * n);
     w.TERMS = buffer(rows * sum_terms_rows(n, P2, P3));
   }
-  w.scratch.in.resize(static_cast<std::size_t>(n));
+  w.scratch.in.resize(static_cast<std::size_t>(scratch_pointers(n, P2, P3, order)));
   return w;
 }
 
