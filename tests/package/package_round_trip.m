@@ -5,8 +5,11 @@ function package_round_trip(tarball, build_mex_dir)
 % Runs in a temporary working folder; any failure raises an error (exit status 1). Installs and
 % uninstalls with -local, so that the system's list of packages is neither read for it nor
 % written, even as root.
-names = {'Varnholt_v3_Mex', 'Varnholt_Mex', 'Varnholt_fast_Mex', 'varnholt_version'};
-libraries = names(1:3);
+libraries = {'Varnholt_v3_Mex', 'Varnholt_Mex', 'Varnholt_fast_Mex', 'varnholt_propagate'};
+tested = [libraries, {'varnholt_tuples', 'varnholt_pack', 'varnholt_unpack', 'varnholt_version'}];
+% Functions without tests of their own here: varnholt_shard is tested on worker processes in
+% the build tree, the demo is a demo.
+names = [tested, {'varnholt_shard', 'varnholt_demo'}];
 work = tempname();
 mkdir(work);
 old_dir = cd(work);
@@ -33,10 +36,12 @@ for k = 1:numel(names)
   if isempty(help(names{k}))
     error('round_trip:help', 'help %s is empty', names{k});
   end
-  [n, nmax] = test(names{k}, 'quiet', stdout);
-  printf('%s: %d of %d tests passed\n', names{k}, n, nmax);
+end
+for k = 1:numel(tested)
+  [n, nmax] = test(tested{k}, 'quiet', stdout);
+  printf('%s: %d of %d tests passed\n', tested{k}, n, nmax);
   if nmax == 0 || n < nmax
-    error('round_trip:tests', 'tests of the installed %s failed', names{k});
+    error('round_trip:tests', 'tests of the installed %s failed', tested{k});
   end
 end
 
@@ -61,7 +66,8 @@ printf('installed, loaded, tested and uninstalled\n');
 end
 
 % Order four, four slots (N2 = 1), three rows, three variables: inputs with distinct values,
-% not symmetric, so that every element read counts; the fast library on two threads.
+% not symmetric, so that every element read counts; the fast library on two threads, the call
+% by name on slots 0 to 3 in the packed layout.
 function results = fixed_case_results(libraries)
 in = cell(1, 8);
 for k = 1:4
@@ -70,9 +76,13 @@ for k = 1:4
 end
 results = cell(size(libraries));
 for k = 1:numel(libraries)
-  args = [in, {3, 1, 4, 3, 3}];
-  if strcmp(libraries{k}, 'Varnholt_fast_Mex')
-    args{end + 1} = 2;
+  switch libraries{k}
+    case 'Varnholt_fast_Mex'
+      args = [in, {3, 1, 4, 3, 3, 2}];
+    case 'varnholt_propagate'
+      args = {in(1:4), in(5:8), 3, 'Keep', 0:3, 'Layout', 'packed', 'Threads', 2};
+    otherwise
+      args = [in, {3, 1, 4, 3, 3}];
   end
   out = cell(1, 4);
   [out{:}] = feval(libraries{k}, args{:});
