@@ -19,7 +19,8 @@ function varargout = varnholt_shard(F, G, steps, varargin)
 %   Blocks. Every row costs the same, so a block's work is its row count, except that the
 %   'fast' method works on tiles of eight rows (a part-filled tile costs about as much as a
 %   full one): its blocks are whole tiles, and only the last block ends in a part-filled one.
-%   Local workers get equal shares. On a cluster each server's share is proportional to the
+%   Local workers get equal shares (in Octave at most one worker per processor, as
+%   parcellfun runs no more). On a cluster each server's share is proportional to the
 %   threads it will use: the 'Threads' value (at most the server's processors) with 'fast',
 %   all its processors when 'Threads' is not given, one thread with the exact methods. With
 %   fewer rows than workers some workers get no block.
@@ -87,6 +88,9 @@ if strcmp(method, 'fast')
 end
 
 if strcmp(where, 'workers')
+  if is_octave()
+    target = min(target, processors());  % parcellfun runs no more processes than processors
+  end
   weights = ones(1, target);
   if strcmp(method, 'fast') && isempty(threads)
     options = [options, {'Threads', max(1, floor(processors() / target))}];

@@ -1,4 +1,4 @@
-function shard_cluster_test (propagate_dir, fixture_dir, library_dir)
+function shard_cluster_test (library_dir, fixture_dir)
   % varnholt_shard over octave-pserver servers (run by with_cluster.sh, which starts them):
   % bit-identical to one call on three servers and on two, for each method; a block that
   % fails on its server and a server killed while its block runs, each named, the network
@@ -11,10 +11,10 @@ function shard_cluster_test (propagate_dir, fixture_dir, library_dir)
   bad = {};
 
   conns = pconnect (hosts, struct ('use_tls', false));
-  reval (path_on_servers (library_dir, propagate_dir), conns);
+  reval (path_on_servers (library_dir), conns);
   [F, G] = shard_cases (29, 3);
   for method = {'fast', 'current', 'legacy'}
-    options = {'Method', method{1}, 'Keep', [0 2 3]};
+    options = {'Method', method{1}, 'Keep', [0 2 3], 'Layout', 'packed'};
     one = cell (1, 4);
     [one{:}] = varnholt_propagate (F, G, 3, options{:});
     for servers = [3, 2]
