@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs every benchmark binary of a build: bash bench/run.sh BUILD_DIR
+# Runs every benchmark binary of a build, then the Octave benchmark of varnholt_shard:
+#   bash bench/run.sh BUILD_DIR
 set -euo pipefail
 # Single-threaded OpenBLAS from the start: its idle pool threads would otherwise share the core.
 export OPENBLAS_NUM_THREADS=1
@@ -16,3 +17,5 @@ if [[ $found == 0 ]]; then
   echo "no benchmark binaries in $build/bin (configure with -DVARNHOLT_BENCH=ON)" >&2
   exit 1
 fi
+echo "== varnholt_shard"
+bash "$(dirname "$0")/shard_bench.sh" "$build"
