@@ -238,26 +238,26 @@ std::vector<std::int64_t> keep_of(const PropagateCall& c, const PropagatePlan& p
   return keep;
 }
 
-// Slot m of Dk from an order-k array [rows, ...] held in layout `packed`, converted to the
-// output's layout.
-void store_slot(int k, const double* src, bool packed, std::int64_t rows, std::int64_t n,
-                std::int64_t slots, std::int64_t m, bool out_packed, double* out) {
+// Slot m of Dk from an order-k array held in layout `packed`, its columns `from` doubles apart,
+// converted to the output's layout.
+void store_slot(int k, const double* src, std::int64_t from, bool packed, std::int64_t rows,
+                std::int64_t n, std::int64_t slots, std::int64_t m, bool out_packed, double* out) {
   double* const slot = out + m * rows;
-  const std::int64_t stride = rows * slots;
+  const std::int64_t to = rows * slots;
   if (k == 1 || packed == out_packed) {
     const Wide columns = packed ? packed_columns(n, k) : full_columns(n, k);
-    copy_columns(src, rows, static_cast<std::int64_t>(columns), slot, stride);
+    copy_columns(src, from, rows, static_cast<std::int64_t>(columns), slot, to);
   } else if (packed) {
-    unpack_columns(src, rows, n, k, slot, stride);
+    unpack_columns(src, from, rows, n, k, slot, to);
   } else {
-    pack_columns(src, rows, n, k, slot, stride);
+    pack_columns(src, from, rows, n, k, slot, to);
   }
 }
 
 // An order-k array [rows, n^k] from its packed form.
 std::vector<double> unpacked(const double* P, std::int64_t rows, std::int64_t n, int k) {
   std::vector<double> A(static_cast<std::size_t>(rows * full_columns(n, k)));
-  unpack_columns(P, rows, n, k, A.data(), rows);
+  unpack_columns(P, rows, rows, n, k, A.data(), rows);
   return A;
 }
 
@@ -281,11 +281,16 @@ void run_exact(MomentKernelFn* kernel, const PropagateCall& c, const PropagatePl
       in[4 + k] = given[4 + k].data();
     }
   }
-  // Two states, swapped every step; the first step reads the (full) given arrays.
+  Wide all_steps = 0;
+  for (int k = 1; k <= order; ++k) all_steps += Wide{8} * N4 * p.runs * full_columns(n, k);
+  const std::int64_t per_call = all_steps <= t_one_call_bytes ? p.runs : 1;
+  // The slots of one call; with a call per step two of them, swapped every step (the first step
+  // reads the given arrays).
+  const int buffers = per_call == 1 && p.runs > 1 ? 2 : 1;
   std::vector<double> state[2][5];
   for (int k = 1; k <= order; ++k)
-    for (int s = 0; s < (p.runs > 1 ? 2 : 1); ++s)
-      state[s][k].assign(static_cast<std::size_t>(N4 * full_columns(n, k)), 0.0);
+    for (int s = 0; s < buffers; ++s)
+      state[s][k].assign(static_cast<std::size_t>(N4 * per_call * full_columns(n, k)), 0.0);
   std::vector<std::int64_t> by_step(keep.size());
   std::iota(by_step.begin(), by_step.end(), 0);
   std::stable_sort(by_step.begin(), by_step.end(),
@@ -293,18 +298,21 @@ void run_exact(MomentKernelFn* kernel, const PropagateCall& c, const PropagatePl
   std::size_t next_kept = 0;
   while (next_kept < by_step.size() && keep[by_step[next_kept]] == 0) ++next_kept;
 
-  const std::int64_t one = 1, none = 0, N3 = order;
+  const std::int64_t none = 0, N3 = order;
   double* out[5] = {};
-  for (std::int64_t v = 1; v <= p.runs; ++v) {
+  for (std::int64_t done = 0, call = 0; done < p.runs; done += per_call, ++call) {
     poll_interrupt();
-    for (int k = 1; k <= order; ++k) out[k] = state[(v - 1) % 2][k].data();
+    for (int k = 1; k <= order; ++k) out[k] = state[call % buffers][k].data();
     kernel(out[1], out[2], out[3], out[4], in[1], in[2], in[3], in[4], in[5], in[6], in[7], in[8],
-           one, none, N3, N4, n);
-    for (; next_kept < by_step.size() && keep[by_step[next_kept]] == v; ++next_kept)
+           per_call, none, N3, N4, n);
+    for (; next_kept < by_step.size() && keep[by_step[next_kept]] <= done + per_call; ++next_kept) {
+      const std::int64_t m = by_step[next_kept], v = keep[m] - done - 1;
       for (int k = 1; k <= order; ++k)
-        store_slot(k, out[k], false, N4, n, p.slots, by_step[next_kept], out_packed, D[k]);
+        store_slot(k, out[k] + v * N4, N4 * per_call, false, N4, n, p.slots, m, out_packed, D[k]);
+    }
     for (int k = 1; k <= order; ++k) in[k] = out[k];
-    if (c.progress != nullptr) c.progress(c.progress_context, static_cast<double>(v), p.runs);
+    if (c.progress != nullptr)
+      c.progress(c.progress_context, static_cast<double>(done + per_call), p.runs);
   }
 }
 
@@ -346,7 +354,8 @@ void run_propagate(const PropagateCall& c, const PropagatePlan& p, double* const
   for (std::int64_t m = 0; m < p.slots; ++m)
     if (keep[m] == 0)
       for (int k = 1; k <= p.order; ++k)
-        store_slot(k, c.F[k - 1].data, p.F_packed[k], p.N4, p.N5, p.slots, m, out_packed, D[k]);
+        store_slot(k, c.F[k - 1].data, p.N4, p.F_packed[k], p.N4, p.N5, p.slots, m, out_packed,
+                   D[k]);
   if (p.runs == 0) return;
   if (c.method == Method::fast)
     run_fast(c, p, keep, D);

@@ -32,27 +32,27 @@ std::int64_t flat_of(const std::int64_t* d, std::int64_t n, int k) {
 
 }  // namespace
 
-void pack_columns(const double* A, std::int64_t rows, std::int64_t n, int k, double* P,
-                  std::int64_t stride) {
+void pack_columns(const double* A, std::int64_t from, std::int64_t rows, std::int64_t n, int k,
+                  double* P, std::int64_t to) {
   for_each_sorted_tuple(n, k, [&](std::int64_t r, const std::int64_t* d) {
-    copy_doubles(P + r * stride, A + flat_of(d, n, k) * rows, rows);
+    copy_doubles(P + r * to, A + flat_of(d, n, k) * from, rows);
   });
 }
 
-void unpack_columns(const double* P, std::int64_t rows, std::int64_t n, int k, double* A,
-                    std::int64_t stride) {
+void unpack_columns(const double* P, std::int64_t from, std::int64_t rows, std::int64_t n, int k,
+                    double* A, std::int64_t to) {
   for_each_sorted_tuple(n, k, [&](std::int64_t r, const std::int64_t* d) {
     std::int64_t p[4];
     std::copy(d, d + k, p);
     do
-      copy_doubles(A + flat_of(p, n, k) * stride, P + r * rows, rows);
+      copy_doubles(A + flat_of(p, n, k) * to, P + r * from, rows);
     while (std::next_permutation(p, p + k));
   });
 }
 
-void copy_columns(const double* A, std::int64_t rows, std::int64_t columns, double* out,
-                  std::int64_t stride) {
-  for (std::int64_t c = 0; c < columns; ++c) copy_doubles(out + c * stride, A + c * rows, rows);
+void copy_columns(const double* A, std::int64_t from, std::int64_t rows, std::int64_t columns,
+                  double* out, std::int64_t to) {
+  for (std::int64_t c = 0; c < columns; ++c) copy_doubles(out + c * to, A + c * from, rows);
 }
 
 }  // namespace varnholt::gateway
@@ -80,11 +80,11 @@ void sorted_tuples(std::int64_t n, int k, double* T) {
 }
 
 void pack_symmetric(const double* A, std::int64_t rows, std::int64_t n, int k, double* P) {
-  pack_columns(A, rows, n, k, P, rows);
+  pack_columns(A, rows, rows, n, k, P, rows);
 }
 
 void unpack_symmetric(const double* P, std::int64_t rows, std::int64_t n, int k, double* A) {
-  unpack_columns(P, rows, n, k, A, rows);
+  unpack_columns(P, rows, rows, n, k, A, rows);
 }
 
 }  // namespace varnholt

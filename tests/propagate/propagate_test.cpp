@@ -144,8 +144,14 @@ TEST(Propagate, KeptSlotsMatchTheThirteenInputCallBitForBit) {
           o.layout = layout;
           o.method = mc.method;
           o.threads = static_cast<int>(mc.threads);
-          const PropagateResult r = propagate(h.F, h.G, sc.steps, o);
-          expect_kept_slots(r, ref, d, sc.order, sc.keep, layout);
+          // The exact methods in one kernel call and in one call per step.
+          const std::int64_t saved = gateway::t_one_call_bytes;
+          for (std::int64_t bound : {std::int64_t{1} << 40, std::int64_t{0}}) {
+            gateway::t_one_call_bytes = bound;
+            const PropagateResult r = propagate(h.F, h.G, sc.steps, o);
+            expect_kept_slots(r, ref, d, sc.order, sc.keep, layout);
+          }
+          gateway::t_one_call_bytes = saved;
         }
       }
 }
