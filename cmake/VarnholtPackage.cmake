@@ -1,7 +1,8 @@
 # The C++ library of the three kernels (Varnholt::kernels after find_package(Varnholt)): the kernel
-# sources and the interrupt hook compiled once more with VARNHOLT_EXPORT_KERNELS, so that the
-# three MOMENTKERNEL routines, default_threads and the hook are exported, plus install rules for
-# every public header and the package files.
+# sources, the call by name and the interrupt hook compiled once more with
+# VARNHOLT_EXPORT_KERNELS, so that the three MOMENTKERNEL routines, default_threads, propagate and
+# the layout routines and the hook are exported, plus install rules for every public header and
+# the package files.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 find_package(Threads REQUIRED)
@@ -16,6 +17,10 @@ foreach(kernel common current legacy fast)
     list(APPEND varnholt_kernel_sources ${source})
   endforeach()
 endforeach()
+
+# The call by name over the three kernels and the symmetric layouts (include/varnholt/propagate.hpp).
+list(APPEND varnholt_kernel_sources ${PROJECT_SOURCE_DIR}/gateway/propagate_call.cpp
+            ${PROJECT_SOURCE_DIR}/gateway/symmetric_layout.cpp)
 
 add_library(varnholt_kernels SHARED ${varnholt_kernel_sources})
 target_compile_definitions(varnholt_kernels PRIVATE VARNHOLT_EXPORT_KERNELS)

@@ -3,7 +3,9 @@
 //    closed form for orders one and two: OUT1 = IN5 * IN1, OUT2 = IN5^2 * IN2 + IN6 * IN1;
 //  - a long call of each kernel with a poll routine that throws on its third poll: the
 //    exception must come out of the kernel, so the routine set here is the one the library's
-//    kernels call.
+//    kernels call;
+//  - varnholt::propagate with each method and layout on the same chain rule, and its error for
+//    a transposed array.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include <varnholt/fast_kernel.hpp>
 #include <varnholt/interrupt.hpp>
 #include <varnholt/moment_kernel.hpp>
+#include <varnholt/propagate.hpp>
 
 namespace {
 
@@ -91,11 +94,45 @@ int check_interrupt(const Kernel& kernel) {
   return stopped && polls == 3 ? 0 : 1;
 }
 
+int check_propagate() {
+  const double f1[2] = {0.7, -0.4}, f2[2] = {-1.3, 2.5}, g1 = 1.1, g2 = 0.3;
+  const std::int64_t rows_dims[2] = {2, 1}, map_dims[2] = {1, 1};
+  const std::vector<varnholt::ArrayView> F = {{f1, rows_dims, 2}, {f2, rows_dims, 2}};
+  const std::vector<varnholt::ArrayView> G = {{&g1, map_dims, 2}, {&g2, map_dims, 2}};
+  int failures = 0;
+  for (varnholt::Method method :
+       {varnholt::Method::fast, varnholt::Method::current, varnholt::Method::legacy})
+    for (varnholt::Layout layout : {varnholt::Layout::full, varnholt::Layout::packed}) {
+      varnholt::PropagateOptions options;
+      options.method = method;
+      options.layout = layout;
+      options.keep = {0, 1};
+      const varnholt::PropagateResult r = varnholt::propagate(F, G, 1, options);
+      for (int t = 0; t < 2; ++t) {
+        const bool ok = r.D[0][t] == f1[t] && r.D[1][t] == f2[t] &&
+                        close(r.D[0][t + 2], g1 * f1[t]) &&
+                        close(r.D[1][t + 2], g1 * g1 * f2[t] + g2 * f1[t]);
+        if (!ok) ++failures;
+      }
+    }
+  const std::int64_t transposed[2] = {1, 2};
+  const std::vector<varnholt::ArrayView> bad = {{f1, transposed, 2}, {f2, rows_dims, 2}};
+  try {
+    varnholt::propagate(bad, G, 1);
+    ++failures;
+  } catch (const varnholt::PropagateError& e) {
+    if (e.id() != "varnholt:propagate:shape") ++failures;
+  }
+  std::printf("propagate: %s\n", failures == 0 ? "ok" : "FAILED");
+  return failures;
+}
+
 }  // namespace
 
 int main() {
   int failures = 0;
   for (const Kernel& kernel : kKernels) failures += check_chain_rule(kernel) + check_interrupt(kernel);
+  failures += check_propagate();
   if (varnholt::fast::default_threads() < 1) {
     std::printf("default_threads: FAILED\n");
     ++failures;
