@@ -4,7 +4,8 @@ Octave's usual interrupt, and the session goes on (the next call works).
 usage: interrupt_test.py LIBRARY_DIR LIBRARY SLOTS [THREADS]
 SLOTS makes the call last far longer than the test waits (several seconds at least); THREADS,
 when given, is passed as the fourteenth input. The interrupt comes one second after the call
-has begun."""
+has begun. LIBRARY varnholt_propagate:METHOD calls varnholt_propagate with that method, SLOTS
+steps (the last one kept) and its progress display on."""
 import re
 import signal
 import subprocess
@@ -14,6 +15,15 @@ import time
 
 mex_dir, library, slots = sys.argv[1], sys.argv[2], int(sys.argv[3])
 threads = f", {int(sys.argv[4])}" if len(sys.argv) > 4 else ""
+if library.startswith("varnholt_propagate:"):
+    method = library.split(":")[1]
+    threads = threads and f", 'Threads'{threads}"
+    long_call = (f"varnholt_propagate(a(1:4), a(5:8), {slots}, 'Method', '{method}', "
+                 f"'Progress', true{threads})")
+    next_call = "varnholt_propagate(a(1:2), a(5:6), 1)"
+else:
+    long_call = f"{library}(a{{:}}, {slots}, 0, 4, N4, N5{threads})"
+    next_call = f"{library}(a{{:}}, 1, 0, 2, N4, N5)"
 octave = subprocess.Popen(
     ["octave-cli", "--no-gui", "--quiet", "--interactive", "--no-line-editing", "--norc"],
     stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
@@ -27,8 +37,7 @@ def send(line):
 send(f"addpath('{mex_dir}'); N5 = 16; N4 = 16; s = 0.3;")
 send("a = {rand(N4,N5), rand(N4,N5^2), rand(N4,N5^3), rand(N4,N5^4), s*rand(N5,N5), "
      "s*rand(N5,N5^2), s*rand(N5,N5^3), s*rand(N5,N5^4)};")
-send(f"disp('calling'); fflush(stdout); tic; o = {library}(a{{:}}, {slots}, 0, 4, N4, N5{threads}); "
-     "disp('finished')")
+send(f"disp('calling'); fflush(stdout); tic; [o1, o2, o3, o4] = {long_call}; disp('finished')")
 # Waits for the call to begin (a stuck session is killed after 60 s).
 watchdog = threading.Timer(60, octave.kill)
 watchdog.start()
@@ -42,7 +51,7 @@ watchdog.cancel()
 time.sleep(1)
 octave.send_signal(signal.SIGINT)
 send("printf('interrupted after %.1f s\\n', toc); "
-     f"x = {library}(a{{:}}, 1, 0, 2, N4, N5); printf('next call %d %d %d\\n', size(x)); exit(0)")
+     f"x = {next_call}; printf('next call %d %d %d\\n', size(x)); exit(0)")
 try:
     out, _ = octave.communicate(timeout=30)
     out = before + out
