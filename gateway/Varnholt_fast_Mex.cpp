@@ -1,4 +1,5 @@
-// Varnholt_fast_Mex runs the fast kernel, on one thread per processor unless the call says.
+// Varnholt_fast_Mex runs the fast kernel, on as many threads as the call's work pays for (at
+// most one per processor) unless the call says.
 #include "gateway/library.hpp"
 #include "varnholt/fast_kernel.hpp"
 

@@ -62,13 +62,13 @@ void read_dimensions(MxArray* const* prhs, std::int64_t dims[5]) {
   for (int k = kFirstScalar; k <= kInputs; ++k) dims[k - kFirstScalar] = read_scalar(prhs, k);
 }
 
-// The optional thread count: a number as the dimensions are; below 1 means one thread per
-// processor, and more threads than kMaxThreads are not started.
+// The optional thread count: a number as the dimensions are; below 1 (or missing, 0) leaves
+// the choice to the library, and more threads than kMaxThreads are not started.
 constexpr int kMaxThreads = 256;
 
-int read_thread_count(MxArray* const* prhs, int default_threads) {
+int read_thread_count(MxArray* const* prhs) {
   const std::int64_t n = read_scalar(prhs, kInputs + 1);
-  if (n < 1) return default_threads;
+  if (n < 1) return 0;
   return n > kMaxThreads ? kMaxThreads : static_cast<int>(n);
 }
 
@@ -246,14 +246,15 @@ void run_mexfunction(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs, MxArr
 
 void run_mexfunction_threaded(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs,
                               MxArray* const* prhs, ThreadedKernelFn* kernel,
-                              int default_threads) {
+                              DefaultThreadsFn* default_threads) {
   if (nrhs != kInputs && nrhs != kInputs + 1)
     raise("MATLAB:dblmat:nInput", "13 or 14 inputs required.");
   if (nlhs > kOutputs) raise("MATLAB:dblmat:nOutput", "Too many output arguments.");
   PreparedCall c;
   prepare(nrhs, prhs, c);
-  int threads = default_threads;
-  if (nrhs == kInputs + 1) threads = read_thread_count(prhs, default_threads);
+  int threads = nrhs == kInputs + 1 ? read_thread_count(prhs) : 0;
+  if (threads == 0)
+    threads = default_threads(c.dims[0], c.dims[1], c.dims[2], c.dims[3], c.dims[4]);
   run_kernel(
       [&] {
         kernel(c.out_data[0], c.out_data[1], c.out_data[2], c.out_data[3], c.in[0], c.in[1],

@@ -22,10 +22,14 @@ using ThreadedKernelFn = void(double* OUT1, double* OUT2, double* OUT3, double* 
                               const std::int64_t& N2, const std::int64_t& N3,
                               const std::int64_t& N4, const std::int64_t& N5, int threads);
 
-// The same call with an optional fourteenth input, the number of threads (default_threads when
-// it is missing or below one).
+// The thread count of a call that names none, from its N1..N5 as truncated.
+using DefaultThreadsFn = int(std::int64_t N1, std::int64_t N2, std::int64_t N3, std::int64_t N4,
+                             std::int64_t N5);
+
+// The same call with an optional fourteenth input, the number of threads (default_threads of
+// the call when it is missing or below one).
 void run_mexfunction_threaded(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs,
                               MxArray* const* prhs, ThreadedKernelFn* kernel,
-                              int default_threads);
+                              DefaultThreadsFn* default_threads);
 
 }  // namespace varnholt::gateway

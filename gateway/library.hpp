@@ -14,7 +14,7 @@ namespace varnholt::gateway {
 struct Library {
   MomentKernelFn* kernel;             // thirteen inputs; or
   ThreadedKernelFn* threaded_kernel;  // an optional fourteenth input, the thread count,
-  int (*default_threads)();           // which defaults to this; or
+  DefaultThreadsFn* default_threads;  // which defaults to this count for the call; or
   EntryFn* entry;                     // a call of its own (sizes from the arrays, options)
   std::int32_t built_by_release;
 };
@@ -22,7 +22,7 @@ struct Library {
 constexpr Library library(MomentKernelFn* kernel, std::int32_t built_by_release) {
   return {kernel, nullptr, nullptr, nullptr, built_by_release};
 }
-constexpr Library library(ThreadedKernelFn* kernel, int (*default_threads)(),
+constexpr Library library(ThreadedKernelFn* kernel, DefaultThreadsFn* default_threads,
                           std::int32_t built_by_release) {
   return {nullptr, kernel, default_threads, nullptr, built_by_release};
 }
@@ -43,7 +43,7 @@ static inline void run_library_call(std::int64_t nlhs, MxArray** plhs, std::int6
     kLibrary.entry(nlhs, plhs, nrhs, prhs);
   else if (kLibrary.threaded_kernel != nullptr)
     run_mexfunction_threaded(nlhs, plhs, nrhs, prhs, kLibrary.threaded_kernel,
-                             kLibrary.default_threads());
+                             kLibrary.default_threads);
   else
     run_mexfunction(nlhs, plhs, nrhs, prhs, kLibrary.kernel);
 }

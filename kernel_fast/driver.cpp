@@ -91,6 +91,10 @@ void run_kernel(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const do
   // Allocated and freed on the calling thread, as is every other buffer of the call.
   std::vector<std::unique_ptr<Workspace>> spaces;
   team.run([&](int member) {
+    // The calling thread polls the host while it waits for the others, too.
+    auto idle = [member] {
+      if (member == 0) poll_interrupt();
+    };
     if (member == 0) {
       poll_interrupt();
       spaces = allocate_workspaces(tuples, order, block_rows,
@@ -99,7 +103,7 @@ void run_kernel(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const do
     std::int64_t item;
     while (claim(setup.items, item))
       setup.run(item);
-    barrier.wait(team, reset_claims);
+    barrier.wait(team, reset_claims, idle);
     if (team.stopped()) return;
 
     // The calling thread, the one that polls the host, always runs block 0; the other members
@@ -136,7 +140,7 @@ void run_kernel(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const do
         current = 1 - current;
       }
     }
-    barrier.wait(team, reset_claims);
+    barrier.wait(team, reset_claims, idle);
     if (team.stopped()) return;
 
     if (member == 0) poll_interrupt();
@@ -163,6 +167,43 @@ void MOMENTKERNEL(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const 
 int default_threads() {
   const unsigned c = std::thread::hardware_concurrency();
   return c == 0 ? 1 : static_cast<int>(c);
+}
+
+// The default thread count from a model of the call's time on p threads, fitted to timings on
+// this kind of machine (seconds):
+//   a block step, rb rows:  1.5e-9 (n^5 + 4n^4 + 40n^3) max(rb, 4)/8, blocks claimed in turn;
+//   setup and arrangement copy, shared by all members:  1e-8 n^4 + 1e-9 N4 slots n^4;
+//   each member beyond the first:  3e-4 (start, join, its workspace, a wake-up on a busy host).
+// The smallest count within 5% of the best is taken, and more than one only where that gains 20%
+// or more on one thread: an error of the model then costs little either way.
+int default_threads(std::int64_t N1, std::int64_t N2, std::int64_t N3, std::int64_t N4,
+                    std::int64_t N5) {
+  const std::int64_t rows = clamped_extent(N4), slots = slot_count(N1, N2);
+  const std::int64_t steps = slots - (N2 == 1 && slots > 0 ? 1 : 0);
+  if (rows == 0 || N5 <= 0 || steps <= 0) return 1;
+  const double n = static_cast<double>(std::min<std::int64_t>(N5, 1 << 20));
+  const double n3 = n * n * n, n4 = n3 * n;
+  const int order = highest_order(N3);
+  const double per_row = order == 4 ? n4 * n + 4 * n4 + 40 * n3 : (order == 3 ? 6 * n4 : 6 * n3);
+  const std::int64_t block_rows = std::min(rows, kBlockRows);
+  const std::int64_t blocks = rows / block_rows + (rows % block_rows != 0 ? 1 : 0);
+  const double block_step =
+      1.5e-9 * per_row * static_cast<double>(std::max<std::int64_t>(block_rows, 4)) / 8;
+  const double shared = 1e-8 * n4 + 1e-9 * static_cast<double>(rows) *
+                                        static_cast<double>(slots) * n4;
+  auto time_on = [&](std::int64_t p) {
+    const std::int64_t rounds = blocks / p + (blocks % p != 0 ? 1 : 0);
+    return static_cast<double>(steps) * block_step * static_cast<double>(rounds) +
+           shared / static_cast<double>(p) + 3e-4 * static_cast<double>(p - 1);
+  };
+  const std::int64_t most = default_threads();
+  double best = time_on(1);
+  for (std::int64_t p = 2; p <= most; ++p)
+    best = std::min(best, time_on(p));
+  std::int64_t p = 1;
+  while (p < most && time_on(p) > 1.05 * best)
+    ++p;
+  return p > 1 && time_on(p) <= 0.8 * time_on(1) ? static_cast<int>(p) : 1;
 }
 
 }  // namespace varnholt::fast

@@ -42,6 +42,7 @@ void Team::run(const std::function<void(int member)>& body) {
       std::lock_guard<std::mutex> lock(first_mutex);
       if (!first) first = std::current_exception();
       stopped_.store(true);
+      notify_all();
     }
   };
   // Members that cannot be started leave their items to the ones that run, through the shared

@@ -9,9 +9,11 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <thread>
+#include <mutex>
 
 namespace varnholt::fast {
 
@@ -37,12 +39,47 @@ class Team {
   // Members started or being started; final once member 0 runs its body.
   int running() const { return running_.load(std::memory_order_acquire); }
 
+  // Returns once ready() holds or the team has stopped. Spins for a fifth of a millisecond, then
+  // sleeps until notify_all(), waking every kIdleInterval to run idle() (where the calling
+  // thread polls the host; it may throw).
+  template <class Ready, class Idle>
+  void wait_until(Ready ready, Idle idle);
+
+  // Wakes the sleeping members, after a change that one of them may wait for.
+  void notify_all() {
+    { const std::lock_guard<std::mutex> lock(mutex_); }
+    wake_.notify_all();
+  }
+
+  static constexpr std::chrono::microseconds kSpin{200};
+  static constexpr std::chrono::milliseconds kIdleInterval{10};
+
  private:
   int members_;
   std::atomic<int> running_{1};
   std::atomic<std::int64_t> next_{0};
   std::atomic<bool> stopped_{false};
+  std::mutex mutex_;
+  std::condition_variable wake_;
 };
+
+template <class Ready, class Idle>
+void Team::wait_until(Ready ready, Idle idle) {
+  const auto spin_end = std::chrono::steady_clock::now() + kSpin;
+  for (int i = 1; !ready() && !stopped(); ++i) {
+    if (i % 64 == 0 && std::chrono::steady_clock::now() >= spin_end) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      while (!ready() && !stopped()) {
+        if (wake_.wait_for(lock, kIdleInterval) == std::cv_status::timeout) {
+          lock.unlock();
+          idle();
+          lock.lock();
+        }
+      }
+      return;
+    }
+  }
+}
 
 // A reusable barrier of the members of a team that run. Member 0 starts its body only once every
 // other member is started or given up, and no wait completes before member 0 arrives, so the
@@ -50,18 +87,24 @@ class Team {
 // since a member that threw never arrives.
 class Barrier {
  public:
-  // The last member to arrive runs last() before any member passes.
-  template <class Last>
-  void wait(const Team& team, Last last) {
+  // The last member to arrive runs last() before any member passes; the others wait as
+  // Team::wait_until does, running idle() while they sleep.
+  template <class Last, class Idle>
+  void wait(Team& team, Last last, Idle idle) {
     const std::int64_t generation = generation_.load(std::memory_order_acquire);
     if (arrived_.fetch_add(1, std::memory_order_acq_rel) + 1 == team.running()) {
       arrived_.store(0, std::memory_order_relaxed);
       last();
       generation_.store(generation + 1, std::memory_order_release);
+      team.notify_all();
       return;
     }
-    while (generation_.load(std::memory_order_acquire) == generation && !team.stopped())
-      std::this_thread::yield();
+    team.wait_until([&] { return generation_.load(std::memory_order_acquire) != generation; },
+                    idle);
+  }
+  template <class Last>
+  void wait(Team& team, Last last) {
+    wait(team, last, [] {});
   }
 
  private:

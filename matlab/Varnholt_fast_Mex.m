@@ -11,8 +11,10 @@
 %   shared among threads.
 %
 %   THREADS (optional, input 14): the number of threads; missing or below 1
-%   means one per processor. The thread count never changes a bit of the
-%   results.
+%   lets the library choose from the size of the call: at most one per
+%   processor, only as many as make the call faster, and none besides the
+%   calling thread for a small call. The thread count never changes a bit
+%   of the results.
 %
 %   What it computes, and how it differs from the two exact libraries
 %     - For inputs that are symmetric in their trailing indices, as derivative

@@ -26,7 +26,8 @@
 namespace varnholt::fast {
 
 // threads: the number of threads that share the work, the calling thread included; values below
-// 1 count as 1. The library passes default_threads().
+// 1 count as 1. The library passes default_threads(N1, N2, N3, N4, N5) unless its caller names
+// a count.
 VARNHOLT_API void MOMENTKERNEL(double* OUT1, double* OUT2, double* OUT3, double* OUT4,
                                const double* IN1, const double* IN2, const double* IN3,
                                const double* IN4, const double* IN5, const double* IN6,
@@ -36,5 +37,11 @@ VARNHOLT_API void MOMENTKERNEL(double* OUT1, double* OUT2, double* OUT3, double*
 
 // The processor count (at least 1).
 VARNHOLT_API int default_threads();
+
+// The thread count the library takes for a call when none is given: the processor count at
+// most, and fewer where more threads would not make the call faster (one for a small call, which
+// then starts no thread). Arguments as for MOMENTKERNEL.
+VARNHOLT_API int default_threads(std::int64_t N1, std::int64_t N2, std::int64_t N3,
+                                 std::int64_t N4, std::int64_t N5);
 
 }  // namespace varnholt::fast

@@ -175,3 +175,34 @@ TEST(FastKernelEdges, PublicEntryUsesTheFastestPathAndAnyThreadCount) {
 
 }  // namespace
 }  // namespace varnholt::testing
+
+namespace varnholt::testing {
+namespace {
+
+// The default thread count: one for a call with nothing or little to compute, never more than
+// the processors, and more than one where a call has many rows' worth of work.
+TEST(FastKernelThreads, DefaultCountFollowsTheWorkOfTheCall) {
+  const int processors = fast::default_threads();
+  struct Case {
+    std::int64_t N1, N2, N3, N4, N5;
+    bool small;
+  } cases[] = {
+      {5, 0, 4, 1, 2, true},     {0, 1, 4, 64, 20, true},    {4, 0, 4, 0, 20, true},
+      {1, 0, 4, 64, -3, true},   {-2, 1, 4, 256, 24, true},  {3, 0, 1, 16, 2, true},
+      {1, 0, 4, 256, 20, false}, {10, 0, 4, 64, 16, false},  {1, 1, 4, 256, 24, false},
+      {INT64_MAX, 1, 4, INT64_MAX, INT64_MAX, false},
+  };
+  for (const Case& c : cases) {
+    const int t = fast::default_threads(c.N1, c.N2, c.N3, c.N4, c.N5);
+    EXPECT_GE(t, 1);
+    EXPECT_LE(t, processors);
+    if (c.small) {
+      EXPECT_EQ(t, 1) << c.N1 << " " << c.N4 << " " << c.N5;
+    } else if (processors > 1) {
+      EXPECT_GT(t, 1) << c.N1 << " " << c.N4 << " " << c.N5;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace varnholt::testing

@@ -335,7 +335,8 @@ TEST(Interrupt, ThreadedKernelStopsEveryThreadAndRethrowsOnTheCaller) {
   const standin::CallResult r = standin::call_in_frame(
       [](const std::int64_t* nlhs, MxArray** plhs, const std::int64_t* nrhs,
          MxArray* const* prhs) {
-        gateway::run_mexfunction_threaded(*nlhs, plhs, *nrhs, prhs, &fast::MOMENTKERNEL, 4);
+        gateway::run_mexfunction_threaded(*nlhs, plhs, *nrhs, prhs, &fast::MOMENTKERNEL,
+                                          &fast::default_threads);
       },
       4, call.handles());
   EXPECT_FALSE(r.ok);
