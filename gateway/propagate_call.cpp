@@ -9,7 +9,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <numeric>
 #include <vector>
 
 #include "kernel_fast/block_product.hpp"
@@ -291,12 +290,8 @@ void run_exact(MomentKernelFn* kernel, const PropagateCall& c, const PropagatePl
   for (int k = 1; k <= order; ++k)
     for (int s = 0; s < buffers; ++s)
       state[s][k].assign(static_cast<std::size_t>(N4 * per_call * full_columns(n, k)), 0.0);
-  std::vector<std::int64_t> by_step(keep.size());
-  std::iota(by_step.begin(), by_step.end(), 0);
-  std::stable_sort(by_step.begin(), by_step.end(),
-                   [&](std::int64_t a, std::int64_t b) { return keep[a] < keep[b]; });
-  std::size_t next_kept = 0;
-  while (next_kept < by_step.size() && keep[by_step[next_kept]] == 0) ++next_kept;
+  const fast::KeptSlots kept = fast::kept_slots(keep.data(), p.slots);
+  std::size_t next_kept = kept.first;
 
   const std::int64_t none = 0, N3 = order;
   double* out[5] = {};
@@ -305,8 +300,9 @@ void run_exact(MomentKernelFn* kernel, const PropagateCall& c, const PropagatePl
     for (int k = 1; k <= order; ++k) out[k] = state[call % buffers][k].data();
     kernel(out[1], out[2], out[3], out[4], in[1], in[2], in[3], in[4], in[5], in[6], in[7], in[8],
            per_call, none, N3, N4, n);
-    for (; next_kept < by_step.size() && keep[by_step[next_kept]] <= done + per_call; ++next_kept) {
-      const std::int64_t m = by_step[next_kept], v = keep[m] - done - 1;
+    for (; next_kept < kept.slot.size() && keep[kept.slot[next_kept]] <= done + per_call;
+         ++next_kept) {
+      const std::int64_t m = kept.slot[next_kept], v = keep[m] - done - 1;
       for (int k = 1; k <= order; ++k)
         store_slot(k, out[k] + v * N4, N4 * per_call, false, N4, n, p.slots, m, out_packed, D[k]);
     }

@@ -174,9 +174,13 @@ struct ProgressLine {
       if (interactive == 0) return;
     }
     if (shown && seconds(now - last) < 0.25) return;
-    const double left = done > 0 ? elapsed * (total - done) / done : 0;
-    print("\rvarnholt_propagate: step %.0f of %.0f, about %.0f s left   ", std::floor(done),
-          total, std::ceil(left));
+    const double left = done > 0 ? std::ceil(elapsed * (total - done) / done) : 0;
+    if (left < 120)
+      print("\rvarnholt_propagate: step %.0f of %.0f, about %.0f s left      ", std::floor(done),
+            total, left);
+    else
+      print("\rvarnholt_propagate: step %.0f of %.0f, about %.0f min %02.0f s left   ",
+            std::floor(done), total, std::floor(left / 60), std::fmod(left, 60));
     shown = true;
     last = now;
   }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <numeric>
 #include <vector>
 
 #include "kernel_fast/steps.hpp"
@@ -29,25 +30,6 @@ void load_state(const Tuples& t, int k, const double* in, bool packed, std::int6
   }
   for (std::int64_t r = 0; r < t.count[k]; ++r)
     copy_doubles(state + r * rows, in + r * lead + t0, rows);
-}
-
-// The slots that keep step v: slot[first[v] .. first[v + 1]), ascending.
-struct KeptSlots {
-  std::vector<std::int64_t> first, slot;
-};
-
-KeptSlots kept_slots(const std::int64_t* keep, std::int64_t slots, std::int64_t runs) {
-  KeptSlots k;
-  k.first.assign(static_cast<std::size_t>(runs) + 2, 0);
-  for (std::int64_t m = 0; m < slots; ++m)
-    ++k.first[keep[m] + 1];
-  for (std::int64_t v = 0; v <= runs; ++v)
-    k.first[v + 1] += k.first[v];
-  k.slot.resize(static_cast<std::size_t>(slots));
-  std::vector<std::int64_t> next(k.first.begin(), k.first.end() - 1);
-  for (std::int64_t m = 0; m < slots; ++m)
-    k.slot[next[keep[m]]++] = m;
-  return k;
 }
 
 // Maximal runs [m0, m1) of consecutive slots that this entry writes (keep[m] > 0).
@@ -76,6 +58,16 @@ void store_slot(const Tuples& t, const SortedStateCall& c, int k, const double* 
 
 }  // namespace
 
+KeptSlots kept_slots(const std::int64_t* keep, std::int64_t slots) {
+  KeptSlots k;
+  k.slot.resize(static_cast<std::size_t>(slots));
+  std::iota(k.slot.begin(), k.slot.end(), 0);
+  std::stable_sort(k.slot.begin(), k.slot.end(),
+                   [&](std::int64_t a, std::int64_t b) { return keep[a] < keep[b]; });
+  while (k.first < k.slot.size() && keep[k.slot[k.first]] == 0) ++k.first;
+  return k;
+}
+
 void run_sorted_state(const SortedStateCall& c, Isa isa) {
   const std::int64_t rows = c.N4, n = c.n;
   if (rows <= 0 || n <= 0 || c.runs <= 0) return;
@@ -102,7 +94,7 @@ void run_sorted_state(const SortedStateCall& c, Isa isa) {
   shared.G4 = c.G_packed[4] ? c.G[4] : G[4].get();
   const std::vector<std::vector<Job>> phases = step_phases(shared, order);
 
-  const KeptSlots kept = kept_slots(c.keep, c.slots, c.runs);
+  const KeptSlots kept = kept_slots(c.keep, c.slots);
   const auto slot_runs = computed_runs(c.keep, c.slots);
   const std::int64_t block_rows = std::min(rows, kBlockRows);
   const std::int64_t blocks = (rows + block_rows - 1) / block_rows;
@@ -160,6 +152,7 @@ void run_sorted_state(const SortedStateCall& c, Isa isa) {
       for (int k = 1; k <= order; ++k)
         load_state(tuples, k, c.F[k], c.F_packed[k], rows, s.t0, s.N4, w->state[0][k].get());
       int current = 0;
+      std::size_t next_kept = kept.first;
       for (std::int64_t v = 1; v <= c.runs; ++v) {
         for (int k = 1; k <= order; ++k) {
           s.F[k] = w->state[current][k].get();
@@ -173,10 +166,11 @@ void run_sorted_state(const SortedStateCall& c, Isa isa) {
               run_item(job, s, w->scratch, i);
         }
         current = 1 - current;
-        for (std::int64_t i = kept.first[v]; i < kept.first[v + 1]; ++i)
+        for (; next_kept < kept.slot.size() && c.keep[kept.slot[next_kept]] == v; ++next_kept)
           for (int k = 1; k <= order; ++k)
             if (c.D[k] != nullptr)
-              store_slot(tuples, c, k, w->state[current][k].get(), s.t0, s.N4, kept.slot[i]);
+              store_slot(tuples, c, k, w->state[current][k].get(), s.t0, s.N4,
+                         kept.slot[next_kept]);
         const std::int64_t done = block_steps.fetch_add(1, std::memory_order_relaxed) + 1;
         if (member == 0 && c.progress != nullptr)
           c.progress(c.progress_context, static_cast<double>(done) / blocks,

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "kernel_fast/block_product.hpp"
 
@@ -37,6 +38,14 @@ struct SortedStateCall {
   void (*progress)(void* context, double done, double total) = nullptr;
   void* progress_context = nullptr;
 };
+
+// The slots that keep a step, ordered by the step they keep (the slots of one step ascending),
+// and where those of the first step begin: a run of steps walks it as it goes.
+struct KeptSlots {
+  std::vector<std::int64_t> slot;
+  std::size_t first = 0;
+};
+KeptSlots kept_slots(const std::int64_t* keep, std::int64_t slots);
 
 // Throws std::bad_alloc when workspace cannot be had and whatever the host's interrupt poll
 // throws; the outputs are then partly written.

@@ -187,6 +187,7 @@
 %! assert (! isempty (strfind (text, "varnholt_propagate: 5 steps in")));
 %! assert (isequal (quiet, shown));
 %! assert (isempty (evalc ("varnholt_propagate (F, G, 5, 'Progress', false);")));
+%! assert (isempty (evalc ("varnholt_propagate (F, G, 5);")));   # 'auto': a short call shows none
 
 %!test
 %! ## Bad calls: identifier, the role named, expected and actual shape
