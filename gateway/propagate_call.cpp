@@ -11,9 +11,9 @@
 #include <cstring>
 #include <vector>
 
+#include "gateway/symmetric_layout.hpp"
 #include "kernel_fast/block_product.hpp"
 #include "kernel_fast/propagate.hpp"
-#include "gateway/symmetric_layout.hpp"
 #include "varnholt/fast_kernel.hpp"
 #include "varnholt/interrupt.hpp"
 
@@ -47,7 +47,8 @@ Count decimal(Wide x) {
   } while (x != 0 && n < 47);
   Count c;
   int i = 0;
-  while (n > 0) c.text[i++] = reversed[--n];
+  while (n > 0)
+    c.text[i++] = reversed[--n];
   c.text[i] = '\0';
   return c;
 }
@@ -55,22 +56,27 @@ Count decimal(Wide x) {
 // n^j and C(n+j-1, j), exact for every n an array can have (n^4 < 2^127).
 Wide full_columns(std::int64_t n, int j) {
   Wide p = 1;
-  for (int i = 0; i < j; ++i) p *= n;
+  for (int i = 0; i < j; ++i)
+    p *= n;
   return p;
 }
 Wide packed_columns(std::int64_t n, int j) {
   Wide c = 1;
-  for (int i = 1; i <= j; ++i) c = c * (n + i - 1) / i;
+  for (int i = 1; i <= j; ++i)
+    c = c * (n + i - 1) / i;
   return c;
 }
 
 // The extents of a view without trailing singleton extents beyond the second.
 int effective_ndims(const ArrayView& a) {
   int d = std::max(a.ndims, 2);
-  while (d > 2 && a.dims[d - 1] == 1) --d;
+  while (d > 2 && a.dims[d - 1] == 1)
+    --d;
   return d;
 }
-std::int64_t extent(const ArrayView& a, int i) { return i < a.ndims ? a.dims[i] : 1; }
+std::int64_t extent(const ArrayView& a, int i) {
+  return i < a.ndims ? a.dims[i] : 1;
+}
 
 // "[4, 3, 3]"
 void append_shape(char* out, std::size_t size, const ArrayView& a) {
@@ -184,7 +190,8 @@ bool check_steps_and_keep(const PropagateCall& c, PropagatePlan& p, CallError& e
   for (std::int64_t m = 0; m < c.keep_count; ++m) {
     const double v = kept_step(c, m);
     if (!whole(v, 0, c.steps))
-      return fail(err, "keep", "Keep(%lld) must be a whole number from 0 to steps (%lld); it is %g.",
+      return fail(err, "keep",
+                  "Keep(%lld) must be a whole number from 0 to steps (%lld); it is %g.",
                   static_cast<long long>(m + 1), static_cast<long long>(p.steps), v);
     p.runs = std::max(p.runs, static_cast<std::int64_t>(v));
   }
@@ -194,7 +201,8 @@ bool check_steps_and_keep(const PropagateCall& c, PropagatePlan& p, CallError& e
 bool check_order_and_outputs(const PropagateCall& c, PropagatePlan& p, CallError& err) {
   const int order = c.order == 0 ? c.F_count : c.order;
   if (order < 1 || order > c.F_count)
-    return fail(err, "order", "Order must be a whole number from 1 to %d (the arrays given); it is %d.",
+    return fail(err, "order",
+                "Order must be a whole number from 1 to %d (the arrays given); it is %d.",
                 c.F_count, c.order);
   if (c.outputs > order)
     return fail(err, "nOutput", "Order %d gives at most %d outputs; %d requested.", order, order,
@@ -210,9 +218,9 @@ bool plan_outputs(const PropagateCall& c, PropagatePlan& p, CallError& err) {
         c.layout == Layout::packed ? packed_columns(p.N5, j) : full_columns(p.N5, j);
     const Wide count = Wide{p.N4} * p.slots * columns;
     if (count * 8 > Wide{INT64_MAX})
-      return fail(err, "outOfMemory", "Not enough memory for D%d: %lld rows, %lld slots, %s columns.",
-                  j, static_cast<long long>(p.N4), static_cast<long long>(p.slots),
-                  decimal(columns).text);
+      return fail(
+          err, "outOfMemory", "Not enough memory for D%d: %lld rows, %lld slots, %s columns.", j,
+          static_cast<long long>(p.N4), static_cast<long long>(p.slots), decimal(columns).text);
     p.out_count[j] = static_cast<std::int64_t>(count);
     std::int64_t* d = p.out_dims[j];
     d[0] = p.N4;
@@ -221,7 +229,8 @@ bool plan_outputs(const PropagateCall& c, PropagatePlan& p, CallError& err) {
       d[2] = static_cast<std::int64_t>(columns);
       p.out_ndims[j] = 3;
     } else {
-      for (int i = 0; i < j; ++i) d[2 + i] = p.N5;
+      for (int i = 0; i < j; ++i)
+        d[2 + i] = p.N5;
       p.out_ndims[j] = j + 2;
     }
   }
@@ -233,7 +242,8 @@ bool plan_outputs(const PropagateCall& c, PropagatePlan& p, CallError& err) {
 std::vector<std::int64_t> keep_of(const PropagateCall& c, const PropagatePlan& p) {
   if (!c.keep_given) return {p.steps};
   std::vector<std::int64_t> keep(static_cast<std::size_t>(p.slots));
-  for (std::int64_t m = 0; m < p.slots; ++m) keep[m] = static_cast<std::int64_t>(kept_step(c, m));
+  for (std::int64_t m = 0; m < p.slots; ++m)
+    keep[m] = static_cast<std::int64_t>(kept_step(c, m));
   return keep;
 }
 
@@ -281,7 +291,8 @@ void run_exact(MomentKernelFn* kernel, const PropagateCall& c, const PropagatePl
     }
   }
   Wide all_steps = 0;
-  for (int k = 1; k <= order; ++k) all_steps += Wide{8} * N4 * p.runs * full_columns(n, k);
+  for (int k = 1; k <= order; ++k)
+    all_steps += Wide{8} * N4 * p.runs * full_columns(n, k);
   const std::int64_t per_call = all_steps <= t_one_call_bytes ? p.runs : 1;
   // The slots of one call; with a call per step two of them, swapped every step (the first step
   // reads the given arrays).
@@ -297,7 +308,8 @@ void run_exact(MomentKernelFn* kernel, const PropagateCall& c, const PropagatePl
   double* out[5] = {};
   for (std::int64_t done = 0, call = 0; done < p.runs; done += per_call, ++call) {
     poll_interrupt();
-    for (int k = 1; k <= order; ++k) out[k] = state[call % buffers][k].data();
+    for (int k = 1; k <= order; ++k)
+      out[k] = state[call % buffers][k].data();
     kernel(out[1], out[2], out[3], out[4], in[1], in[2], in[3], in[4], in[5], in[6], in[7], in[8],
            per_call, none, N3, N4, n);
     for (; next_kept < kept.slot.size() && keep[kept.slot[next_kept]] <= done + per_call;
@@ -306,7 +318,8 @@ void run_exact(MomentKernelFn* kernel, const PropagateCall& c, const PropagatePl
       for (int k = 1; k <= order; ++k)
         store_slot(k, out[k] + v * N4, N4 * per_call, false, N4, n, p.slots, m, out_packed, D[k]);
     }
-    for (int k = 1; k <= order; ++k) in[k] = out[k];
+    for (int k = 1; k <= order; ++k)
+      in[k] = out[k];
     if (c.progress != nullptr)
       c.progress(c.progress_context, static_cast<double>(done + per_call), p.runs);
   }

@@ -15,7 +15,7 @@ struct PropagateCall {
   const ArrayView* G = nullptr;
   int G_count = 0;
   double steps = 0;
-  const double* keep = nullptr;  // step counts as given; keep_given false: {steps}
+  const double* keep = nullptr;               // step counts as given; keep_given false: {steps}
   const std::int64_t* keep_counts = nullptr;  // the same as integers, read instead when set
   std::int64_t keep_count = 0;
   bool keep_given = false;

@@ -27,7 +27,7 @@ namespace {
 }
 
 [[noreturn]] __attribute__((format(printf, 2, 3))) void raise(const char* id, const char* format,
-                                                               ...) {
+                                                              ...) {
   CallError e;
   std::snprintf(e.id, sizeof e.id, "%s", id);
   va_list args;
@@ -82,7 +82,9 @@ bool text_of(MxArray* const* a, char* buffer, std::int64_t size) {
   return MXISCHAR(a) && MXGETSTRING(a, buffer, &size) == 0;
 }
 
-bool is(const char* text, const char* word) { return strcasecmp(text, word) == 0; }
+bool is(const char* text, const char* word) {
+  return strcasecmp(text, word) == 0;
+}
 
 void read_options(std::int64_t nrhs, MxArray* const* prhs, PropagateCall& c, Options& o) {
   for (std::int64_t i = 3; i < nrhs; i += 2) {
@@ -91,8 +93,7 @@ void read_options(std::int64_t nrhs, MxArray* const* prhs, PropagateCall& c, Opt
       raise("varnholt:propagate:option",
             "Input %lld must be an option name: Order, Keep, Layout, Method, Threads or Progress.",
             static_cast<long long>(i + 1));
-    if (i + 1 >= nrhs)
-      raise("varnholt:propagate:option", "Option '%s' has no value.", name);
+    if (i + 1 >= nrhs) raise("varnholt:propagate:option", "Option '%s' has no value.", name);
     MxArray* const* value = &prhs[i + 1];
     char word[16];
     if (is(name, "Order")) {
@@ -114,15 +115,14 @@ void read_options(std::int64_t nrhs, MxArray* const* prhs, PropagateCall& c, Opt
       if (!text_of(value, word, sizeof word) ||
           !(is(word, "fast") || is(word, "current") || is(word, "legacy")))
         raise("varnholt:propagate:optionValue", "Method must be 'fast', 'current' or 'legacy'.");
-      c.method = is(word, "fast") ? Method::fast
+      c.method = is(word, "fast")      ? Method::fast
                  : is(word, "current") ? Method::current
                                        : Method::legacy;
     } else if (is(name, "Threads")) {
       // As the fast library reads its thread count: below 1 means one per processor.
       constexpr double kMaxThreads = 256;
       const double x = scalar(value);
-      if (!std::isfinite(x))
-        raise("varnholt:propagate:optionValue", "Threads must be a number.");
+      if (!std::isfinite(x)) raise("varnholt:propagate:optionValue", "Threads must be a number.");
       c.threads = x < 1 ? 0 : static_cast<int>(std::min(std::trunc(x), kMaxThreads));
     } else if (is(name, "Progress")) {
       const bool logical = MXISLOGICAL(value) && MXGETNUMBEROFELEMENTS(value) == 1;
@@ -265,7 +265,8 @@ void propagate_mexfunction(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs,
   c.progress_context = &progress;
   run_or_raise([&] { run_propagate(c, p, D); }, "varnholt:propagate:outOfMemory");
   progress.finish(static_cast<double>(p.runs));
-  for (int k = 1; k <= p.order; ++k) plhs[k - 1] = out[k];
+  for (int k = 1; k <= p.order; ++k)
+    plhs[k - 1] = out[k];
 }
 
 // T = varnholt_tuples(N5, j)
@@ -274,12 +275,10 @@ void tuples_mexfunction(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs,
   if (nrhs != 2) raise("varnholt:layout:nInput", "Call as T = varnholt_tuples(N5, j).");
   if (nlhs > 1) raise("varnholt:layout:nOutput", "One output.");
   const double n = scalar(&prhs[0]);
-  if (!whole(n, 0, 1e9))
-    raise("varnholt:layout:size", "N5 must be a whole number from 0 on.");
+  if (!whole(n, 0, 1e9)) raise("varnholt:layout:size", "N5 must be a whole number from 0 on.");
   const int j = read_order(&prhs[1], 2);
   const std::int64_t count = sorted_tuple_count(static_cast<std::int64_t>(n), j);
-  if (count > (INT64_MAX / 8) / j)
-    raise("varnholt:layout:outOfMemory", "Too many tuples.");
+  if (count > (INT64_MAX / 8) / j) raise("varnholt:layout:outOfMemory", "Too many tuples.");
   const std::int64_t dims[2] = {count, j};
   MxArray* T = create(2, dims);
   sorted_tuples(static_cast<std::int64_t>(n), j, MXGETPR(&T));
@@ -287,12 +286,10 @@ void tuples_mexfunction(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs,
 }
 
 // P = varnholt_pack(A, j): A [R..., N5, ..., N5] (j trailing extents) or [R, N5^j].
-void pack_mexfunction(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs,
-                      MxArray* const* prhs) {
+void pack_mexfunction(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs, MxArray* const* prhs) {
   if (nrhs != 2) raise("varnholt:layout:nInput", "Call as P = varnholt_pack(A, j).");
   if (nlhs > 1) raise("varnholt:layout:nOutput", "One output.");
-  if (!real_double(&prhs[0]))
-    raise("varnholt:layout:inputType", "A must be a real double array.");
+  if (!real_double(&prhs[0])) raise("varnholt:layout:inputType", "A must be a real double array.");
   const int j = read_order(&prhs[1], 2);
   const ArrayView a = view_of(&prhs[0]);
   std::int64_t lead_dims = a.ndims - j, n = -1;
@@ -302,7 +299,8 @@ void pack_mexfunction(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs,
     const auto root = static_cast<std::int64_t>(std::llround(std::pow(double(a.dims[1]), 1.0 / j)));
     for (std::int64_t r = std::max<std::int64_t>(root - 1, 0); r <= root + 1; ++r) {
       std::int64_t p = 1;
-      for (int i = 0; i < j; ++i) p *= r;
+      for (int i = 0; i < j; ++i)
+        p *= r;
       if (p == a.dims[1]) n = r;
     }
   } else if (lead_dims >= 1) {
@@ -311,8 +309,8 @@ void pack_mexfunction(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs,
       if (a.dims[a.ndims - 1 - i] != n) n = -1;
   }
   if (n < 0)
-    raise("varnholt:layout:shape",
-          "A must be [R, N5^%d] or [R, N5, ..., N5] with %d trailing N5.", j, j);
+    raise("varnholt:layout:shape", "A must be [R, N5^%d] or [R, N5, ..., N5] with %d trailing N5.",
+          j, j);
   std::int64_t rows = 1, dims[8];
   for (std::int64_t i = 0; i < lead_dims; ++i) {
     rows *= a.dims[i];
@@ -329,11 +327,9 @@ void unpack_mexfunction(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs,
                         MxArray* const* prhs) {
   if (nrhs != 3) raise("varnholt:layout:nInput", "Call as A = varnholt_unpack(P, N5, j).");
   if (nlhs > 1) raise("varnholt:layout:nOutput", "One output.");
-  if (!real_double(&prhs[0]))
-    raise("varnholt:layout:inputType", "P must be a real double array.");
+  if (!real_double(&prhs[0])) raise("varnholt:layout:inputType", "P must be a real double array.");
   const double nd = scalar(&prhs[1]);
-  if (!whole(nd, 0, 1e9))
-    raise("varnholt:layout:size", "N5 must be a whole number from 0 on.");
+  if (!whole(nd, 0, 1e9)) raise("varnholt:layout:size", "N5 must be a whole number from 0 on.");
   const int j = read_order(&prhs[2], 3);
   const auto n = static_cast<std::int64_t>(nd);
   const ArrayView p = view_of(&prhs[0]);

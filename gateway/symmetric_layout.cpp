@@ -1,6 +1,7 @@
 #include "gateway/symmetric_layout.hpp"
 
 #include <algorithm>
+
 #include "kernel_common/copy_doubles.hpp"
 #include "varnholt/propagate.hpp"
 
@@ -17,16 +18,19 @@ void for_each_sorted_tuple(std::int64_t n, int k, Visit visit) {
   for (std::int64_t r = 0;; ++r) {
     visit(r, d);
     int m = k - 1;
-    while (m >= 0 && d[m] == n - 1) --m;
+    while (m >= 0 && d[m] == n - 1)
+      --m;
     if (m < 0) return;
     ++d[m];
-    for (int i = m + 1; i < k; ++i) d[i] = d[m];
+    for (int i = m + 1; i < k; ++i)
+      d[i] = d[m];
   }
 }
 
 std::int64_t flat_of(const std::int64_t* d, std::int64_t n, int k) {
   std::int64_t f = 0;
-  for (int m = k - 1; m >= 0; --m) f = f * n + d[m];
+  for (int m = k - 1; m >= 0; --m)
+    f = f * n + d[m];
   return f;
 }
 
@@ -52,7 +56,8 @@ void unpack_columns(const double* P, std::int64_t from, std::int64_t rows, std::
 
 void copy_columns(const double* A, std::int64_t from, std::int64_t rows, std::int64_t columns,
                   double* out, std::int64_t to) {
-  for (std::int64_t c = 0; c < columns; ++c) copy_doubles(out + c * to, A + c * from, rows);
+  for (std::int64_t c = 0; c < columns; ++c)
+    copy_doubles(out + c * to, A + c * from, rows);
 }
 
 }  // namespace varnholt::gateway
@@ -75,7 +80,8 @@ std::int64_t sorted_tuple_count(std::int64_t n, int k) {
 void sorted_tuples(std::int64_t n, int k, double* T) {
   const std::int64_t count = sorted_tuple_count(n, k);
   gateway::for_each_sorted_tuple(n, k, [&](std::int64_t r, const std::int64_t* d) {
-    for (int m = 0; m < k; ++m) T[r + m * count] = static_cast<double>(d[m] + 1);
+    for (int m = 0; m < k; ++m)
+      T[r + m * count] = static_cast<double>(d[m] + 1);
   });
 }
 

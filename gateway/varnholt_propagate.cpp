@@ -1,4 +1,5 @@
-// varnholt_propagate runs the call by name: sizes from the arrays, options, any of the three kernels.
+// varnholt_propagate runs the call by name: sizes from the arrays, options, any of the three
+// kernels.
 #include "gateway/library.hpp"
 
 namespace varnholt::gateway {

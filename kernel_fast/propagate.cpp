@@ -10,10 +10,10 @@
 #include <numeric>
 #include <vector>
 
+#include "kernel_common/copy_doubles.hpp"
 #include "kernel_fast/steps.hpp"
 #include "kernel_fast/team.hpp"
 #include "kernel_fast/workspace.hpp"
-#include "kernel_common/copy_doubles.hpp"
 #include "varnholt/interrupt.hpp"
 
 namespace varnholt::fast {
@@ -47,8 +47,8 @@ std::vector<std::pair<std::int64_t, std::int64_t>> computed_runs(const std::int6
 }
 
 // Slot m of order k for the block's rows [t0, t0 + rows), from its packed state H.
-void store_slot(const Tuples& t, const SortedStateCall& c, int k, const double* H,
-                std::int64_t t0, std::int64_t rows, std::int64_t m) {
+void store_slot(const Tuples& t, const SortedStateCall& c, int k, const double* H, std::int64_t t0,
+                std::int64_t rows, std::int64_t m) {
   const std::int64_t column = c.N4 * c.slots;
   double* out = c.D[k] + t0 + m * c.N4;
   const std::int64_t* canon = t.canon[k].data();
@@ -64,7 +64,8 @@ KeptSlots kept_slots(const std::int64_t* keep, std::int64_t slots) {
   std::iota(k.slot.begin(), k.slot.end(), 0);
   std::stable_sort(k.slot.begin(), k.slot.end(),
                    [&](std::int64_t a, std::int64_t b) { return keep[a] < keep[b]; });
-  while (k.first < k.slot.size() && keep[k.slot[k.first]] == 0) ++k.first;
+  while (k.first < k.slot.size() && keep[k.slot[k.first]] == 0)
+    ++k.first;
   return k;
 }
 
@@ -103,8 +104,8 @@ void run_sorted_state(const SortedStateCall& c, Isa isa) {
   constexpr std::int64_t kColumnsPerItem = 512;
   std::int64_t first_item[6] = {};
   for (int k = 1; k <= 4; ++k) {
-    const bool copies = !c.D_packed && k >= 2 && k <= order && c.D[k] != nullptr &&
-                        !slot_runs.empty();
+    const bool copies =
+        !c.D_packed && k >= 2 && k <= order && c.D[k] != nullptr && !slot_runs.empty();
     first_item[k + 1] =
         first_item[k] + (copies ? (tuples.full[k] + kColumnsPerItem - 1) / kColumnsPerItem : 0);
   }
@@ -137,9 +138,9 @@ void run_sorted_state(const SortedStateCall& c, Isa isa) {
 
     // The calling thread, the one that polls the host and reports progress, runs block 0; the
     // other members with a workspace claim theirs from the shared counter.
-    Workspace* const w =
-        member < static_cast<int>(spaces.size()) ? spaces[static_cast<std::size_t>(member)].get()
-                                                 : nullptr;
+    Workspace* const w = member < static_cast<int>(spaces.size())
+                             ? spaces[static_cast<std::size_t>(member)].get()
+                             : nullptr;
     StepData s = shared;
     if (w != nullptr) w->bind(s);
     bool first = member == 0;
@@ -193,8 +194,7 @@ void run_sorted_state(const SortedStateCall& c, Isa isa) {
         if (from == f) continue;
         for (const auto& run : slot_runs)
           copy_doubles(c.D[k] + f * column + run.first * rows,
-                       c.D[k] + from * column + run.first * rows,
-                       rows * (run.second - run.first));
+                       c.D[k] + from * column + run.first * rows, rows * (run.second - run.first));
       }
     }
   });

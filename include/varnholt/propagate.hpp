@@ -45,14 +45,14 @@ struct PropagateOptions {
   bool keep_given = false;         // true: keep as given, even empty
   Layout layout = Layout::full;    // of the outputs; inputs are read in the layout of their shape
   Method method = Method::fast;
-  int threads = 0;                 // fast method; below 1: one per processor
+  int threads = 0;  // fast method; below 1: one per processor
   ProgressFn* progress = nullptr;
   void* progress_context = nullptr;
 };
 
 struct PropagateResult {
-  std::vector<double> D[4];                // D[j-1]: Dj, column-major
-  std::vector<std::int64_t> dims[4];       // extents of Dj
+  std::vector<double> D[4];           // D[j-1]: Dj, column-major
+  std::vector<std::int64_t> dims[4];  // extents of Dj
 };
 
 // A call that cannot be run: identifier (varnholt:propagate:...) and message, as the extension
@@ -67,9 +67,9 @@ class PropagateError : public std::invalid_argument {
   std::string id_;
 };
 
-// Computes D1..D_outputs (outputs from 1 to the order; 0: every order). Throws PropagateError for a call that
-// does not fit together (before anything is allocated), std::bad_alloc when memory runs out, and
-// whatever an installed interrupt poll throws.
+// Computes D1..D_outputs (outputs from 1 to the order; 0: every order). Throws PropagateError for a
+// call that does not fit together (before anything is allocated), std::bad_alloc when memory runs
+// out, and whatever an installed interrupt poll throws.
 VARNHOLT_API PropagateResult propagate(const std::vector<ArrayView>& F,
                                        const std::vector<ArrayView>& G, std::int64_t steps,
                                        const PropagateOptions& options = {}, int outputs = 0);

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "gateway/propagate_call.hpp"
-#include "tests/propagate/allocation_count.hpp"
 #include "kernel_fast/driver.hpp"
+#include "tests/propagate/allocation_count.hpp"
 #include "tests/support/fixtures.hpp"
 #include "varnholt/fast_kernel.hpp"
 
@@ -21,7 +21,8 @@ namespace {
 
 std::int64_t ipow(std::int64_t n, int k) {
   std::int64_t p = 1;
-  for (int i = 0; i < k; ++i) p *= n;
+  for (int i = 0; i < k; ++i)
+    p *= n;
   return p;
 }
 
@@ -61,7 +62,8 @@ std::vector<double> slot_of(const std::vector<double>& out, std::int64_t rows, s
                             std::int64_t columns, std::int64_t v) {
   std::vector<double> s(static_cast<std::size_t>(rows * columns));
   for (std::int64_t c = 0; c < columns; ++c)
-    for (std::int64_t t = 0; t < rows; ++t) s[t + c * rows] = out[t + v * rows + c * rows * slots];
+    for (std::int64_t t = 0; t < rows; ++t)
+      s[t + c * rows] = out[t + v * rows + c * rows * slots];
   return s;
 }
 
@@ -81,7 +83,8 @@ void expect_kept_slots(const PropagateResult& r, const Outputs& ref, const Dims&
     for (std::int64_t m = 0; m < slots; ++m) {
       std::vector<double> want = slot_of(ref.out[k - 1], rows, d.slots(), ipow(n, k), keep[m]);
       if (layout == Layout::packed) want = packed(want, rows, n, k);
-      const std::int64_t columns = static_cast<std::int64_t>(want.size()) / std::max<std::int64_t>(rows, 1);
+      const std::int64_t columns =
+          static_cast<std::int64_t>(want.size()) / std::max<std::int64_t>(rows, 1);
       EXPECT_TRUE(BitwiseEqual(slot_of(r.D[k - 1], rows, slots, columns, m), want))
           << "order " << k << ", slot " << m << " (after " << keep[m] << " steps)";
     }
@@ -158,7 +161,8 @@ TEST(Propagate, KeptSlotsMatchTheThirteenInputCallBitForBit) {
 
 double norm(const std::vector<double>& a) {
   double s = 0;
-  for (double x : a) s += x * x;
+  for (double x : a)
+    s += x * x;
   return std::sqrt(s);
 }
 
@@ -177,7 +181,8 @@ TEST(Propagate, FastAgreesWithTheExactMethodsToRounding) {
       const PropagateResult exact = propagate(h.F, h.G, 3, o);
       for (int k = 0; k < 4; ++k) {
         std::vector<double> diff(exact.D[k].size());
-        for (std::size_t i = 0; i < diff.size(); ++i) diff[i] = fast.D[k][i] - exact.D[k][i];
+        for (std::size_t i = 0; i < diff.size(); ++i)
+          diff[i] = fast.D[k][i] - exact.D[k][i];
         EXPECT_LE(norm(diff), 1e-12 * norm(exact.D[k])) << "order " << k + 1;
       }
     }
@@ -209,7 +214,8 @@ TEST(Propagate, TuplesAreSortedAndLexicographicFirstIndexSlowest) {
       sorted_tuples(n, k, T.data());
       std::vector<std::vector<double>> rows(static_cast<std::size_t>(count));
       for (std::int64_t r = 0; r < count; ++r)
-        for (int m = 0; m < k; ++m) rows[r].push_back(T[r + m * count]);
+        for (int m = 0; m < k; ++m)
+          rows[r].push_back(T[r + m * count]);
       for (std::int64_t r = 0; r < count; ++r) {
         EXPECT_TRUE(std::is_sorted(rows[r].begin(), rows[r].end()));
         EXPECT_GE(rows[r].front(), 1);
@@ -226,14 +232,17 @@ TEST(Propagate, PackAndUnpackRoundTripsAreExact) {
   const std::int64_t rows = 3, n = 4;
   for (int k = 1; k <= 4; ++k) {
     const std::int64_t C = sorted_tuple_count(n, k), N = ipow(n, k);
-    std::vector<double> P(static_cast<std::size_t>(rows * C)), A(static_cast<std::size_t>(rows * N));
-    for (std::size_t i = 0; i < P.size(); ++i) P[i] = 0.5 + static_cast<double>(i);
+    std::vector<double> P(static_cast<std::size_t>(rows * C)),
+        A(static_cast<std::size_t>(rows * N));
+    for (std::size_t i = 0; i < P.size(); ++i)
+      P[i] = 0.5 + static_cast<double>(i);
     unpack_symmetric(P.data(), rows, n, k, A.data());
     std::vector<double> back(P.size());
     pack_symmetric(A.data(), rows, n, k, back.data());
     EXPECT_TRUE(BitwiseEqual(back, P)) << "order " << k;
     // Every column of A is some column of P: no arrangement left unfilled.
-    for (double x : A) EXPECT_GE(x, 0.5);
+    for (double x : A)
+      EXPECT_GE(x, 0.5);
     std::vector<double> again(A.size());
     unpack_symmetric(back.data(), rows, n, k, again.data());
     EXPECT_TRUE(BitwiseEqual(again, A));
@@ -316,10 +325,12 @@ TEST(Propagate, ShapeErrorsNameTheRoleAndAllocateNothing) {
       ADD_FAILURE() << b.what << ": no error";
     } catch (const PropagateError& e) {
       EXPECT_EQ(e.id(), b.id) << b.what;
-      EXPECT_NE(std::string(e.what()).find(b.text), std::string::npos) << b.what << ": " << e.what();
+      EXPECT_NE(std::string(e.what()).find(b.text), std::string::npos)
+          << b.what << ": " << e.what();
     }
     for (int s = 0; s < 2; ++s)
-      for (int k = 0; k < 3; ++k) EXPECT_TRUE(BitwiseEqual(h.data[s][k], before.data[s][k]));
+      for (int k = 0; k < 3; ++k)
+        EXPECT_TRUE(BitwiseEqual(h.data[s][k], before.data[s][k]));
   }
 }
 
@@ -339,7 +350,8 @@ TEST(Propagate, StepsKeepAndOrderErrors) {
                        {2, {}, 1, 2, "varnholt:propagate:nOutput"}};
   for (const Bad& b : cases) {
     PropagateOptions o;
-    for (std::int64_t v : b.keep) o.keep.push_back(v);
+    for (std::int64_t v : b.keep)
+      o.keep.push_back(v);
     o.order = b.order;
     try {
       propagate(h.F, h.G, b.steps, o, b.outputs);
@@ -367,7 +379,8 @@ TEST(Propagate, ProgressReportsChangeNoBit) {
     };
     o.progress_context = &done;
     const PropagateResult reported = propagate(h.F, h.G, 4, o);
-    for (int k = 0; k < 4; ++k) EXPECT_TRUE(BitwiseEqual(reported.D[k], quiet.D[k]));
+    for (int k = 0; k < 4; ++k)
+      EXPECT_TRUE(BitwiseEqual(reported.D[k], quiet.D[k]));
     ASSERT_FALSE(done.empty());
     EXPECT_TRUE(std::is_sorted(done.begin(), done.end()));
     EXPECT_LE(done.back(), 4);
