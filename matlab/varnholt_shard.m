@@ -44,6 +44,11 @@ function varargout = varnholt_shard(F, G, steps, varargin)
 %   again with pconnect; its servers keep running, and a server's session for the closed
 %   network ends once its block is done).
 %
+%   Ctrl-C. On a cluster the call stops within a second and closes the network. With
+%   'Workers', Ctrl-C in a terminal reaches the worker processes too: they end, and so does
+%   the call (varnholt:shard:lost); an interrupt sent to the Octave process alone is seen
+%   only when parcellfun returns, after the blocks.
+%
 %   Errors (identifier, when):
 %     varnholt:shard:where     neither or both of 'Workers' and 'Cluster', or a bad value
 %     varnholt:shard:parallel  Octave's parallel package is missing (Debian octave-parallel)
@@ -289,13 +294,16 @@ try
                             repmat({G}, nb, 1), 'UniformOutput', false, ...
                             'VerboseLevel', double(progress));
 catch err
-  b = lost_local_block(marks);
-  where = 'a block';
-  if ~isempty(b)
-    where = block_text(blocks, b);
+  ended = lost_local_blocks(marks);
+  if numel(ended) == 1
+    where = ['a worker process was lost while computing ', block_text(blocks, ended)];
+  elseif numel(ended) > 1
+    where = sprintf('worker processes ended while computing blocks %s of %d', ...
+                    strjoin(arrayfun(@num2str, ended, 'UniformOutput', false), ', '), nb);
+  else
+    where = 'a worker process was lost';
   end
-  error('varnholt:shard:lost', ...
-        'varnholt_shard: a worker process was lost while computing %s: %s', where, err.message);
+  error('varnholt:shard:lost', 'varnholt_shard: %s: %s', where, err.message);
 end
 state('done') = true;  % every job has ended: the pool is idle
 clear parts
@@ -315,9 +323,10 @@ for b = 1:nb
 end
 end
 
-% The block whose worker process has ended (exited, or a zombie not yet collected).
-function b = lost_local_block(marks)
-b = [];
+% The blocks whose worker processes have ended (exited, or zombies not yet collected), in
+% order.
+function ended = lost_local_blocks(marks)
+ended = [];
 listing = dir(fullfile(marks, 'block-*-pid-*'));
 for k = 1:numel(listing)
   ids = sscanf(listing(k).name, 'block-%d-pid-%d');
@@ -327,10 +336,10 @@ for k = 1:numel(listing)
     text = fileread(stat);
   end
   if isempty(text) || ~isempty(regexp(text, '\) [ZX] ', 'once'))
-    b = ids(1);
-    return
+    ended(end + 1) = ids(1);
   end
 end
+ended = sort(ended);
 end
 
 % After a call that did not finish (an error or an interrupt), the pool's processes may still
