@@ -6,12 +6,15 @@ SLOTS makes the call last far longer than the test waits (several seconds at lea
 when given, is passed as the fourteenth input. The interrupt comes one second after the call
 has begun. LIBRARY varnholt_propagate:METHOD calls varnholt_propagate with that method, SLOTS
 steps (the last one kept) and its progress display on."""
+import os
 import re
 import signal
 import subprocess
 import sys
-import threading
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from octave_session import OctaveSession  # noqa: E402
 
 mex_dir, library, slots = sys.argv[1], sys.argv[2], int(sys.argv[3])
 threads = f", {int(sys.argv[4])}" if len(sys.argv) > 4 else ""
@@ -24,30 +27,13 @@ if library.startswith("varnholt_propagate:"):
 else:
     long_call = f"{library}(a{{:}}, {slots}, 0, 4, N4, N5{threads})"
     next_call = f"{library}(a{{:}}, 1, 0, 2, N4, N5)"
-octave = subprocess.Popen(
-    ["octave-cli", "--no-gui", "--quiet", "--interactive", "--no-line-editing", "--norc"],
-    stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-
-
-def send(line):
-    octave.stdin.write(line + "\n")
-    octave.stdin.flush()
-
-
+session = OctaveSession()
+octave, send = session.process, session.send
 send(f"addpath('{mex_dir}'); N5 = 16; N4 = 16; s = 0.3;")
 send("a = {rand(N4,N5), rand(N4,N5^2), rand(N4,N5^3), rand(N4,N5^4), s*rand(N5,N5), "
      "s*rand(N5,N5^2), s*rand(N5,N5^3), s*rand(N5,N5^4)};")
 send(f"disp('calling'); fflush(stdout); tic; [o1, o2, o3, o4] = {long_call}; disp('finished')")
-# Waits for the call to begin (a stuck session is killed after 60 s).
-watchdog = threading.Timer(60, octave.kill)
-watchdog.start()
-before = ""
-while "calling" not in before:
-    line = octave.stdout.readline()
-    if not line:
-        break
-    before += line
-watchdog.cancel()
+before = session.wait_for("calling")  # the call has begun
 time.sleep(1)
 octave.send_signal(signal.SIGINT)
 send("printf('interrupted after %.1f s\\n', toc); "

@@ -12,21 +12,14 @@ import re
 import signal
 import subprocess
 import sys
-import threading
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from octave_session import OctaveSession  # noqa: E402
+
 mode, library_dir, fixture_dir = sys.argv[1], sys.argv[2], sys.argv[3]
-octave = subprocess.Popen(
-    ["octave-cli", "--no-gui", "--quiet", "--interactive", "--no-line-editing", "--norc"],
-    stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-    start_new_session=True)
-
-
-def send(line):
-    octave.stdin.write(line + "\n")
-    octave.stdin.flush()
-
-
+session = OctaveSession(own_group=True)
+octave, send = session.process, session.send
 send(f"addpath('{library_dir}'); addpath('{fixture_dir}'); pkg load parallel;")
 send("F = {(1:29)', zeros(29, 1)}; G = {1, 0}; slow = F; slow{1}(15) = -3;")
 if mode == "cluster":
@@ -40,15 +33,7 @@ else:
     where = "'Workers', 3"
 send(f"disp('calling'); fflush(stdout); tic; "
      f"D = varnholt_shard(slow, G, 1, {where}, 'Method', 'current'); disp('finished')")
-watchdog = threading.Timer(60, octave.kill)
-watchdog.start()
-before = ""
-while "calling" not in before:
-    line = octave.stdout.readline()
-    if not line:
-        break
-    before += line
-watchdog.cancel()
+before = session.wait_for("calling")  # the call has begun
 time.sleep(2)
 if mode == "cluster":
     octave.send_signal(signal.SIGINT)
