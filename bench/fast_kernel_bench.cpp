@@ -1,11 +1,12 @@
-// Timings of the fast kernel: one call of N1 steps (N2 = 0, N3 = 4, N4 = 64) at several N5 and
-// thread counts, with the instruction set the processor runs, and the single-threaded portable
-// path for comparison. Setup (tables, packing, allocation) and the final arrangement copy are
-// part of every call.
-//
+// Timings of the fast kernel at N3 = 4, N4 = 64, several N5 and thread counts, with the
+// instruction set the processor runs (and the single-threaded portable path for comparison):
+//   BM_FastKernel  the thirteen-input call of N1 steps (N2 = 0): setup (tables, packing,
+//                  allocation), the steps, every slot of the full outputs with all arrangements;
+//   BM_FastStep    the sorted-state entry running the same steps and storing only the last
+//                  state, packed: (time of three steps - time of one step) / 2 is one step alone.
 // Rates count the multiply-add pairs one step performs (step_pairs). The closing table puts the
-// call time per step beside the step alone, (time of three steps - time of one step) / 2, and
-// both against the machine's rate for separate multiply and add (peak_probe.cpp).
+// call time per step beside the step alone, both against the machine's rate for separate
+// multiply and add (peak_probe.cpp).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -16,6 +17,7 @@
 
 #include "bench/current_bench.hpp"
 #include "kernel_fast/driver.hpp"
+#include "kernel_fast/propagate.hpp"
 #include "tests/support/fixtures.hpp"
 
 namespace {
@@ -77,6 +79,42 @@ void run(benchmark::State& state, Isa isa) {
                          benchmark::Counter::kIsIterationInvariantRate);
 }
 
+void step(benchmark::State& state) {
+  varnholt::testing::Dims d;
+  d.N5 = state.range(0);
+  d.N1 = state.range(1);
+  d.N4 = kRows;
+  const auto p = varnholt::testing::random_problem(d, 1, true, 1.0 / static_cast<double>(d.N5));
+  varnholt::fast::SortedStateCall c;
+  c.N4 = d.N4;
+  c.n = d.N5;
+  c.order = 4;
+  const std::int64_t steps = d.N1;
+  c.runs = steps;
+  c.keep = &steps;
+  c.slots = 1;
+  c.D_packed = true;
+  c.threads = static_cast<int>(state.range(2));
+  std::vector<double> out[5];
+  double tuples = 1;
+  for (int k = 1; k <= 4; ++k) {
+    c.F[k] = p.in[k - 1].data();
+    c.G[k] = p.in[3 + k].data();
+    tuples = tuples * static_cast<double>(d.N5 + k - 1) / k;
+    out[k].assign(static_cast<std::size_t>(tuples) * static_cast<std::size_t>(d.N4), 0.0);
+    c.D[k] = out[k].data();
+  }
+  for (auto _ : state) {
+    varnholt::fast::run_sorted_state(c, varnholt::fast::best_isa());
+    benchmark::DoNotOptimize(out[4].data());
+    benchmark::ClobberMemory();
+  }
+}
+
+void BM_FastStep(benchmark::State& state) {
+  step(state);
+}
+
 void BM_FastKernel(benchmark::State& state) {
   run(state, varnholt::fast::best_isa());
 }
@@ -102,6 +140,11 @@ BENCHMARK(BM_FastKernel)
     ->Apply(sizes)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(BM_FastStep)
+    ->ArgNames({"N5", "steps", "threads"})
+    ->Apply(sizes)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_FastKernelPortable)
     ->ArgNames({"N5", "steps", "threads"})
     ->Args({20, 3, 1})
@@ -121,8 +164,8 @@ class Collector : public benchmark::ConsoleReporter {
 };
 
 void print_table(const Collector& c, double peak) {
-  auto get = [&](int n5, int steps, int threads) {
-    const std::string name = "BM_FastKernel/N5:" + std::to_string(n5) +
+  auto get = [&](const char* bm, int n5, int steps, int threads) {
+    const std::string name = std::string(bm) + "/N5:" + std::to_string(n5) +
                              "/steps:" + std::to_string(steps) +
                              "/threads:" + std::to_string(threads) + "/real_time";
     auto it = c.seconds.find(name);
@@ -133,8 +176,10 @@ void print_table(const Collector& c, double peak) {
               "step s", "call %peak", "step %peak");
   for (int n5 : kSizes)
     for (int threads : kThreads) {
-      const double one = get(n5, 1, threads), three = get(n5, 3, threads);
-      const double pairs = step_pairs(n5, kRows), call = three / 3, step = (three - one) / 2;
+      const double call = get("BM_FastKernel", n5, 3, threads) / 3;
+      const double step =
+          (get("BM_FastStep", n5, 3, threads) - get("BM_FastStep", n5, 1, threads)) / 2;
+      const double pairs = step_pairs(n5, kRows);
       const double cores = threads;
       std::printf("%4d %7d %12.4g %12.4g %12.4g %9.0f%% %9.0f%%\n", n5, threads, pairs, call, step,
                   call > 0 ? 100 * pairs / call / (peak * cores) : 0,
