@@ -33,13 +33,17 @@ struct BlockProduct {
 
 using BlockProductFn = void(const BlockProduct&);
 
-// A running sum of row vectors formed already: for every row t < rows,
-//   h[t] = (((h[t] + x[0][t]) + x[1][t]) + ...) + x[T-1][t].
+// Running sums of row vectors formed already: for every sum c < count and row t < rows,
+//   h_c[t] = (((h_c[t] + x_c0[t]) + x_c1[t]) + ...) + x_c(T-1)[t],
+// with h_c = h + c*hstride and x_cm = x[c*T + m]. The sums are independent, so several run
+// interleaved; each keeps its order.
 struct TermSums {
   std::int64_t rows = 0;
   std::int64_t T = 0;
-  const double* const* x = nullptr;  // T row vectors
+  const double* const* x = nullptr;  // T row vectors of each sum
   double* h = nullptr;
+  std::int64_t count = 1;
+  std::int64_t hstride = 0;
 };
 
 using TermSumsFn = void(const TermSums&);

@@ -156,36 +156,53 @@ void product_with_last_columns(const BlockProduct& b) {
     slice_group<1, R>(b, s);
 }
 
-template <int RV>
-void term_tile(const TermSums& s, std::int64_t t0) {
-  Vec hv[RV];
-  for (int r = 0; r < RV; ++r)
-    hv[r] = load(s.h + t0 + kLanes * r);
-  for (std::int64_t m = 0; m < s.T; ++m)
+// G sums from sum c0 on, RV vectors of rows from t0: the G chains of additions interleaved.
+template <int G, int RV>
+void term_tile(const TermSums& s, std::int64_t c0, std::int64_t t0) {
+  Vec hv[G][RV];
+  const double* const* x[G];
+  for (int g = 0; g < G; ++g) {
+    x[g] = s.x + (c0 + g) * s.T;
     for (int r = 0; r < RV; ++r)
-      hv[r] = hv[r] + load(s.x[m] + t0 + kLanes * r);
-  for (int r = 0; r < RV; ++r)
-    store(s.h + t0 + kLanes * r, hv[r]);
+      hv[g][r] = load(s.h + (c0 + g) * s.hstride + t0 + kLanes * r);
+  }
+  for (std::int64_t m = 0; m < s.T; ++m)
+    for (int g = 0; g < G; ++g)
+      for (int r = 0; r < RV; ++r)
+        hv[g][r] = hv[g][r] + load(x[g][m] + t0 + kLanes * r);
+  for (int g = 0; g < G; ++g)
+    for (int r = 0; r < RV; ++r)
+      store(s.h + (c0 + g) * s.hstride + t0 + kLanes * r, hv[g][r]);
 }
 
-void term_row(const TermSums& s, std::int64_t t) {
-  double h = s.h[t];
-  for (std::int64_t m = 0; m < s.T; ++m)
-    h = h + s.x[m][t];
-  s.h[t] = h;
+template <int G>
+void term_group(const TermSums& s, std::int64_t c0) {
+  std::int64_t t = 0;
+  constexpr int RV = VARNHOLT_TILE_VECTORS;
+  for (; t + RV * kLanes <= s.rows; t += RV * kLanes)
+    term_tile<G, RV>(s, c0, t);
+  for (; t + kLanes <= s.rows; t += kLanes)
+    term_tile<G, 1>(s, c0, t);
+  for (; t < s.rows; ++t)
+    for (int g = 0; g < G; ++g) {
+      const double* const* x = s.x + (c0 + g) * s.T;
+      double* h = s.h + (c0 + g) * s.hstride;
+      double sum = h[t];
+      for (std::int64_t m = 0; m < s.T; ++m)
+        sum = sum + x[m][t];
+      h[t] = sum;
+    }
 }
 
 }  // namespace
 
 void term_sums(const TermSums& s) {
-  std::int64_t t = 0;
-  constexpr int RV = VARNHOLT_TILE_VECTORS;
-  for (; t + RV * kLanes <= s.rows; t += RV * kLanes)
-    term_tile<RV>(s, t);
-  for (; t + kLanes <= s.rows; t += kLanes)
-    term_tile<1>(s, t);
-  for (; t < s.rows; ++t)
-    term_row(s, t);
+  constexpr std::int64_t kSums = 4;
+  std::int64_t c = 0;
+  for (; c + kSums <= s.count; c += kSums)
+    term_group<kSums>(s, c);
+  for (; c < s.count; ++c)
+    term_group<1>(s, c);
 }
 
 void block_product(const BlockProduct& b) {

@@ -332,17 +332,19 @@ void order_four_sum(const StepData& s, Scratch& w, std::int64_t i, std::int64_t,
   auto E = [&](std::int64_t e, std::int64_t q) {
     return e == i ? f.EB + (q - t0) * N4 : f.EA + ((e - i - 1) * Pm + q - t0) * N4;
   };
-  const double* terms[14];
+  // Per pair (j, k), the tuples l = k..n-1 in one call: their sums run interleaved.
   TermSums t;
   t.rows = N4;
   t.T = 14;
-  t.x = terms;
+  t.x = w.in.data();
+  t.hstride = N4;
   std::int64_t q4 = f.u0;
   for (std::int64_t j = i; j < n; ++j)
     for (std::int64_t k = j; k < n; ++k) {
       const std::int64_t ij = r2[i + n * j], ik = r2[i + n * k], jk = r2[j + n * k];
       const std::int64_t ijk = r3[i + n * j + n * n * k];
-      for (std::int64_t l = k; l < n; ++l, ++q4) {
+      const double** terms = w.in.data();
+      for (std::int64_t l = k; l < n; ++l, terms += 14) {
         const std::int64_t il = r2[i + n * l], jl = r2[j + n * l], kl = r2[k + n * l];
         terms[0] = CB(kl, j);
         terms[1] = CB(jl, k);
@@ -357,10 +359,12 @@ void order_four_sum(const StepData& s, Scratch& w, std::int64_t i, std::int64_t,
         terms[10] = E(k, r3[i + n * j + n * n * l]);
         terms[11] = E(j, r3[i + n * k + n * n * l]);
         terms[12] = E(i, r3[j + n * k + n * n * l]);
-        terms[13] = f.FG + (q4 - f.u0) * N4;
-        t.h = s.H[4] + q4 * N4;
-        s.sums(t);
+        terms[13] = f.FG + (q4 + l - k - f.u0) * N4;
       }
+      t.h = s.H[4] + q4 * N4;
+      t.count = n - k;
+      s.sums(t);
+      q4 += n - k;
     }
 }
 
@@ -423,9 +427,10 @@ std::int64_t sum_terms_rows(std::int64_t n, std::int64_t P2, std::int64_t P3) {
   return P2 * n + n * P2 + n * P2 + (n - 1) * P2 + P3 + P3;
 }
 
-// The quartic chain's gathers, the most of any job (the order-four sum's slices need P2*n).
+// The quartic chain's gathers, the most of any job (the order-four sum's slices need P2*n, its
+// term sums 14*n).
 std::int64_t scratch_pointers(std::int64_t n, std::int64_t P2, std::int64_t P3, int order) {
-  return order >= 4 ? (P3 + P2 + n + 1) * n : n;
+  return order >= 4 ? std::max(P3 + P2 + n + 1, std::int64_t{14}) * n : n;
 }
 
 std::int64_t items_of(const Job& j) {
