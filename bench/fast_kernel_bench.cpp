@@ -9,6 +9,7 @@
 // multiply and add (peak_probe.cpp).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -132,6 +133,11 @@ void sizes(benchmark::internal::Benchmark* b) {
         b->Args({n5, steps, threads});
   for (int threads : {2, 4})
     b->Args({20, 3, threads});
+  // The machine is shared: each case is repeated and its fastest repetition kept.
+  b->Repetitions(5)
+      ->ComputeStatistics(
+          "min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+      ->DisplayAggregatesOnly(true);
 }
 
 // Arguments: N5, steps N1, threads.
@@ -151,7 +157,8 @@ BENCHMARK(BM_FastKernelPortable)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// Seconds per iteration by benchmark name, for the closing table.
+// Seconds per iteration by benchmark name (the fastest repetition under "..._min"), for the
+// closing table.
 class Collector : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> seconds;
@@ -167,7 +174,7 @@ void print_table(const Collector& c, double peak) {
   auto get = [&](const char* bm, int n5, int steps, int threads) {
     const std::string name = std::string(bm) + "/N5:" + std::to_string(n5) +
                              "/steps:" + std::to_string(steps) +
-                             "/threads:" + std::to_string(threads) + "/real_time";
+                             "/threads:" + std::to_string(threads) + "/repeats:5/real_time_min";
     auto it = c.seconds.find(name);
     return it == c.seconds.end() ? 0.0 : it->second;
   };
