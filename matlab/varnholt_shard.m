@@ -63,6 +63,25 @@ function varargout = varnholt_shard(F, G, steps, varargin)
 %
 %   See also VARNHOLT_PROPAGATE, PARCELLFUN, PCONNECT.
 
+% Tests: run with "test varnholt_shard" (the libraries on the path; the worker test needs
+% Octave's parallel package and is skipped without it).
+
+%!error <say where to run> varnholt_shard ({1, 0}, {2, 2}, 1)
+%!error <positive whole number> varnholt_shard ({1, 0}, {2, 2}, 1, 'Workers', 0)
+%!error <one of 'Workers' and 'Cluster'> varnholt_shard ({1, 0}, {2, 2}, 1, 'Workers', 2, 'Cluster', 3)
+
+%!test
+%! ## Three rows on two local workers, bit-identical to one call
+%! if (! isempty (pkg ('list', 'parallel')))
+%!   F = {[1; -2; 3], [0.5; 1; -1]};
+%!   G = {2, 2};
+%!   [a1, a2] = varnholt_propagate (F, G, 2, 'Keep', [0 1 2], 'Method', 'current');
+%!   [b1, b2] = varnholt_shard (F, G, 2, 'Workers', 2, 'Keep', [0 1 2], 'Method', 'current');
+%!   assert (isequal (typecast (b1(:), 'uint64'), typecast (a1(:), 'uint64')));
+%!   assert (isequal (typecast (b2(:), 'uint64'), typecast (a2(:), 'uint64')));
+%!   assert (size (b2), [3, 3]);
+%! endif
+
 % Index conventions: rows are the first dimension of F{j} and of every output; a block is
 % rows first..last of each. Outputs are assembled by plain copies, so no value is rounded
 % again.

@@ -27,13 +27,35 @@ function shard_cluster_test (library_dir, fixture_dir)
   endfor
   sclose (conns);
 
-  % The fixture in place of varnholt_propagate, here and on the servers. Rows 1..29 in
-  % blocks of 10, 10 and 9 rows: row 15 is in block 2, on the second server.
+  % The fixture in place of varnholt_propagate, here and on the servers. With the exact
+  % methods rows 1..29 are in blocks of 10, 10 and 9 rows: row 15 is in block 2, on the
+  % second server.
   addpath (fixture_dir);
   F = {(1:29)', zeros(29, 1)};
   G = {1, 0};
   conns = pconnect (hosts, struct ('use_tls', false));
   reval (path_on_servers (fixture_dir), conns);
+  % The blocks each server receives: the fast method's tiles of eight rows, the servers'
+  % own thread counts unless 'Threads' is given.
+  system ('mkdir -m 777 record');
+  record = fullfile (pwd (), 'record');
+  reval (sprintf ('setenv (''VARNHOLT_SHARD_RECORD'', ''%s'');', record), conns);
+  splits = {
+    % options                          blocks received (rows, threads)
+    {'Method', 'fast'},                {16, []; 8, []; 5, []}
+    {'Method', 'fast', 'Threads', 2},  {16, 2; 8, 2; 5, 2}
+    {'Method', 'legacy'},              {10, []; 10, []; 9, []}
+  };
+  for c = 1:rows (splits)
+    cellfun (@(name) delete (fullfile (record, name)), {dir(fullfile (record, 'rows-*')).name});
+    D1 = varnholt_shard (F, G, 1, 'Cluster', conns, splits{c, 1}{:});
+    if (! isequal (received_blocks (record), splits{c, 2}) || ! isequal (D1, repmat (F{1}, [1 2])))
+      bad{end + 1} = sprintf ('blocks on the servers with %s', strjoin (cellfun (@num2str, ...
+                              splits{c, 1}, 'UniformOutput', false), ' '));
+    endif
+  endfor
+  reval ('setenv (''VARNHOLT_SHARD_RECORD'', '''');', conns);
+
   marked = F;
   marked{1}(15) = -1;
   bad = expect_error (bad, @() varnholt_shard (marked, G, 1, 'Cluster', conns, 'Method', 'current'), ...

@@ -20,7 +20,7 @@ function shard_failure_test ()
   for c = 1:rows (splits)
     cellfun (@(name) delete (fullfile (record, name)), {dir(fullfile (record, 'rows-*')).name});
     [D1, D2] = varnholt_shard (F, G, 1, 'Workers', 3, splits{c, 1}{:});
-    got = received (record);
+    got = received_blocks (record);
     want = splits{c, 2};
     if (! isequal (got, want))
       bad{end + 1} = sprintf ('%s: blocks %s, not %s', strjoin (cellfun (@num2str, splits{c, 1}, ...
@@ -72,21 +72,6 @@ function shard_failure_test ()
   printf ('splits, errors and failures as expected\n');
 endfunction
 
-% The blocks the fixture received: {rows, threads} per call, largest first.
-function got = received (record)
-  listing = dir (fullfile (record, 'rows-*'));
-  got = cell (numel (listing), 2);
-  for k = 1:numel (listing)
-    parts = strsplit (listing(k).name, '-');
-    got{k, 1} = str2double (parts{2});
-    got{k, 2} = str2double (parts{4});
-    if (isnan (got{k, 2}))
-      got{k, 2} = [];
-    endif
-  endfor
-  [~, order] = sort (-[got{:, 1}]);
-  got = got(order, :);
-endfunction
 
 function text = disp_blocks (b)
   text = strjoin (cellfun (@(r, t) sprintf ('%d/%s', r, num2str (t)), b(:, 1), b(:, 2), ...
