@@ -52,10 +52,12 @@ function large()
   threads = min(nproc(), ceil(N4 / 8));
   outputs = 8 * N4 * sum(P);
   tables = 8 * sum(n .^ (1:4));
-  buffers = 64 * [n, n, P(2:4), P(2:4), P(2), n^2, P(3), n * P(2) * ones(1, 5), 6 * P(3), n^2, 9 * n];
+  % Two states, LIN2, D1, LIN3, B1, B2, R, A13, A2s, A3s, P1, the order-four terms; the pointers.
+  buffers = 64 * [n, n, P(2:4), P(2:4), P(2), n^2, P(3), n * P(2) * ones(1, 3), 6 * P(3), ...
+                  n * P(2), n^2, n * P(2), 4 * n * P(2) - P(2) + 2 * P(3)];
   huge = buffers >= 2^21;
   buffers(huge) = ceil(buffers(huge) / 2^21) * 2^21;
-  workspace = threads * sum(buffers);
+  workspace = threads * (sum(buffers) + 8 * n * (P(3) + P(2) + n + 1));
   printf('large: N5 = %d, N4 = %d, %d steps, packed, last kept: %.2f s (%d threads), peak RSS beyond the inputs %.0f MB (formula %.0f MB)\n', ...
          n, N4, steps, seconds, nproc(), (peak - base) / 1024, (outputs + tables + workspace) / 2^20);
 end

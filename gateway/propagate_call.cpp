@@ -342,7 +342,8 @@ void run_fast(const PropagateCall& c, const PropagatePlan& p, const std::vector<
   s.keep = keep.data();
   s.slots = p.slots;
   s.D_packed = c.layout == Layout::packed;
-  s.threads = c.threads >= 1 ? c.threads : fast::default_threads();
+  // The thread count the fast library takes for as many steps, when the call names none.
+  s.threads = c.threads >= 1 ? c.threads : fast::default_threads(p.runs, 0, p.order, p.N4, p.N5);
   s.progress = c.progress;
   s.progress_context = c.progress_context;
   fast::run_sorted_state(s, fast::best_isa());

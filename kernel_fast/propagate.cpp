@@ -125,6 +125,10 @@ void run_sorted_state(const SortedStateCall& c, Isa isa) {
   // Allocated and freed on the calling thread, as is every other buffer of the call.
   std::vector<std::unique_ptr<Workspace>> spaces;
   team.run([&](int member) {
+    // The calling thread polls the host while it waits for the others, too.
+    auto idle = [member] {
+      if (member == 0) poll_interrupt();
+    };
     if (member == 0) {
       poll_interrupt();
       spaces = allocate_workspaces(tuples, order, block_rows,
@@ -133,7 +137,7 @@ void run_sorted_state(const SortedStateCall& c, Isa isa) {
     std::int64_t item;
     while (claim(setup.items, item))
       setup.run(item);
-    barrier.wait(team, reset_claims);
+    barrier.wait(team, reset_claims, idle);
     if (team.stopped()) return;
 
     // The calling thread, the one that polls the host and reports progress, runs block 0; the
@@ -178,7 +182,7 @@ void run_sorted_state(const SortedStateCall& c, Isa isa) {
                      static_cast<double>(c.runs));
       }
     }
-    barrier.wait(team, reset_claims);
+    barrier.wait(team, reset_claims, idle);
     if (team.stopped()) return;
 
     if (member == 0) poll_interrupt();

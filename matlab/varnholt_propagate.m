@@ -59,14 +59,15 @@
 %       outputs   8 * N4 * numel(Keep) * C(N5+j-1, j), for each order j returned
 %     + tables    8 * (N5 + N5^2 + N5^3 + N5^4)          (rank of every index tuple)
 %     + G copy    8 * N5 * (P2 + P3 + P4)                (only for full G2..G4)
-%     + T * 64 * (2*(N5 + P2 + P3 + P4) + P2 + 7*P3 + 5*N5*P2 + 2*N5^2 + 9*N5)
+%     + T * 64 * (2*(N5 + P2 + P3 + P4) + 11*P3 + 9*N5*P2 + 2*N5^2)
+%     + T * 8 * N5 * (P3 + P2 + N5 + 1)
 %   at order four, with Pj = C(N5+j-1, j) and T = min(Threads, ceil(N4/8)):
 %   the rows are cut into blocks of 8, and each thread keeps the two packed
-%   states of its block (before and after a step) and the step's
-%   intermediates; its buffers of 2 MiB or more are rounded up to whole 2 MiB
-%   (huge) pages. Full inputs are read in place, so no state of all rows is
-%   held beyond the kept slots. At N5 = 40, N4 = 100, every order returned,
-%   one kept slot: about 0.7 GB, whatever the number of steps.
+%   states of its block (before and after a step), the step's intermediates
+%   and its list of row pointers; its buffers of 2 MiB or more are rounded up
+%   to whole 2 MiB (huge) pages. Full inputs are read in place, so no state of
+%   all rows is held beyond the kept slots. At N5 = 40, N4 = 100, every order
+%   returned, one kept slot: about 0.9 GB, whatever the number of steps.
 %   The exact methods hold the inputs in full layout and two full states,
 %   8 * N4 * N5^j bytes each per order.
 %
