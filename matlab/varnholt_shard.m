@@ -34,8 +34,9 @@ function varargout = varnholt_shard(F, G, steps, varargin)
 %   Traffic and memory. Each worker receives its rows of F and all of G once and returns the
 %   kept slots of its rows only. A worker holds its rows of F, G, the kept slots of its rows
 %   and the method's workspace for its rows. The caller holds F, G and the outputs; with
-%   'Workers' the blocks' outputs as well until they are copied into place (parcellfun
-%   returns them together), so up to twice the outputs.
+%   'Workers' also a copy of F's rows (the blocks, while the call runs) and the blocks'
+%   outputs until they are copied into place (parcellfun returns them together): up to
+%   twice the inputs and twice the outputs.
 %
 %   Failures. When a block raises an error on its worker, or a worker process or server is
 %   lost, the call raises an error that names the block, its rows and where it ran; no output
