@@ -39,9 +39,13 @@ if [[ ${VARNHOLT_SHARD_LAB:-} != 1 ]]; then
   done
   [[ -x $pserver ]] || skip "$pserver is missing (Debian octave-parallel)"
   [[ -n $octave_bin ]] || skip "octave-cli is missing"
-  unshare --net --mount --uts --pid --fork --mount-proc \
-          bash -c 'ip link add vtest type bridge' >/dev/null 2>&1 \
-    || skip "network namespaces with a bridge cannot be made here"
+  # Everything made below, in miniature: a bridge, a veth pair, a tmpfs, nested namespaces.
+  probe=$(mktemp -d)
+  unshare --net --mount --uts --pid --fork --mount-proc bash -c '
+    ip link add vtest type bridge && ip link add va type veth peer name vb &&
+    mount -t tmpfs vtest "$1" && unshare --net --uts --pid --fork true' probe "$probe" \
+    >/dev/null 2>&1 || { rmdir "$probe"; skip "network, mount and PID namespaces with a bridge cannot be made here"; }
+  rmdir "$probe"
   VARNHOLT_SHARD_LAB=1 exec unshare --net --mount --uts --pid --fork --mount-proc --kill-child \
     "$0" "$@"
 fi
