@@ -1,22 +1,15 @@
-// Frame of the fast kernel: initial slot, packed state and transitions, the step loop run by a
-// team of threads phase by phase, and the swap of the state after each step.
+// The thirteen-input call of the fast kernel: the initial slot, then every step kept, through the
+// sorted-state entry (propagate.hpp) with inputs and outputs in full layout.
 #include "kernel_fast/driver.hpp"
 
 #include <algorithm>
-#include <atomic>
-#include <cstdlib>
-#include <memory>
-#include <new>
 #include <thread>
 #include <vector>
 
-#include "kernel_fast/steps.hpp"
-#include "kernel_fast/team.hpp"
+#include "kernel_fast/propagate.hpp"
 #include "kernel_fast/workspace.hpp"
 #include "kernel_common/call_frame.hpp"
-#include "kernel_common/copy_doubles.hpp"
 #include "varnholt/fast_kernel.hpp"
-#include "varnholt/interrupt.hpp"
 
 namespace varnholt::fast {
 
@@ -26,133 +19,31 @@ void run_kernel(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const do
                 std::int64_t N2, std::int64_t N3, std::int64_t N4, std::int64_t N5, int threads,
                 Isa isa) {
   const CallFrame f = read_call(N1, N2, N3, N4, N5);
-  const std::int64_t rows = f.N4, n = f.N5, slots = f.slots, v0 = f.first_step;
   double* const out[5] = {nullptr, OUT1, OUT2, OUT3, OUT4};
   const double* const in[5] = {nullptr, IN1, IN2, IN3, IN4};
   copy_initial_slot(f, in + 1, out + 1);
   if (!f.computes_a_step()) return;
 
-  const int order = f.order;
-  threads = std::max(1, std::min(threads, 1024));
-  // Built anew on every call: nothing of a call outlives it.
-  Tuples tuples = make_tuples(n, order);
-  const std::int64_t P2 = tuples.count[2], P3 = tuples.count[3], P4 = tuples.count[4];
-
-  // Transitions packed by sorted column: G[a + n*r] = IN(a, tuple r).
-  Buffer G[5];
-  const double* const gin[5] = {nullptr, IN5, IN6, IN7, IN8};
-  for (int k = 2; k <= order; ++k)
-    G[k] = buffer(n * tuples.count[k]);
-  const Setup setup(tuples, order, gin, G);
-
-  StepData shared;
-  shared.n = n;
-  shared.slots = slots;
-  shared.out_rows = rows;
-  shared.P2 = P2;
-  shared.P3 = P3;
-  shared.P4 = P4;
-  shared.tuples = &tuples;
-  shared.product = block_product_for(isa);
-  shared.sums = term_sums_for(isa);
-  shared.x = IN5;
-  shared.G2 = G[2].get();
-  shared.G3 = G[3].get();
-  shared.G4 = G[4].get();
-  for (int k = 1; k <= 4; ++k)
-    shared.OUT[k] = out[k];
-  const std::vector<std::vector<Job>> phases = step_phases(shared, order);
-
-  // Rows never meet, so the rows are cut into fixed blocks and each block runs every step on its
-  // own, with workspace of its member; the split changes no operation of any row.
-  const std::int64_t block_rows = std::min(rows, kBlockRows);
-  const std::int64_t blocks = (rows + block_rows - 1) / block_rows;
-
-  // Every arrangement of the computed slots, in runs of columns shared among the members.
-  constexpr std::int64_t kColumnsPerItem = 512;
-  std::vector<std::int64_t> first_item(static_cast<std::size_t>(order) + 2, 0);
-  for (int k = 1; k <= order; ++k)
-    first_item[k + 1] =
-        first_item[k] + (k == 1 ? 0 : (tuples.full[k] + kColumnsPerItem - 1) / kColumnsPerItem);
-  const std::int64_t copy_items = first_item[order + 1];
-
-  // One team for the whole call: the setup, the blocks, then the arrangements, each stage begun
-  // once every member has finished the one before.
-  const std::int64_t most = std::max(std::max(setup.items, blocks), copy_items);
-  Team team(static_cast<int>(std::min<std::int64_t>(threads, most)));
-  Barrier barrier;
-  std::atomic<std::int64_t> next{0};
-  auto reset_claims = [&] { next.store(0, std::memory_order_relaxed); };
-  auto claim = [&](std::int64_t items, std::int64_t& item) {
-    if (team.stopped()) return false;
-    item = next.fetch_add(1, std::memory_order_relaxed);
-    return item < items;
-  };
-  // Allocated and freed on the calling thread, as is every other buffer of the call.
-  std::vector<std::unique_ptr<Workspace>> spaces;
-  team.run([&](int member) {
-    // The calling thread polls the host while it waits for the others, too.
-    auto idle = [member] {
-      if (member == 0) poll_interrupt();
-    };
-    if (member == 0) {
-      poll_interrupt();
-      spaces = allocate_workspaces(tuples, order, block_rows,
-                                   std::min<std::int64_t>(team.running(), blocks));
-    }
-    std::int64_t item;
-    while (claim(setup.items, item))
-      setup.run(item);
-    barrier.wait(team, reset_claims, idle);
-    if (team.stopped()) return;
-
-    // The calling thread, the one that polls the host, always runs block 0; the other members
-    // with a workspace claim theirs from the shared counter.
-    Workspace* const w =
-        member < static_cast<int>(spaces.size()) ? spaces[static_cast<std::size_t>(member)].get()
-                                                 : nullptr;
-    StepData s = shared;
-    if (w != nullptr) w->bind(s);
-    bool first = member == 0;
-    std::int64_t claimed = 0;
-    while (w != nullptr && (first || claim(blocks - 1, claimed))) {
-      const std::int64_t block = first ? 0 : claimed + 1;
-      first = false;
-      s.t0 = block * block_rows;
-      s.N4 = std::min(block_rows, rows - s.t0);
-      for (int k = 1; k <= order; ++k)
-        pack(tuples, k, rows, s.t0, s.N4, 0, tuples.count[k], in[k], w->state[0][k].get());
-      int current = 0;
-      for (std::int64_t v = v0; v < slots; ++v) {
-        s.v = v;
-        for (int k = 1; k <= order; ++k) {
-          s.F[k] = w->state[current][k].get();
-          s.H[k] = w->state[1 - current][k].get();
-        }
-        for (const auto& phase : phases) {
-          // Only the calling thread polls the host; the others follow when the team stops.
-          if (member == 0) poll_interrupt();
-          if (team.stopped()) return;
-          for (const Job& job : phase)
-            for (std::int64_t i = 0; i < items_of(job); ++i)
-              run_item(job, s, w->scratch, i);
-        }
-        current = 1 - current;
-      }
-    }
-    barrier.wait(team, reset_claims, idle);
-    if (team.stopped()) return;
-
-    if (member == 0) poll_interrupt();
-    while (claim(copy_items, item)) {
-      int k = 2;
-      while (item >= first_item[k + 1])
-        ++k;
-      const std::int64_t f0 = (item - first_item[k]) * kColumnsPerItem;
-      copy_arrangements(tuples, k, out[k], rows, slots, v0, f0,
-                        std::min(tuples.full[k], f0 + kColumnsPerItem));
-    }
-  });
+  // Every slot from the first step on is kept: slot m holds the state after m + 1 - first_step
+  // steps (0, the initial slot copied above, is not written again).
+  std::vector<std::int64_t> keep(static_cast<std::size_t>(f.slots));
+  for (std::int64_t m = 0; m < f.slots; ++m)
+    keep[m] = m + 1 - f.first_step;
+  SortedStateCall c;
+  c.N4 = f.N4;
+  c.n = f.N5;
+  c.order = f.order;
+  const double* const transition[5] = {nullptr, IN5, IN6, IN7, IN8};
+  for (int k = 1; k <= f.order; ++k) {
+    c.F[k] = in[k];
+    c.G[k] = transition[k];
+    c.D[k] = out[k];
+  }
+  c.runs = f.slots - f.first_step;
+  c.keep = keep.data();
+  c.slots = f.slots;
+  c.threads = threads;
+  run_sorted_state(c, isa);
 }
 
 void MOMENTKERNEL(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const double* IN1,

@@ -186,20 +186,14 @@ void run_sorted_state(const SortedStateCall& c, Isa isa) {
     if (team.stopped()) return;
 
     if (member == 0) poll_interrupt();
-    const std::int64_t column = rows * c.slots;
     while (claim(copy_items, item)) {
       int k = 2;
       while (item >= first_item[k + 1])
         ++k;
       const std::int64_t f0 = (item - first_item[k]) * kColumnsPerItem;
       const std::int64_t f1 = std::min(tuples.full[k], f0 + kColumnsPerItem);
-      for (std::int64_t f = f0; f < f1; ++f) {
-        const std::int64_t from = tuples.canon[k][tuples.rank[k][f]];
-        if (from == f) continue;
-        for (const auto& run : slot_runs)
-          copy_doubles(c.D[k] + f * column + run.first * rows,
-                       c.D[k] + from * column + run.first * rows, rows * (run.second - run.first));
-      }
+      for (const auto& run : slot_runs)
+        copy_arrangements(tuples, k, c.D[k], rows, c.slots, run.first, run.second, f0, f1);
     }
   });
 }

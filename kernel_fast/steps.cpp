@@ -370,8 +370,6 @@ void order_four_sum(const StepData& s, Scratch& w, std::int64_t i, std::int64_t,
 
 // ---- output: the sorted tuples of each slot, then every other arrangement ----
 
-constexpr std::int64_t kColumnsPerCopy = 256;
-
 // Copies a run of output elements. The arrangements are written once and not read back within
 // the call, so on x86-64 the copy streams past the caches.
 void copy_column(double* dst, const double* src, std::int64_t count) {
@@ -393,17 +391,6 @@ void copy_column(double* dst, const double* src, std::int64_t count) {
 #endif
 }
 
-// Slot s.v of every sorted tuple, into the output column of its canonical arrangement (rows of
-// the block); copy_arrangements fills the other arrangements once all steps are done.
-template <int k>
-void store_sorted(const StepData& s, Scratch&, std::int64_t o, std::int64_t, std::int64_t) {
-  const std::int64_t end = std::min(s.tuples->count[k], (o + 1) * kColumnsPerCopy);
-  const std::int64_t* ck = canon(s, k);
-  double* out = s.OUT[k] + s.t0 + s.v * s.out_rows;
-  for (std::int64_t r = o * kColumnsPerCopy; r < end; ++r)
-    copy_doubles(out + ck[r] * s.out_rows * s.slots, s.H[k] + r * s.N4, s.N4);
-}
-
 std::int64_t chunks(std::int64_t count, std::int64_t per) {
   return (count + per - 1) / per;
 }
@@ -411,11 +398,11 @@ std::int64_t chunks(std::int64_t count, std::int64_t per) {
 }  // namespace
 
 void copy_arrangements(const Tuples& t, int k, double* out, std::int64_t rows, std::int64_t slots,
-                       std::int64_t v0, std::int64_t f0, std::int64_t f1) {
-  const std::int64_t column = rows * slots, first = rows * v0;
+                       std::int64_t v0, std::int64_t v1, std::int64_t f0, std::int64_t f1) {
+  const std::int64_t column = rows * slots, first = rows * v0, count = rows * (v1 - v0);
   for (std::int64_t f = f0; f < f1; ++f) {
     const std::int64_t c = t.canon[k][t.rank[k][f]];
-    if (c != f) copy_column(out + f * column + first, out + c * column + first, column - first);
+    if (c != f) copy_column(out + f * column + first, out + c * column + first, count);
   }
 #if defined(__SSE2__)
   _mm_sfence();
@@ -444,21 +431,18 @@ void run_item(const Job& job, const StepData& s, Scratch& w, std::int64_t item) 
 }
 
 std::vector<std::vector<Job>> step_phases(const StepData& s, int order) {
-  const std::int64_t n = s.n, P2 = s.P2, P3 = s.P3, P4 = s.P4;
+  const std::int64_t n = s.n, P2 = s.P2, P3 = s.P3;
   // Within a phase the largest jobs come first, so that small items fill its end.
-  std::vector<std::vector<Job>> phases(6);
+  std::vector<std::vector<Job>> phases(5);
   auto& first = phases[0];
   auto& second = phases[1];
   auto& third = phases[2];
   auto& fourth = phases[3];
   auto& fifth = phases[4];
-  auto& last = phases[5];
-  const bool store = s.OUT[1] != nullptr;
   if (order >= 4) {
     first.push_back({p1_term, n, P2});
     second.push_back({order_four_quartic, 1, 1});
     fifth.push_back({order_four_sum, n, 1});
-    if (store) last.push_back({store_sorted<4>, chunks(P4, kColumnsPerCopy), 1});
   }
   if (order >= 3) {
     first.push_back({b1, P2, n});
@@ -467,17 +451,14 @@ std::vector<std::vector<Job>> step_phases(const StepData& s, int order) {
     second.push_back({b2, n * n, n});
     third.push_back({order_three_cubic, P2, n});
     fourth.push_back({order_three_sum, chunks(P3, kTuplesPerItem), 1});
-    if (store) fifth.push_back({store_sorted<3>, chunks(P3, kColumnsPerCopy), 1});
   }
   if (order >= 2) {
     first.push_back({d1, n, n});
     first.push_back({linear_term<2>, 1, P2});
     second.push_back({order_two_quadratic, n, n});
     fourth.push_back({order_two_sum, chunks(P2, kTuplesPerItem), 1});
-    if (store) fifth.push_back({store_sorted<2>, chunks(P2, kColumnsPerCopy), 1});
   }
   first.push_back({order_one, 1, n});
-  if (store) fifth.push_back({store_sorted<1>, chunks(n, kColumnsPerCopy), 1});
   phases.erase(std::remove_if(phases.begin(), phases.end(),
                               [](const std::vector<Job>& p) { return p.empty(); }),
                phases.end());

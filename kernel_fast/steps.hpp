@@ -32,10 +32,10 @@
 
 namespace varnholt::fast {
 
-// N4 here is the number of rows of the block in work (packed arrays have that row stride);
-// out_rows is the first extent of the outputs and t0 the first output row of the block.
+// N4 here is the number of rows of the block in work (packed arrays have that row stride); t0
+// is the first row of the block among all rows.
 struct StepData {
-  std::int64_t N4 = 0, n = 0, slots = 0, out_rows = 0, t0 = 0;
+  std::int64_t N4 = 0, n = 0, t0 = 0;
   std::int64_t P2 = 0, P3 = 0, P4 = 0;  // sorted pairs, triples, quadruples
   const Tuples* tuples = nullptr;
   BlockProductFn* product = nullptr;
@@ -44,8 +44,6 @@ struct StepData {
   const double *G2 = nullptr, *G3 = nullptr, *G4 = nullptr;  // packed IN6..IN8
   const double* F[5] = {};  // state of the previous step, packed, F[1]..F[4]
   double* H[5] = {};        // state of this step, packed
-  double* OUT[5] = {};      // the four outputs, OUT[1]..OUT[4]
-  std::int64_t v = 0;       // zero-based slot this step writes
   // Intermediates of one step, packed as described above.
   double *LIN2 = nullptr, *LIN3 = nullptr;  // f1[G2], f1[G3]
   double *D1 = nullptr, *B1 = nullptr, *B2 = nullptr, *A13 = nullptr;
@@ -85,14 +83,14 @@ std::int64_t items_of(const Job& j);
 void run_item(const Job& job, const StepData& s, Scratch& w, std::int64_t item);
 
 // The phases of one step up to the given order; every job of a phase reads only results of
-// earlier phases. The last phases write the new state and, unless s.OUT[1] is null, slot s.v of
-// the outputs (rows of the block) at the canonical column of each sorted tuple.
+// earlier phases. The last phases write the new state.
 std::vector<std::vector<Job>> step_phases(const StepData& s, int order);
 
-// Once every step is done: copies slots [v0, slots) of every canonical column of order k to the
-// columns f in [f0, f1) that are other arrangements of it. Each column of all those slots is one
-// contiguous run of rows*(slots - v0) elements, so whole rows are copied at once.
+// Once every step is done: copies slots [v0, v1) of every canonical column of order k of an
+// output [rows, slots, n^k] to the columns f in [f0, f1) that are other arrangements of it. Each
+// column of those slots is one contiguous run of rows*(v1 - v0) elements, so whole rows are
+// copied at once.
 void copy_arrangements(const Tuples& t, int k, double* out, std::int64_t rows, std::int64_t slots,
-                       std::int64_t v0, std::int64_t f0, std::int64_t f1);
+                       std::int64_t v0, std::int64_t v1, std::int64_t f0, std::int64_t f1);
 
 }  // namespace varnholt::fast
