@@ -6,10 +6,9 @@ function package_round_trip(tarball, build_mex_dir)
 % uninstalls with -local, so that the system's list of packages is neither read for it nor
 % written, even as root.
 libraries = {'Varnholt_v3_Mex', 'Varnholt_Mex', 'Varnholt_fast_Mex', 'varnholt_propagate'};
-tested = [libraries, {'varnholt_tuples', 'varnholt_pack', 'varnholt_unpack', 'varnholt_version'}];
-% Functions without tests of their own here: varnholt_shard is tested on worker processes in
-% the build tree, the demo is a demo.
-names = [tested, {'varnholt_shard', 'varnholt_demo'}];
+tested = [libraries, {'varnholt_tuples', 'varnholt_pack', 'varnholt_unpack', 'varnholt_version', ...
+                      'varnholt_shard'}];
+names = [tested, {'varnholt_demo'}];  % the demo has no tests: it is a demo
 work = tempname();
 mkdir(work);
 old_dir = cd(work);
