@@ -1,11 +1,14 @@
-function seconds = fast_baseline(n, N4, reps)
+function [packed, full] = fast_baseline(n, N4, reps, verbose)
   % Timing baseline for the fast kernel: one chain-rule step of orders one to four written in
   % Octave one index at a time, every contraction a BLAS product on a reshaped array, and only
   % sorted tuples of the untouched indices computed (free indices sorted where a loop over the
   % first free index makes that cheap). Index tables are built once, outside the timing. Inputs
-  % are symmetric random arrays; the best time of reps steps is returned and printed.
+  % are symmetric random arrays. Returns the best time of reps steps with the sorted columns
+  % only (packed) and with the outputs then arranged into full storage, as the library returns
+  % them (full: OUTk [N4, 1, n, ..., n], each arrangement a copy of its sorted column).
   %   OPENBLAS_NUM_THREADS=1 octave-cli --eval "cd bench; fast_baseline(20, 64, 3)"
   if nargin < 3, reps = 3; end
+  if nargin < 4, verbose = true; end
   rand('seed', 1);
   t = cell(1, 4);
   for k = 1:4
@@ -18,13 +21,30 @@ function seconds = fast_baseline(n, N4, reps)
     g{k} = sym_sorted(n, n, k, t{k}) / n;  % [n, P_k]
   end
   ix = step_indices(n, t);
-  seconds = inf;
+  packed = inf;
+  full = inf;
   for r = 1:reps
-    tic;
+    t0 = tic;
     h = chain_step(f, g, n, N4, t, ix);
-    seconds = min(seconds, toc);
+    packed = min(packed, toc(t0));
+    t0 = tic;
+    h = chain_step(f, g, n, N4, t, ix);
+    out = full_outputs(h, n, N4, t);
+    full = min(full, toc(t0));
   end
-  printf('N5 = %d, N4 = %d: %.4f s per step\n', n, N4, seconds);
+  if verbose
+    printf('N5 = %d, N4 = %d: %.4f s per step, %.4f s with full outputs\n', n, N4, packed, full);
+  end
+end
+
+% The outputs as the library returns them: OUTk(t, 1, i1, ..., ik), every arrangement of a
+% tuple the column of its sorted one (one gather through the rank table per order).
+function out = full_outputs(h, n, N4, t)
+  out = cell(1, 4);
+  out{1} = reshape(h{1}, N4, 1, n);
+  for k = 2:4
+    out{k} = reshape(h{k}(:, t{k}.full), [N4, 1, n * ones(1, k)]);
+  end
 end
 
 function h = chain_step(f, g, n, N4, t, ix)

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs every benchmark binary of a build, then the Octave benchmark of varnholt_shard:
+# Runs every benchmark binary of a build, then the Octave benchmarks of the libraries' calls and
+# of varnholt_shard:
 #   bash bench/run.sh BUILD_DIR
 set -euo pipefail
 # Single-threaded OpenBLAS from the start: its idle pool threads would otherwise share the core.
@@ -17,5 +18,7 @@ if [[ $found == 0 ]]; then
   echo "no benchmark binaries in $build/bin (configure with -DVARNHOLT_BENCH=ON)" >&2
   exit 1
 fi
+echo "== the libraries' calls in Octave"
+bash "$(dirname "$0")/octave_call_bench.sh" "$build"
 echo "== varnholt_shard"
 bash "$(dirname "$0")/shard_bench.sh" "$build"

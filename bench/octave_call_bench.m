@@ -1,0 +1,162 @@
+function octave_call_bench(what, oct_dir, mex_dir, floor_file)
+  % Calls of the libraries in Octave, timed beside their floor, printed as README tables.
+  %   octave_call_bench('calls', OCT_DIR, MEX_DIR, FLOOR_FILE)
+  %       each library's call (native build and MEX build) against its C++ kernel time plus
+  %       one first-touch write of its outputs, both read from FLOOR_FILE (bin/call_floor)
+  %   octave_call_bench('baseline', OCT_DIR)
+  %       Varnholt_fast_Mex against bench/fast_baseline.m with full outputs (run once with
+  %       OPENBLAS_NUM_THREADS=1 and the library on one thread, once with default threads)
+  %   octave_call_bench('threads', OCT_DIR)
+  %       Varnholt_fast_Mex with its default thread count against one thread
+  % Order four, N2 = 0 (no initial slot); medians of repeated calls after a first one.
+  addpath(oct_dir);
+  switch what
+    case 'calls'
+      calls(oct_dir, mex_dir, floor_file);
+    case 'baseline'
+      baseline();
+    case 'threads'
+      threads_table();
+  end
+end
+
+% Inputs of a call with distinct values and a contractive transition.
+function in = problem(N4, N5)
+  in = cell(1, 8);
+  for k = 1:4
+    in{k} = rand(N4, N5^k);
+    in{k + 4} = rand(N5, N5^k) / N5;
+  end
+end
+
+% Median seconds of f() over at least five calls and about half a second, after one call.
+function t = median_time(f)
+  f();
+  times = [];
+  while numel(times) < 5 || (sum(times) < 0.5 && numel(times) < 200)
+    t0 = tic;
+    f();
+    times(end + 1) = toc(t0);
+  end
+  t = median(times);
+end
+
+function [out1, out2, out3, out4] = call(lib, in, steps, N4, N5, threads)
+  f = str2func(lib);
+  if isempty(threads)
+    [out1, out2, out3, out4] = f(in{:}, steps, 0, 4, N4, N5);
+  else
+    [out1, out2, out3, out4] = f(in{:}, steps, 0, 4, N4, N5, threads);
+  end
+end
+
+function calls(oct_dir, mex_dir, floor_file)
+  [kernel, touch, touch_huge] = read_floor(floor_file);
+  printf(['First touch of fresh memory here: %.2f GB/s with 4 KiB pages (slowest of 15: %.2f), ' ...
+          '%.2f GB/s advised for huge pages (slowest %.2f).\n\n'], touch(1) / 1e9, touch(2) / 1e9, ...
+         touch_huge(1) / 1e9, touch_huge(2) / 1e9);
+  printf(['| library | `N5` | `N4` | threads | Octave, native | Octave, MEX | C++ kernel | ' ...
+          'first touch of outputs | native / (kernel + touch) | MEX / (kernel + touch) |\n']);
+  printf('|---|---|---|---|---|---|---|---|---|---|\n');
+  for c = 1:numel(kernel)
+    k = kernel(c);
+    in = problem(k.N4, k.N5);
+    threads = [];
+    label = '1';
+    if strcmp(k.library, 'Varnholt_fast_Mex')
+      threads = k.threads;
+      if k.threads == 0
+        label = sprintf('default (%d)', k.used);
+      end
+    end
+    t = zeros(1, 2);
+    dirs = {oct_dir, mex_dir};
+    for b = 1:2
+      addpath(dirs{b});
+      clear(k.library);
+      t(b) = median_time(@() call(k.library, in, k.steps, k.N4, k.N5, threads));
+      rmpath(dirs{b});
+    end
+    addpath(oct_dir);
+    clear(k.library);
+    bytes = 8 * k.N4 * k.steps * sum(k.N5 .^ (1:4));
+    floor_s = k.seconds + bytes / touch(1);
+    printf('| %s | %d | %d | %s | %s | %s | %s | %s (%.0f MB) | %.2f | %.2f |\n', k.library, ...
+           k.N5, k.N4, label, ms(t(1)), ms(t(2)), ms(k.seconds), ms(bytes / touch(1)), ...
+           bytes / 1e6, t(1) / floor_s, t(2) / floor_s);
+    fflush(stdout);
+  end
+  printf('\n');
+end
+
+function s = ms(seconds)
+  s = sprintf('%.3g ms', 1e3 * seconds);
+end
+
+function [kernel, touch, touch_huge] = read_floor(file)
+  kernel = struct('library', {}, 'N5', {}, 'N4', {}, 'steps', {}, 'threads', {}, ...
+                  'seconds', {}, 'used', {});
+  touch = [NaN NaN];
+  touch_huge = [NaN NaN];
+  fid = fopen(file, 'r');
+  while true
+    line = fgetl(fid);
+    if !ischar(line), break; end
+    w = strsplit(line, ' ');
+    switch w{1}
+      case 'first_touch'
+        r = [str2double(w{3}), str2double(w{4})];
+        if strcmp(w{2}, 'huge'), touch_huge = r; else, touch = r; end
+      case 'kernel'
+        v = str2double(w(3:end));
+        kernel(end + 1) = struct('library', w{2}, 'N5', v(1), 'N4', v(2), 'steps', v(3), ...
+                                 'threads', v(4), 'seconds', v(5), 'used', v(6));
+    end
+  end
+  fclose(fid);
+end
+
+function baseline()
+  blas = getenv('OPENBLAS_NUM_THREADS');
+  single = strcmp(blas, '1');
+  if single
+    printf('One thread (OPENBLAS_NUM_THREADS=1, Varnholt_fast_Mex with THREADS = 1):\n\n');
+    threads = 1;
+  else
+    printf('Default threads (BLAS and Varnholt_fast_Mex):\n\n');
+    threads = [];
+  end
+  printf('| `N5` | `N4` | script, packed | script, full outputs | Varnholt_fast_Mex | script (full) / fast |\n');
+  printf('|---|---|---|---|---|---|\n');
+  here = fileparts(mfilename('fullpath'));
+  addpath(here);
+  N4 = 64;
+  for N5 = [12 16 20 24]
+    [packed, full] = fast_baseline(N5, N4, 3, false);
+    in = problem(N4, N5);
+    t = median_time(@() call('Varnholt_fast_Mex', in, 1, N4, N5, threads));
+    printf('| %d | %d | %s | %s | %s | %.1f |\n', N5, N4, ms(packed), ms(full), ms(t), full / t);
+    fflush(stdout);
+  end
+  printf('\n');
+end
+
+function threads_table()
+  printf('| `N5` | `N4` | steps | 1 thread | default | default / 1 thread |\n');
+  printf('|---|---|---|---|---|---|\n');
+  worst = 0;
+  for N5 = [2 4 8 12 16 20 24]
+    for N4 = [1 16 64 256]
+      for steps = [1 10]
+        if 8 * N4 * steps * N5^4 > 0.6e9, continue; end
+        in = problem(N4, N5);
+        one = median_time(@() call('Varnholt_fast_Mex', in, steps, N4, N5, 1));
+        dflt = median_time(@() call('Varnholt_fast_Mex', in, steps, N4, N5, []));
+        worst = max(worst, dflt / one);
+        printf('| %d | %d | %d | %s | %s | %.2f |\n', N5, N4, steps, ms(one), ms(dflt), dflt / one);
+        fflush(stdout);
+      end
+    end
+  end
+  printf('\nworst default / 1 thread: %.2f\n\n', worst);
+end
