@@ -55,9 +55,13 @@ void MOMENTKERNEL(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const 
              threads, best_isa());
 }
 
+// Read once: the system call behind it costs as much as a small call.
 int default_threads() {
-  const unsigned c = std::thread::hardware_concurrency();
-  return c == 0 ? 1 : static_cast<int>(c);
+  static const int processors = [] {
+    const unsigned c = std::thread::hardware_concurrency();
+    return c == 0 ? 1 : static_cast<int>(c);
+  }();
+  return processors;
 }
 
 // The default thread count from a model of the call's time on p threads, fitted to timings on

@@ -19,6 +19,16 @@ extern "C" void MEXFUNCTION(const std::int64_t* nlhs, MxArray** plhs, const std:
 namespace {
 const mxArray* octave_array(MxArray* const* a) { return reinterpret_cast<const mxArray*>(*a); }
 
+// An array made by one of the host's creation calls (extents, class, complexity).
+template <class Create>
+MxArray* numeric_array(Create create, const std::int64_t* ndim, const std::int64_t* dims,
+                       const std::int32_t* classid, const std::int32_t* complexity) {
+  std::vector<mwSize> extents(dims, dims + (*ndim > 0 ? *ndim : 0));
+  return reinterpret_cast<MxArray*>(create(static_cast<mwSize>(extents.size()), extents.data(),
+                                           static_cast<mxClassID>(*classid),
+                                           *complexity != 0 ? mxCOMPLEX : mxREAL));
+}
+
 // Throws Octave's interrupt exception when Ctrl-C was pressed since the last poll.
 void poll_octave_interrupt() { octave_quit(); }
 }  // namespace
@@ -55,22 +65,13 @@ std::int32_t MXCLASSIDFROMCLASSNAME(const char* name, std::size_t name_len) {
 
 MxArray* MXCREATENUMERICARRAY730(const std::int64_t* ndim, const std::int64_t* dims,
                                  const std::int32_t* classid, const std::int32_t* complexity) {
-  const std::vector<mwSize> extents(dims, dims + (*ndim > 0 ? *ndim : 0));
-  mxArray* a = mxCreateNumericArray(static_cast<mwSize>(extents.size()), extents.data(),
-                                    static_cast<mxClassID>(*classid),
-                                    *complexity != 0 ? mxCOMPLEX : mxREAL);
-  return reinterpret_cast<MxArray*>(a);
+  return numeric_array(mxCreateNumericArray, ndim, dims, classid, complexity);
 }
 
 MxArray* MXCREATEUNINITNUMERICARRAY730(const std::int64_t* ndim, const std::int64_t* dims,
                                        const std::int32_t* classid,
                                        const std::int32_t* complexity) {
-  const std::vector<mwSize> extents(dims, dims + (*ndim > 0 ? *ndim : 0));
-  mxArray* a = mxCreateUninitNumericArray(static_cast<mwSize>(extents.size()),
-                                          const_cast<mwSize*>(extents.data()),
-                                          static_cast<mxClassID>(*classid),
-                                          *complexity != 0 ? mxCOMPLEX : mxREAL);
-  return reinterpret_cast<MxArray*>(a);
+  return numeric_array(mxCreateUninitNumericArray, ndim, dims, classid, complexity);
 }
 
 void MEXERRMSGIDANDTXT(const char* id, const char* text, std::size_t id_len,
