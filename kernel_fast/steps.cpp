@@ -123,15 +123,18 @@ void r_term(const StepData& s, Scratch& w, std::int64_t k, std::int64_t j0, std:
   product(s, n, w.in.data(), s.G2 + j0 * n, n, j1 - j0, s.R + (j0 + s.P2 * k) * s.N4);
 }
 
-// B2(i <= j | c) at (c + n*pair(i,j)): sum_b x(b,j) B1(i | b,c); item (i, c), columns j >= i.
-void b2(const StepData& s, Scratch& w, std::int64_t o, std::int64_t j0, std::int64_t j1) {
-  const std::int64_t n = s.n, i = o % n, c = o / n;
+// B2(i <= j | c) at (c + n*pair(i,j)): sum_b x(b,j) B1(i | b,c); item i, columns j >= i, every
+// c at once as slices with the same weights.
+void b2(const StepData& s, Scratch& w, std::int64_t i, std::int64_t j0, std::int64_t j1) {
+  const std::int64_t n = s.n;
   const Range r = clip(i, n, j0, j1);
   if (r.lo >= r.hi) return;
-  for (std::int64_t b = 0; b < n; ++b)
-    w.in[b] = rowv(s.B1, s.N4, i + n * rank(s, 2)[b + n * c]);
-  product(s, n, w.in.data(), s.x + r.lo * n, n, r.hi - r.lo,
-          s.B2 + (c + n * rank(s, 2)[i + n * r.lo]) * s.N4, n * s.N4);
+  const double** in = w.in.data();
+  for (std::int64_t c = 0; c < n; ++c)
+    for (std::int64_t b = 0; b < n; ++b)
+      in[c * n + b] = rowv(s.B1, s.N4, i + n * rank(s, 2)[b + n * c]);
+  product(s, n, in, s.x + r.lo * n, n, r.hi - r.lo, s.B2 + n * rank(s, 2)[i + n * r.lo] * s.N4,
+          n * s.N4, n, s.N4);
 }
 
 // ---- phase 3: third factors ----
@@ -415,9 +418,10 @@ std::int64_t sum_terms_rows(std::int64_t n, std::int64_t P2, std::int64_t P3) {
 }
 
 // The quartic chain's gathers, the most of any job (the order-four sum's slices need P2*n, its
-// term sums 14*n).
+// term sums 14*n, the slices of B2 n*n).
 std::int64_t scratch_pointers(std::int64_t n, std::int64_t P2, std::int64_t P3, int order) {
-  return order >= 4 ? std::max(P3 + P2 + n + 1, std::int64_t{14}) * n : n;
+  if (order >= 4) return std::max(P3 + P2 + n + 1, std::int64_t{14}) * n;
+  return order == 3 ? n * n : n;
 }
 
 std::int64_t items_of(const Job& j) {
@@ -448,7 +452,7 @@ std::vector<std::vector<Job>> step_phases(const StepData& s, int order) {
     first.push_back({b1, P2, n});
     first.push_back({linear_term<3>, 1, P3});
     second.push_back({r_term, n, P2});
-    second.push_back({b2, n * n, n});
+    second.push_back({b2, n, n});
     third.push_back({order_three_cubic, P2, n});
     fourth.push_back({order_three_sum, chunks(P3, kTuplesPerItem), 1});
   }
