@@ -58,6 +58,7 @@ __attribute__((always_inline)) inline void vector_tile(const Panel& p, std::int6
   const double* const* in[SB];
   for (int s = 0; s < SB; ++s)
     in[s] = p.in + s * p.K;
+#pragma GCC unroll 2
   for (std::int64_t a = 0; a < p.K; ++a) {
     if constexpr (SB == 1) {
       const double* row = in[0][a] + p.in_offset + t0;
