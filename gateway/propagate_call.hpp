@@ -49,9 +49,10 @@ struct PropagatePlan {
 // The exact methods run all steps in one call of their kernel when the slots of all steps take
 // at most this many bytes ("tmp.txt" touched once, as by the thirteen-input call), and one call
 // per step with two states otherwise, so that memory stays one step's state whatever the step
-// count. Either way every step reads only the state after the previous one: the slots have the
-// same bits. Tests set it on their thread to take either road.
-inline thread_local std::int64_t t_one_call_bytes = std::int64_t{16} << 20;
+// count, and progress is reported step by step. Either way every step reads only the state after
+// the previous one: the slots have the same bits. Only small models take the one call, where a
+// step costs little more than a call. Tests set it on their thread to take either road.
+inline thread_local std::int64_t t_one_call_bytes = std::int64_t{1} << 20;
 
 // Checks the call and fills the plan; on a fault fills err and returns false. Allocates nothing.
 bool plan_propagate(const PropagateCall& c, PropagatePlan& p, CallError& err);

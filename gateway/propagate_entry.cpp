@@ -119,7 +119,7 @@ void read_options(std::int64_t nrhs, MxArray* const* prhs, PropagateCall& c, Opt
                  : is(word, "current") ? Method::current
                                        : Method::legacy;
     } else if (is(name, "Threads")) {
-      // As the fast library reads its thread count: below 1 means one per processor.
+      // As the fast library reads its thread count: below 1 lets it choose for the call.
       constexpr double kMaxThreads = 256;
       const double x = scalar(value);
       if (!std::isfinite(x)) raise("varnholt:propagate:optionValue", "Threads must be a number.");

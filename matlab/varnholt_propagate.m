@@ -46,8 +46,10 @@
 %                 to the matching slot of the thirteen-input call.
 %                 'current' opens "tmp.txt" in the working directory, as
 %                 Varnholt_v3_Mex does.
-%     'Threads'   threads of the fast method; below 1 (default) one per
-%                 processor. Never changes a bit of the results.
+%     'Threads'   threads of the fast method; below 1 (default) lets it choose
+%                 from the size of the call, as Varnholt_fast_Mex does (at
+%                 most one per processor, one for a small call). Never
+%                 changes a bit of the results.
 %     'Progress'  'auto' (default): a one-line display of the steps done and
 %                 the time left, shown in an interactive session once a call
 %                 has run a second and is expected to take three or more;
