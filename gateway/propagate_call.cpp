@@ -382,9 +382,9 @@ PropagateResult propagate(const std::vector<ArrayView>& F, const std::vector<Arr
                           std::int64_t steps, const PropagateOptions& options, int outputs) {
   gateway::PropagateCall c;
   c.F = F.data();
-  c.F_count = static_cast<int>(std::min<std::size_t>(F.size(), 5));
+  c.F_count = static_cast<int>(std::min<std::size_t>(F.size(), INT32_MAX));
   c.G = G.data();
-  c.G_count = static_cast<int>(std::min<std::size_t>(G.size(), 5));
+  c.G_count = static_cast<int>(std::min<std::size_t>(G.size(), INT32_MAX));
   c.steps = static_cast<double>(steps);
   c.keep_counts = options.keep.data();
   c.keep_count = static_cast<std::int64_t>(options.keep.size());

@@ -68,7 +68,7 @@ int read_cell(MxArray* const* cell, char name, ArrayView views[4]) {
             static_cast<long long>(j + 1));
     views[j] = view_of(&element);
   }
-  return static_cast<int>(std::min<std::int64_t>(count, 5));
+  return static_cast<int>(std::min<std::int64_t>(count, INT32_MAX));
 }
 
 enum class Show { no, yes, automatic };
@@ -245,6 +245,8 @@ void propagate_mexfunction(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs,
   c.F = F;
   c.G = G;
   c.steps = scalar(&prhs[2]);
+  if (std::isnan(c.steps))
+    raise("varnholt:propagate:steps", "steps must be one real whole number from 0 to 2^53.");
   Options o;
   read_options(nrhs, prhs, c, o);
   c.outputs = nlhs < 1 ? 1 : static_cast<int>(nlhs);
