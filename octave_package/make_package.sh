@@ -21,7 +21,7 @@ cp "$root"/matlab/*.m "$root/examples/varnholt_demo.m" "$pkg/inst/"
 cp "$root/octave_package/Makefile" "$pkg/src/"
 for dir in gateway kernel_common kernel_current kernel_legacy kernel_fast include/varnholt; do
   mkdir -p "$pkg/src/$dir"
-  find "$root/$dir" -maxdepth 1 \( -name '*.cpp' -o -name '*.hpp' -o -name '*.map' \) \
+  find "$root/$dir" -maxdepth 1 \( -name '*.cpp' -o -name '*.hpp' -o -name '*.inc' -o -name '*.map' \) \
        -exec cp {} "$pkg/src/$dir/" \;
 done
 cp "$root/platform/octave_native_adapter.cpp" "$root/platform/mex_api.hpp" "$pkg/src/platform/"
