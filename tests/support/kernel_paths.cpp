@@ -15,12 +15,7 @@ std::vector<Isa> isas_here() {
 }
 
 // A kernel entry that takes options, behind the shared signature with the options bound.
-using OptionsEntry = void(double*, double*, double*, double*, const double*, const double*,
-                          const double*, const double*, const double*, const double*,
-                          const double*, const double*, std::int64_t, std::int64_t, std::int64_t,
-                          std::int64_t, std::int64_t, const Options&);
-
-KernelCall with_options(OptionsEntry* entry, Options options) {
+KernelCall with_options(OptionsKernelFn* entry, Options options) {
   return [entry, options](double* O1, double* O2, double* O3, double* O4, const double* I1,
                           const double* I2, const double* I3, const double* I4, const double* I5,
                           const double* I6, const double* I7, const double* I8,
