@@ -9,20 +9,6 @@ namespace varnholt::current {
 
 namespace {
 
-// Columns of IN5, IN6, IN7, IN8 over the first trailing index.
-struct Columns {
-  const Transition& g;
-  std::int64_t N5, P2, P3;
-  const double* x(std::int64_t a) const { return g.IN5 + a * N5; }
-  const double* S(std::int64_t a, std::int64_t b) const { return g.IN6 + (a + b * N5) * N5; }
-  const double* T(std::int64_t a, std::int64_t b, std::int64_t c) const {
-    return g.IN7 + (a + b * N5 + c * P2) * N5;
-  }
-  const double* U(std::int64_t a, std::int64_t b, std::int64_t c, std::int64_t d) const {
-    return g.IN8 + (a + b * N5 + c * P2 + d * P3) * N5;
-  }
-};
-
 // One row of PREV (prev points at the row, elements N4 apart) against a weight of its k trailing
 // indices, the first fastest: w(a), w(b, a), w(c, b, a) or w(d, c, b, a). One running sum.
 template <class Weight>
@@ -66,7 +52,7 @@ using I = std::int64_t;
 
 void direct_order_one(const StageContext& sc, std::int64_t v, double* OUT1) {
   const Extents& e = sc.e;
-  const Columns col{sc.g, e.N5, e.pow[2], e.pow[3]};
+  const TransitionColumns col{sc.g, e};
   for (I j = 0; j < e.N5; ++j) {
     const double* xj = col.x(j);
     double* out = OUT1 + e.out_offset(v, j);
@@ -78,7 +64,7 @@ void direct_order_one(const StageContext& sc, std::int64_t v, double* OUT1) {
 void direct_order_two(const StageContext& sc, std::int64_t v, double* OUT2) {
   const Extents& e = sc.e;
   const I N4 = e.N4, N5 = e.N5;
-  const Columns col{sc.g, N5, e.pow[2], e.pow[3]};
+  const TransitionColumns col{sc.g, e};
   for (I a = 0; a < N5; ++a)
     for (I c = a; c < N5; ++c) {
       const double *xa = col.x(a), *xc = col.x(c), *sac = col.S(a, c);
@@ -96,7 +82,7 @@ void direct_order_two(const StageContext& sc, std::int64_t v, double* OUT2) {
 void direct_order_three(const StageContext& sc, std::int64_t v, double* OUT3) {
   const Extents& e = sc.e;
   const I N4 = e.N4, N5 = e.N5;
-  const Columns col{sc.g, N5, e.pow[2], e.pow[3]};
+  const TransitionColumns col{sc.g, e};
   for (I i = 0; i < N5; ++i)
     for (I j = i; j < N5; ++j)
       for (I k = j; k < N5; ++k) {
@@ -120,7 +106,7 @@ void direct_order_three(const StageContext& sc, std::int64_t v, double* OUT3) {
 void direct_order_four(const StageContext& sc, std::int64_t v, double* OUT4) {
   const Extents& e = sc.e;
   const I N4 = e.N4, N5 = e.N5;
-  const Columns col{sc.g, N5, e.pow[2], e.pow[3]};
+  const TransitionColumns col{sc.g, e};
   const double *PREV1 = sc.w.PREV1.get(), *PREV2 = sc.w.PREV2.get();
   const double *PREV3 = sc.w.PREV3.get(), *PREV4 = sc.w.PREV4.get();
   for (I l = 0; l < N5; ++l)

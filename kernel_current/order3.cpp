@@ -27,9 +27,7 @@ void order_three_stage(const StageContext& sc, std::int64_t v, double* OUT3) {
   const OrderThreeArrays s(carver, e, ldc);
   double *const RP = s.RP, *const XI = s.XI, *const WQ = s.WQ, *const WL = s.WL;
   double *const C3 = s.C3, *const CQ = s.CQ, *const CL = s.CL;
-  const double* const IN5 = sc.g.IN5;
-  auto x = [&](std::int64_t a) { return IN5 + a * N5; };
-  auto S = [&](std::int64_t a, std::int64_t b) { return sc.g.IN6 + a * N5 + b * P2; };
+  const TransitionColumns tc{sc.g, e};
 
   std::vector<std::int64_t> triples;  // i + j*N5 + k*N5^2, i <= j <= k
   for (std::int64_t i = 0; i < N5; ++i)
@@ -46,10 +44,10 @@ void order_three_stage(const StageContext& sc, std::int64_t v, double* OUT3) {
       const std::int64_t i = f % N5, j = f / N5 % N5, k = f / P2;
       const std::int64_t o2 = (col / NR) * P2 * NR + col % NR;
       const std::int64_t o1 = (col / NR) * N5 * NR + col % NR;
-      pack_kron(x(j), x(k), N5, NR, RP + o2);
-      pack_column(x(i), N5, NR, XI + o1);
-      const double *sij = S(i, j), *sjk = S(j, k), *sik = S(i, k);
-      const double *xi = x(i), *xj = x(j), *xk = x(k);
+      pack_kron(tc.x(j), tc.x(k), N5, NR, RP + o2);
+      pack_column(tc.x(i), N5, NR, XI + o1);
+      const double *sij = tc.S(i, j), *sjk = tc.S(j, k), *sik = tc.S(i, k);
+      const double *xi = tc.x(i), *xj = tc.x(j), *xk = tc.x(k);
       for (std::int64_t b = 0; b < N5; ++b)
         for (std::int64_t a = 0; a < N5; ++a)
           WQ[o2 + (b * N5 + a) * NR] = sij[b] * xk[a] + (xi[b] * sjk[a] + sik[b] * xj[a]);

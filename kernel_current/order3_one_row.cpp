@@ -24,9 +24,7 @@ void order_three_one_row(const StageContext& sc, std::int64_t v, double* OUT3) {
   double *XI = s.XI, *XJ = s.XJ, *XK = s.XK, *SIJ = s.SIJ, *SJK = s.SJK, *SIK = s.SIK;
   double *TIJK = s.TIJK, *const RP = s.RP, *const acc = s.acc;
 
-  const double* const IN5 = sc.g.IN5;
-  auto x = [&](std::int64_t a) { return IN5 + a * N5; };
-  auto S = [&](std::int64_t a, std::int64_t b) { return sc.g.IN6 + a * N5 + b * P2; };
+  const TransitionColumns tc{sc.g, e};
 
   std::vector<std::array<std::int64_t, 3>> triples;  // (i, j, k), i <= j <= k
   for (std::int64_t i = 0; i < N5; ++i)
@@ -44,12 +42,12 @@ void order_three_one_row(const StageContext& sc, std::int64_t v, double* OUT3) {
       const auto& t = triples[t0 + (n < live ? n : 0)];
       i[n] = t[0], j[n] = t[1], k[n] = t[2];
     }
-    gather_lanes(N5, XI, [&](int n) { return x(i[n]); });
-    gather_lanes(N5, XJ, [&](int n) { return x(j[n]); });
-    gather_lanes(N5, XK, [&](int n) { return x(k[n]); });
-    gather_lanes(N5, SIJ, [&](int n) { return S(i[n], j[n]); });
-    gather_lanes(N5, SJK, [&](int n) { return S(j[n], k[n]); });
-    gather_lanes(N5, SIK, [&](int n) { return S(i[n], k[n]); });
+    gather_lanes(N5, XI, [&](int n) { return tc.x(i[n]); });
+    gather_lanes(N5, XJ, [&](int n) { return tc.x(j[n]); });
+    gather_lanes(N5, XK, [&](int n) { return tc.x(k[n]); });
+    gather_lanes(N5, SIJ, [&](int n) { return tc.S(i[n], j[n]); });
+    gather_lanes(N5, SJK, [&](int n) { return tc.S(j[n], k[n]); });
+    gather_lanes(N5, SIK, [&](int n) { return tc.S(i[n], k[n]); });
     gather_lanes(N5, TIJK, [&](int n) { return sc.g.IN7 + (i[n] + j[n] * N5 + k[n] * P2) * N5; });
     K.pair_table(N5, XJ, XK, RP);
 

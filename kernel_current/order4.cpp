@@ -85,15 +85,7 @@ void order_four_stage(const StageContext& sc, std::int64_t v, double* OUT4) {
   double *CA = s.CA, *CB = s.CB, *CC = s.CC, *CD = s.CD, *CE = s.CE, *CF = s.CF, *CG = s.CG,
          *CL = s.CL;
 
-  const double* const IN5 = sc.g.IN5;
-  auto x = [&](std::int64_t a) { return IN5 + a * N5; };
-  auto S = [&](std::int64_t a, std::int64_t b) { return sc.g.IN6 + a * N5 + b * P2; };
-  auto T3 = [&](std::int64_t a, std::int64_t b, std::int64_t c) {
-    return sc.g.IN7 + a * N5 + b * P2 + c * P3;
-  };
-  auto U = [&](std::int64_t a, std::int64_t b, std::int64_t c, std::int64_t d) {
-    return sc.g.IN8 + a * N5 + b * P2 + c * P3 + d * P4;
-  };
+  const TransitionColumns tc{sc.g, e};
 
   std::vector<std::array<std::int64_t, 4>> tuples;  // (l, i, j, k), l <= i <= j <= k
   for (std::int64_t l = 0; l < N5; ++l)
@@ -112,9 +104,9 @@ void order_four_stage(const StageContext& sc, std::int64_t v, double* OUT4) {
       for (int n = 0; n < NR; ++n) {
         const std::int64_t col = jr * NR + n;
         const auto [l, i, j, k] = tuples[t0 + (col < nt ? col : 0)];
-        c[n] = {x(l),        x(i),        x(j),        x(k),        S(l, k),
-                S(i, j),     S(l, j),     S(i, k),     S(l, i),     S(j, k),
-                T3(i, j, k), T3(l, j, k), T3(l, i, j), T3(l, i, k), U(l, i, j, k)};
+        c[n] = {tc.x(l),        tc.x(i),        tc.x(j),        tc.x(k),        tc.S(l, k),
+                tc.S(i, j),     tc.S(l, j),     tc.S(i, k),     tc.S(l, i),     tc.S(j, k),
+                tc.T(i, j, k), tc.T(l, j, k), tc.T(l, i, j), tc.T(l, i, k), tc.U(l, i, j, k)};
       }
       const std::int64_t o2 = jr * P2 * NR, o1 = jr * N5 * NR;
       pack_pairs(N5, NR, LP + o2,

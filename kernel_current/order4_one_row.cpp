@@ -33,12 +33,7 @@ void order_four_one_row(const StageContext& sc, std::int64_t v, double* OUT4) {
   double *LP = s.LP, *RP = s.RP, *PIK = s.PIK, *PA = s.PA, *PB = s.PB, *PC = s.PC, *PD = s.PD;
   double* const acc = s.acc;
 
-  const double* const IN5 = sc.g.IN5;
-  auto x = [&](std::int64_t a) { return IN5 + a * N5; };
-  auto S = [&](std::int64_t a, std::int64_t b) { return sc.g.IN6 + a * N5 + b * P2; };
-  auto T3 = [&](std::int64_t a, std::int64_t b, std::int64_t c) {
-    return sc.g.IN7 + a * N5 + b * P2 + c * P3;
-  };
+  const TransitionColumns tc{sc.g, e};
   const double *PREV1 = sc.w.PREV1.get(), *PREV2 = sc.w.PREV2.get();
   const double *PREV3 = sc.w.PREV3.get(), *PREV4 = sc.w.PREV4.get();
 
@@ -63,26 +58,26 @@ void order_four_one_row(const StageContext& sc, std::int64_t v, double* OUT4) {
     // this group computes.
     for (std::int64_t t = t0 + kLanes; t < std::min(T, t0 + 2 * kLanes); ++t) {
       const auto [tl, ti, tj, tk] = tuples[t];
-      const double* cols[5] = {sc.g.IN8 + (tl + ti * N5 + tj * P2 + tk * P3) * N5, T3(ti, tj, tk),
-                               T3(tl, tj, tk), T3(tl, ti, tj), T3(tl, ti, tk)};
+      const double* cols[5] = {sc.g.IN8 + (tl + ti * N5 + tj * P2 + tk * P3) * N5, tc.T(ti, tj, tk),
+                               tc.T(tl, tj, tk), tc.T(tl, ti, tj), tc.T(tl, ti, tk)};
       for (const double* c : cols)
         for (std::int64_t m = 0; m < N5; m += 8)
           __builtin_prefetch(c + m);
     }
-    gather_lanes(N5, XL, [&](int n) { return x(l[n]); });
-    gather_lanes(N5, XI, [&](int n) { return x(i[n]); });
-    gather_lanes(N5, XJ, [&](int n) { return x(j[n]); });
-    gather_lanes(N5, XK, [&](int n) { return x(k[n]); });
-    gather_lanes(N5, SLK, [&](int n) { return S(l[n], k[n]); });
-    gather_lanes(N5, SIJ, [&](int n) { return S(i[n], j[n]); });
-    gather_lanes(N5, SLJ, [&](int n) { return S(l[n], j[n]); });
-    gather_lanes(N5, SIK, [&](int n) { return S(i[n], k[n]); });
-    gather_lanes(N5, SLI, [&](int n) { return S(l[n], i[n]); });
-    gather_lanes(N5, SJK, [&](int n) { return S(j[n], k[n]); });
-    gather_lanes(N5, TIJK, [&](int n) { return T3(i[n], j[n], k[n]); });
-    gather_lanes(N5, TLJK, [&](int n) { return T3(l[n], j[n], k[n]); });
-    gather_lanes(N5, TLIJ, [&](int n) { return T3(l[n], i[n], j[n]); });
-    gather_lanes(N5, TLIK, [&](int n) { return T3(l[n], i[n], k[n]); });
+    gather_lanes(N5, XL, [&](int n) { return tc.x(l[n]); });
+    gather_lanes(N5, XI, [&](int n) { return tc.x(i[n]); });
+    gather_lanes(N5, XJ, [&](int n) { return tc.x(j[n]); });
+    gather_lanes(N5, XK, [&](int n) { return tc.x(k[n]); });
+    gather_lanes(N5, SLK, [&](int n) { return tc.S(l[n], k[n]); });
+    gather_lanes(N5, SIJ, [&](int n) { return tc.S(i[n], j[n]); });
+    gather_lanes(N5, SLJ, [&](int n) { return tc.S(l[n], j[n]); });
+    gather_lanes(N5, SIK, [&](int n) { return tc.S(i[n], k[n]); });
+    gather_lanes(N5, SLI, [&](int n) { return tc.S(l[n], i[n]); });
+    gather_lanes(N5, SJK, [&](int n) { return tc.S(j[n], k[n]); });
+    gather_lanes(N5, TIJK, [&](int n) { return tc.T(i[n], j[n], k[n]); });
+    gather_lanes(N5, TLJK, [&](int n) { return tc.T(l[n], j[n], k[n]); });
+    gather_lanes(N5, TLIJ, [&](int n) { return tc.T(l[n], i[n], j[n]); });
+    gather_lanes(N5, TLIK, [&](int n) { return tc.T(l[n], i[n], k[n]); });
     gather_lanes(N5, U,
                  [&](int n) { return sc.g.IN8 + (l[n] + i[n] * N5 + j[n] * P2 + k[n] * P3) * N5; });
     K.pair_table(N5, XL, XI, LP);

@@ -23,6 +23,21 @@ struct Transition {
   const double* IN8;
 };
 
+// Columns of IN5..IN8 over their first index (the component), by the trailing indices:
+// x(a) = IN5(:, a), S(a, b) = IN6(:, a, b), T(a, b, c) = IN7(:, a, b, c), U(a, b, c, d).
+struct TransitionColumns {
+  const Transition& g;
+  const Extents& e;
+  const double* x(std::int64_t a) const { return g.IN5 + a * e.N5; }
+  const double* S(std::int64_t a, std::int64_t b) const { return g.IN6 + (a + b * e.N5) * e.N5; }
+  const double* T(std::int64_t a, std::int64_t b, std::int64_t c) const {
+    return g.IN7 + (a + b * e.N5 + c * e.pow[2]) * e.N5;
+  }
+  const double* U(std::int64_t a, std::int64_t b, std::int64_t c, std::int64_t d) const {
+    return g.IN8 + (a + b * e.N5 + c * e.pow[2] + d * e.pow[3]) * e.N5;
+  }
+};
+
 struct StageContext {
   const Extents& e;
   Isa isa;
