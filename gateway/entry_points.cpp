@@ -4,8 +4,8 @@
 
 #define VARNHOLT_EXPORT extern "C" __attribute__((visibility("default")))
 
-VARNHOLT_EXPORT void MEXFUNCTION(const std::int64_t* nlhs, MxArray** plhs,
-                                 const std::int64_t* nrhs, MxArray* const* prhs) {
+VARNHOLT_EXPORT void MEXFUNCTION(const std::int64_t* nlhs, MxArray** plhs, const std::int64_t* nrhs,
+                                 MxArray* const* prhs) {
   varnholt::gateway::run_library_call(*nlhs, plhs, *nrhs, prhs);
 }
 

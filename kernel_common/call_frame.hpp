@@ -9,7 +9,9 @@
 namespace varnholt {
 
 // Negative extents count as zero, as array creation counts them.
-inline std::int64_t clamped_extent(std::int64_t x) { return x > 0 ? x : 0; }
+inline std::int64_t clamped_extent(std::int64_t x) {
+  return x > 0 ? x : 0;
+}
 
 // The N1 + N2 slots, saturated: a direct caller may pass extreme values with nothing to write.
 inline std::int64_t slot_count(std::int64_t N1, std::int64_t N2) {
@@ -59,7 +61,8 @@ inline void copy_initial_slot(const CallFrame& f, const double* const in[4], dou
     for (std::int64_t p = 0; p < columns; ++p) {
       const double* src = in[k - 1] + p * f.N4;
       double* dst = out[k - 1] + p * f.N4 * f.slots;
-      for (std::int64_t t = 0; t < f.N4; ++t) dst[t] = src[t];
+      for (std::int64_t t = 0; t < f.N4; ++t)
+        dst[t] = src[t];
     }
   }
 }

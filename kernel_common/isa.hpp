@@ -17,12 +17,18 @@ inline bool avx2_available() {
 }
 
 // The fastest path the processor runs.
-inline Isa best_isa() { return avx2_available() ? Isa::avx2 : Isa::portable; }
+inline Isa best_isa() {
+  return avx2_available() ? Isa::avx2 : Isa::portable;
+}
 
 // The path a kernel takes when asked for isa: AVX2 falls back to portable when the processor
 // lacks it.
-inline Isa runnable(Isa isa) { return isa == Isa::avx2 && avx2_available() ? Isa::avx2 : Isa::portable; }
+inline Isa runnable(Isa isa) {
+  return isa == Isa::avx2 && avx2_available() ? Isa::avx2 : Isa::portable;
+}
 
-inline const char* isa_name(Isa isa) { return isa == Isa::avx2 ? "avx2" : "portable"; }
+inline const char* isa_name(Isa isa) {
+  return isa == Isa::avx2 ? "avx2" : "portable";
+}
 
 }  // namespace varnholt

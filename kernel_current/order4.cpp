@@ -104,8 +104,8 @@ void order_four_stage(const StageContext& sc, std::int64_t v, double* OUT4) {
       for (int n = 0; n < NR; ++n) {
         const std::int64_t col = jr * NR + n;
         const auto [l, i, j, k] = tuples[t0 + (col < nt ? col : 0)];
-        c[n] = {tc.x(l),        tc.x(i),        tc.x(j),        tc.x(k),        tc.S(l, k),
-                tc.S(i, j),     tc.S(l, j),     tc.S(i, k),     tc.S(l, i),     tc.S(j, k),
+        c[n] = {tc.x(l),       tc.x(i),       tc.x(j),       tc.x(k),       tc.S(l, k),
+                tc.S(i, j),    tc.S(l, j),    tc.S(i, k),    tc.S(l, i),    tc.S(j, k),
                 tc.T(i, j, k), tc.T(l, j, k), tc.T(l, i, j), tc.T(l, i, k), tc.U(l, i, j, k)};
       }
       const std::int64_t o2 = jr * P2 * NR, o1 = jr * N5 * NR;

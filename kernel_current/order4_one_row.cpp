@@ -58,8 +58,8 @@ void order_four_one_row(const StageContext& sc, std::int64_t v, double* OUT4) {
     // this group computes.
     for (std::int64_t t = t0 + kLanes; t < std::min(T, t0 + 2 * kLanes); ++t) {
       const auto [tl, ti, tj, tk] = tuples[t];
-      const double* cols[5] = {sc.g.IN8 + (tl + ti * N5 + tj * P2 + tk * P3) * N5, tc.T(ti, tj, tk),
-                               tc.T(tl, tj, tk), tc.T(tl, ti, tj), tc.T(tl, ti, tk)};
+      const double* cols[5] = {tc.U(tl, ti, tj, tk), tc.T(ti, tj, tk), tc.T(tl, tj, tk),
+                               tc.T(tl, ti, tj), tc.T(tl, ti, tk)};
       for (const double* c : cols)
         for (std::int64_t m = 0; m < N5; m += 8)
           __builtin_prefetch(c + m);
@@ -78,8 +78,7 @@ void order_four_one_row(const StageContext& sc, std::int64_t v, double* OUT4) {
     gather_lanes(N5, TLJK, [&](int n) { return tc.T(l[n], j[n], k[n]); });
     gather_lanes(N5, TLIJ, [&](int n) { return tc.T(l[n], i[n], j[n]); });
     gather_lanes(N5, TLIK, [&](int n) { return tc.T(l[n], i[n], k[n]); });
-    gather_lanes(N5, U,
-                 [&](int n) { return sc.g.IN8 + (l[n] + i[n] * N5 + j[n] * P2 + k[n] * P3) * N5; });
+    gather_lanes(N5, U, [&](int n) { return tc.U(l[n], i[n], j[n], k[n]); });
     K.pair_table(N5, XL, XI, LP);
     K.pair_table(N5, XJ, XK, RP);
     K.pair_table(N5, XI, XK, PIK);

@@ -20,7 +20,9 @@ struct Kernel {
   const char* name;
   KernelCall call;
 };
-void PrintTo(const Kernel& k, std::ostream* os) { *os << k.name; }
+void PrintTo(const Kernel& k, std::ostream* os) {
+  *os << k.name;
+}
 
 class KernelContract : public ::testing::TestWithParam<Kernel> {
  protected:
@@ -56,10 +58,10 @@ TEST_P(KernelContract, SlotsAndOrdersFollowN1N2N3) {
   struct Case {
     std::int64_t N1, N2, N3;
   };
-  const Case cases[] = {{0, 1, 4},  {3, 1, 1}, {3, 1, 0},  {3, 1, -2}, {2, 1, 2},  {2, 1, 3},
-                        {2, 0, 4},  {1, 2, 4}, {2, 0, 2},  {1, 0, 0},  {1, 0, -3}, {1, 0, 7},
-                        {2, 2, 7},  {1, 3, 2}, {0, 0, 4},  {-1, 1, 4}, {-3, 1, 4}, {2, -1, 4},
-                        {1, -1, 4}, {4, 0, 3}};
+  const Case cases[] = {{0, 1, 4},  {3, 1, 1},  {3, 1, 0},  {3, 1, -2}, {2, 1, 2},
+                        {2, 1, 3},  {2, 0, 4},  {1, 2, 4},  {2, 0, 2},  {1, 0, 0},
+                        {1, 0, -3}, {1, 0, 7},  {2, 2, 7},  {1, 3, 2},  {0, 0, 4},
+                        {-1, 1, 4}, {-3, 1, 4}, {2, -1, 4}, {1, -1, 4}, {4, 0, 3}};
   for (const Case& c : cases) {
     const Dims d{c.N1, c.N2, c.N3, four_steps.N4, four_steps.N5};
     const Outputs o = run_marked(with_dims(base, d));
@@ -88,7 +90,8 @@ TEST_P(KernelContract, InitialSlotHoldsTheInputsBitForBit) {
   std::memcpy(&payload, &payload_bits, sizeof payload);
   const double specials[] = {-0.0, 0x1p-1074, -0x1.8p-1030, INFINITY, -INFINITY, payload};
   for (int k = 0; k < 4; ++k)
-    for (std::size_t i = 0; i < p.in[k].size(); i += 2) p.in[k][i] = specials[(i / 2 + k) % 6];
+    for (std::size_t i = 0; i < p.in[k].size(); i += 2)
+      p.in[k][i] = specials[(i / 2 + k) % 6];
   const Outputs o = run_marked(p);
   for (int k = 1; k <= 4; ++k)
     EXPECT_TRUE(BitwiseEqual(slot_of(o, d, k, 0), p.in[k - 1])) << "OUT" << k;
@@ -97,13 +100,14 @@ TEST_P(KernelContract, InitialSlotHoldsTheInputsBitForBit) {
 // No slot, no row or no variable: every output is empty and nothing is written past it. The
 // inputs are those of two rows and two variables whatever the call says.
 TEST_P(KernelContract, EmptyExtentsWriteNothing) {
-  const Dims cases[] = {{-1, 1, 4, 2, 2}, {0, 0, 4, 2, 2}, {2, 1, 4, 0, 2}, {2, 1, 4, -3, 2},
-                        {2, 1, 4, 2, 0},  {2, 1, 4, 2, -1}, {2, 0, 4, 0, 2}, {3, 0, 4, -2, -1},
-                        {0, 1, 4, 0, 0}};
+  const Dims cases[] = {{-1, 1, 4, 2, 2}, {0, 0, 4, 2, 2},   {2, 1, 4, 0, 2},
+                        {2, 1, 4, -3, 2}, {2, 1, 4, 2, 0},   {2, 1, 4, 2, -1},
+                        {2, 0, 4, 0, 2},  {3, 0, 4, -2, -1}, {0, 1, 4, 0, 0}};
   const Problem p = random_problem({1, 0, 4, 2, 2}, 33, false);
   for (const Dims& d : cases) {
     const Outputs o = run_marked(with_dims(p, d));
-    for (int k = 0; k < 4; ++k) EXPECT_TRUE(o.out[k].empty()) << describe(d);
+    for (int k = 0; k < 4; ++k)
+      EXPECT_TRUE(o.out[k].empty()) << describe(d);
   }
 }
 
@@ -111,19 +115,21 @@ TEST_P(KernelContract, EmptyExtentsWriteNothing) {
 // extents leave without elements and for the transitions of a call that takes no step: the
 // kernel touches none of them, not even by a copy of no element.
 TEST_P(KernelContract, EmptyBuffersAreNeverTouched) {
-  const Dims cases[] = {{0, 1, 4, 3, 0}, {2, 1, 4, 0, 3}, {0, 1, 4, 2, 2}, {-1, 1, 4, 2, 2},
-                        {0, 0, 4, 2, 2}};
+  const Dims cases[] = {
+      {0, 1, 4, 3, 0}, {2, 1, 4, 0, 3}, {0, 1, 4, 2, 2}, {-1, 1, 4, 2, 2}, {0, 0, 4, 2, 2}};
   for (const Dims& d : cases) {
     const Problem p = random_problem(d, 7, false);
     const Outputs want = run(p);
     std::vector<double> in[8], out[4];
     for (int k = 0; k < 8; ++k)
       if (k < 4 || d.slots() > (d.N2 == 1 ? 1 : 0)) in[k] = p.in[k];
-    for (int k = 0; k < 4; ++k) out[k].resize(want.out[k].size());
+    for (int k = 0; k < 4; ++k)
+      out[k].resize(want.out[k].size());
     GetParam().call(out[0].data(), out[1].data(), out[2].data(), out[3].data(), in[0].data(),
                     in[1].data(), in[2].data(), in[3].data(), in[4].data(), in[5].data(),
                     in[6].data(), in[7].data(), d.N1, d.N2, d.N3, d.N4, d.N5);
-    for (int k = 0; k < 4; ++k) EXPECT_TRUE(BitwiseEqual(out[k], want.out[k])) << describe(d);
+    for (int k = 0; k < 4; ++k)
+      EXPECT_TRUE(BitwiseEqual(out[k], want.out[k])) << describe(d);
   }
 }
 
@@ -143,7 +149,8 @@ TEST_P(KernelContract, RowsAreIndependent) {
     const Outputs single = run(alone);
     for (int k = 1; k <= 4; ++k) {
       std::vector<double> row;
-      for (std::size_t i = t; i < o.out[k - 1].size(); i += d.rows()) row.push_back(o.out[k - 1][i]);
+      for (std::size_t i = t; i < o.out[k - 1].size(); i += d.rows())
+        row.push_back(o.out[k - 1][i]);
       EXPECT_TRUE(BitwiseEqual(row, single.out[k - 1])) << "row " << t << " OUT" << k;
     }
   }
@@ -160,7 +167,8 @@ TEST_P(KernelContract, EachSlotIsOneStepFromTheSlotBefore) {
     for (std::int64_t v = N2 == 1 ? 1 : 0; v < d.slots(); ++v) {
       Problem one_step = with_dims(p, Dims{1, 0, 4, d.N4, d.N5});
       if (v > 0)
-        for (int k = 1; k <= 4; ++k) one_step.in[k - 1] = slot_of(o, d, k, v - 1);
+        for (int k = 1; k <= 4; ++k)
+          one_step.in[k - 1] = slot_of(o, d, k, v - 1);
       const Outputs step = run(one_step);
       for (int k = 1; k <= 4; ++k)
         EXPECT_TRUE(BitwiseEqual(slot_of(o, d, k, v), step.out[k - 1]))
@@ -189,7 +197,8 @@ TEST_P(KernelContract, OneVariableFollowsTheClosedForm) {
   for (std::int64_t t = 0; t < d.rows(); ++t)
     for (std::int64_t v = 1; v < d.slots(); ++v) {
       Series previous;
-      for (int k = 0; k < 4; ++k) previous[k] = o.out[k][t + (v - 1) * d.rows()];
+      for (int k = 0; k < 4; ++k)
+        previous[k] = o.out[k][t + (v - 1) * d.rows()];
       const Series f = compose_one_variable(previous, g);
       for (int k = 0; k < 4; ++k) {
         const double want = static_cast<double>(f[k]);

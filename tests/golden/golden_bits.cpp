@@ -40,8 +40,10 @@ bool read_array(std::istream& is, std::string& name, std::vector<double>& a) {
 void write_golden(std::ostream& os, const GoldenCase& c) {
   const Dims& d = c.problem.d;
   os << "case " << d.N1 << ' ' << d.N2 << ' ' << d.N3 << ' ' << d.N4 << ' ' << d.N5 << '\n';
-  for (int k = 0; k < 8; ++k) write_array(os, "in" + std::to_string(k + 1), c.problem.in[k]);
-  for (const auto& [name, values] : c.outputs) write_array(os, name, values);
+  for (int k = 0; k < 8; ++k)
+    write_array(os, "in" + std::to_string(k + 1), c.problem.in[k]);
+  for (const auto& [name, values] : c.outputs)
+    write_array(os, name, values);
   os << "end\n";
 }
 

@@ -1,12 +1,13 @@
 // Every path of every kernel reproduces the stored output bits of golden_bits.txt. The other
 // bitwise tests compare two builds of one toolchain on one machine; these bits were written
 // once, so a compiler, flag or machine that rounds one operation differently shows here.
+#include "tests/golden/golden_bits.hpp"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <string>
 
-#include "tests/golden/golden_bits.hpp"
 #include "tests/support/kernel_paths.hpp"
 
 namespace varnholt::testing {
@@ -18,7 +19,8 @@ std::vector<GoldenCase> golden_cases() {
   std::getline(file, comment);
   std::vector<GoldenCase> cases;
   GoldenCase c;
-  while (read_golden(file, c)) cases.push_back(c);
+  while (read_golden(file, c))
+    cases.push_back(c);
   return cases;
 }
 
@@ -37,9 +39,15 @@ void expect_golden(const char* kernel, const std::vector<KernelPath>& paths) {
   }
 }
 
-TEST(GoldenBits, CurrentKernelOnEveryPath) { expect_golden("current", current_paths()); }
-TEST(GoldenBits, LegacyKernelOnEveryPath) { expect_golden("legacy", legacy_paths()); }
-TEST(GoldenBits, FastKernelOnEveryPath) { expect_golden("fast", fast_paths()); }
+TEST(GoldenBits, CurrentKernelOnEveryPath) {
+  expect_golden("current", current_paths());
+}
+TEST(GoldenBits, LegacyKernelOnEveryPath) {
+  expect_golden("legacy", legacy_paths());
+}
+TEST(GoldenBits, FastKernelOnEveryPath) {
+  expect_golden("fast", fast_paths());
+}
 
 }  // namespace
 }  // namespace varnholt::testing

@@ -29,7 +29,8 @@ int main() {
     c.problem = random_problem(s.d, s.seed, s.symmetric, 0.5);
     for (const auto& [name, call] : kernels) {
       const Outputs o = run_kernel(call, c.problem);
-      for (int k = 0; k < 4; ++k) c.outputs[name + std::to_string(k + 1)] = o.out[k];
+      for (int k = 0; k < 4; ++k)
+        c.outputs[name + std::to_string(k + 1)] = o.out[k];
     }
     write_golden(std::cout, c);
   }

@@ -25,19 +25,21 @@ ChainRuleSum chain_rule_entry(const Problem& p, std::int64_t t, const Tuple& pos
                               StatePairing pairing) {
   const std::int64_t n5 = p.d.vars(), rows = p.d.rows();
   static const std::vector<Partition> partitions[5] = {set_partitions(0), set_partitions(1),
-                                                      set_partitions(2), set_partitions(3),
-                                                      set_partitions(4)};
+                                                       set_partitions(2), set_partitions(3),
+                                                       set_partitions(4)};
   ChainRuleSum sum;
   for (const Partition& groups : partitions[positions.size()]) {
     const int n = static_cast<int>(groups.size());
     std::vector<std::int64_t> column(n);  // flat index of each group's trailing indices
     for (int g = 0; g < n; ++g) {
       Tuple trailing;
-      for (int q : groups[g]) trailing.push_back(positions[q]);
+      for (int q : groups[g])
+        trailing.push_back(positions[q]);
       column[g] = flat_of(n5, trailing);
     }
     std::int64_t count = 1;
-    for (int g = 0; g < n; ++g) count *= n5;
+    for (int g = 0; g < n; ++g)
+      count *= n5;
     Tuple r(static_cast<std::size_t>(n), 0);  // the state's indices, r[0] fastest
     for (std::int64_t a = 0; a < count; ++a) {
       double term = p.in[n - 1][t + a * rows];
@@ -47,7 +49,8 @@ ChainRuleSum chain_rule_entry(const Problem& p, std::int64_t t, const Tuple& pos
       }
       sum.value += term;
       sum.magnitude += term < 0 ? -term : term;
-      for (int q = 0; q < n && ++r[q] == n5; ++q) r[q] = 0;
+      for (int q = 0; q < n && ++r[q] == n5; ++q)
+        r[q] = 0;
     }
   }
   return sum;

@@ -8,7 +8,8 @@ namespace varnholt::testing {
 
 std::int64_t power(const Dims& d, int k) {
   std::int64_t p = 1;
-  for (int i = 0; i < k; ++i) p *= d.vars();
+  for (int i = 0; i < k; ++i)
+    p *= d.vars();
   return p;
 }
 
@@ -29,9 +30,11 @@ double uniform(std::uint64_t& state) {
 void fill(std::vector<double>& a, std::int64_t rows, std::int64_t n5, int k, bool symmetric,
           double scale, std::uint64_t& state) {
   std::int64_t cols = 1;
-  for (int i = 0; i < k; ++i) cols *= n5;
+  for (int i = 0; i < k; ++i)
+    cols *= n5;
   a.assign(static_cast<std::size_t>(rows * cols), 0.0);
-  for (auto& x : a) x = scale * uniform(state);
+  for (auto& x : a)
+    x = scale * uniform(state);
   if (!symmetric || k < 2) return;
   std::vector<std::int64_t> idx(k);
   for (std::int64_t c = 0; c < cols; ++c) {
@@ -42,8 +45,10 @@ void fill(std::vector<double>& a, std::int64_t rows, std::int64_t n5, int k, boo
     }
     std::sort(idx.begin(), idx.end());
     std::int64_t sorted = 0;
-    for (int i = k - 1; i >= 0; --i) sorted = sorted * n5 + idx[i];
-    for (std::int64_t r = 0; r < rows; ++r) a[r + c * rows] = a[r + sorted * rows];
+    for (int i = k - 1; i >= 0; --i)
+      sorted = sorted * n5 + idx[i];
+    for (std::int64_t r = 0; r < rows; ++r)
+      a[r + c * rows] = a[r + sorted * rows];
   }
 }
 
@@ -53,7 +58,8 @@ Problem random_problem(const Dims& d, std::uint64_t seed, bool symmetric, double
   Problem p;
   p.d = d;
   std::uint64_t state = seed * 0x2545F4914F6CDD1Dull + 1;
-  for (int k = 1; k <= 4; ++k) fill(p.in[k - 1], d.rows(), d.vars(), k, symmetric, 1.0, state);
+  for (int k = 1; k <= 4; ++k)
+    fill(p.in[k - 1], d.rows(), d.vars(), k, symmetric, 1.0, state);
   for (int k = 1; k <= 4; ++k)
     fill(p.in[3 + k], d.vars(), d.vars(), k, symmetric, transition_scale, state);
   return p;
@@ -123,7 +129,8 @@ bool same_bits(double a, double b) {
   return x == y;
 }
 
-::testing::AssertionResult BitwiseEqual(const std::vector<double>& a, const std::vector<double>& b) {
+::testing::AssertionResult BitwiseEqual(const std::vector<double>& a,
+                                        const std::vector<double>& b) {
   if (a.size() != b.size())
     return ::testing::AssertionFailure() << "lengths differ: " << a.size() << " vs " << b.size();
   for (std::size_t i = 0; i < a.size(); ++i)

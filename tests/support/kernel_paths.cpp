@@ -40,8 +40,9 @@ KernelCall fast_call(int threads, Isa isa) {
 
 std::vector<KernelPath> current_paths(std::int64_t scratch_doubles) {
   std::vector<KernelPath> paths;
-  const std::pair<Route, const char*> routes[] = {
-      {Route::blocked, ", blocked"}, {Route::one_row, ", one row"}, {Route::plain_loops, ", plain loops"}};
+  const std::pair<Route, const char*> routes[] = {{Route::blocked, ", blocked"},
+                                                  {Route::one_row, ", one row"},
+                                                  {Route::plain_loops, ", plain loops"}};
   for (Isa isa : isas_here())
     for (const auto& [route, name] : routes)
       paths.push_back({std::string("current, ") + isa_name(isa) + name,
@@ -54,8 +55,8 @@ std::vector<KernelPath> legacy_paths() {
   for (Isa isa : isas_here())
     paths.push_back({std::string("legacy, four rows, ") + isa_name(isa),
                      with_options(&legacy::run_kernel, {isa, Route::blocked, 0})});
-  paths.push_back({"legacy, one row",
-                   with_options(&legacy::run_kernel, {Isa::portable, Route::one_row, 0})});
+  paths.push_back(
+      {"legacy, one row", with_options(&legacy::run_kernel, {Isa::portable, Route::one_row, 0})});
   return paths;
 }
 
@@ -69,6 +70,8 @@ std::vector<KernelPath> fast_paths(std::initializer_list<int> thread_counts) {
   return paths;
 }
 
-KernelCall fast_kernel(int threads) { return fast_call(threads, best_isa()); }
+KernelCall fast_kernel(int threads) {
+  return fast_call(threads, best_isa());
+}
 
 }  // namespace varnholt::testing

@@ -20,7 +20,7 @@ struct KernelPath {
 // Instruction set x (blocked, one row, plain loops), with a scratch budget (0: the default). One
 // row runs only where N4 = 1, blocked elsewhere.
 std::vector<KernelPath> current_paths(std::int64_t scratch_doubles = 0);
-std::vector<KernelPath> legacy_paths();   // (four rows: instruction set) + one row at a time
+std::vector<KernelPath> legacy_paths();  // (four rows: instruction set) + one row at a time
 // Instruction set x thread counts.
 std::vector<KernelPath> fast_paths(std::initializer_list<int> thread_counts = {1, 3});
 

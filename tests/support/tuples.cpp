@@ -6,9 +6,11 @@ namespace varnholt::testing {
 
 std::vector<Tuple> all_tuples(std::int64_t n5, int k) {
   std::int64_t count = 1;
-  for (int r = 0; r < k; ++r) count *= n5;
+  for (int r = 0; r < k; ++r)
+    count *= n5;
   std::vector<Tuple> tuples;
-  for (std::int64_t f = 0; f < count; ++f) tuples.push_back(tuple_of(n5, k, f));
+  for (std::int64_t f = 0; f < count; ++f)
+    tuples.push_back(tuple_of(n5, k, f));
   return tuples;
 }
 
@@ -30,7 +32,9 @@ std::int64_t flat_of(std::int64_t n5, const Tuple& idx) {
   return f;
 }
 
-bool is_sorted_tuple(const Tuple& idx) { return std::is_sorted(idx.begin(), idx.end()); }
+bool is_sorted_tuple(const Tuple& idx) {
+  return std::is_sorted(idx.begin(), idx.end());
+}
 
 Tuple sorted_copy(Tuple idx) {
   std::sort(idx.begin(), idx.end());
