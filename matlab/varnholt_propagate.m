@@ -44,8 +44,8 @@
 %                 Varnholt_Mex, one step at a time (a step reads only the
 %                 state after the previous one); each slot is bit-identical
 %                 to the matching slot of the thirteen-input call.
-%                 'current' opens "tmp.txt" in the working directory, as
-%                 Varnholt_v3_Mex does.
+%                 'current' makes sure of a file "tmp.txt" in the working
+%                 directory as Varnholt_v3_Mex does, when it runs a step.
 %     'Threads'   threads of the fast method; below 1 (default) lets it choose
 %                 from the size of the call, as Varnholt_fast_Mex does (at
 %                 most one per processor, one for a small call). Never
