@@ -12,6 +12,6 @@ for kind in oct mex; do
   echo "== varnholt_propagate ($kind)"
   run "$build/$kind" large
   OPENBLAS_NUM_THREADS=1 run "$build/$kind" baseline | grep 'one thread'
-  run "$build/$kind" baseline | grep 'default threads'
+  (unset OPENBLAS_NUM_THREADS; run "$build/$kind" baseline | grep 'default threads')
   run "$build/$kind" tiny
 done

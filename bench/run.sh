@@ -20,5 +20,7 @@ if [[ $found == 0 ]]; then
 fi
 echo "== the libraries' calls in Octave"
 bash "$(dirname "$0")/octave_call_bench.sh" "$build"
+echo "== varnholt_propagate"
+bash "$(dirname "$0")/propagate_bench.sh" "$build"
 echo "== varnholt_shard"
 bash "$(dirname "$0")/shard_bench.sh" "$build"
