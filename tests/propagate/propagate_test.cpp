@@ -362,6 +362,23 @@ TEST(Propagate, StepsKeepAndOrderErrors) {
   }
 }
 
+// Outputs whose byte count leaves the 64-bit range are refused by the plan, before the arrays'
+// data (which these views do not have) is read.
+TEST(Propagate, OutputsBeyondTheAddressRangeAreRefused) {
+  const std::int64_t rows = std::int64_t{1} << 40, n = std::int64_t{1} << 12;
+  const std::int64_t f1[2] = {rows, n}, g1[2] = {n, n}, f2[2] = {rows, n * n}, g2[2] = {n, n * n};
+  const double none = 0;
+  const std::vector<ArrayView> F = {{&none, f1, 2}, {&none, f2, 2}};
+  const std::vector<ArrayView> G = {{&none, g1, 2}, {&none, g2, 2}};
+  try {
+    propagate(F, G, 1);
+    ADD_FAILURE() << "no error";
+  } catch (const PropagateError& e) {
+    EXPECT_EQ(e.id(), "varnholt:propagate:outOfMemory");
+    EXPECT_NE(std::string(e.what()).find("D2"), std::string::npos) << e.what();  // D1 fits
+  }
+}
+
 // Reports come on the calling thread, in order, ending at the total; they change no bit.
 TEST(Propagate, ProgressReportsChangeNoBit) {
   const Dims d{4, 1, 4, 17, 3};
