@@ -1,7 +1,9 @@
-// Frame of the sorted-state entry: the rows are cut into blocks as in run_kernel, each block
-// runs every step on one member with its state in packed form, and after each step the slots
-// that keep it receive the block's new state. In full layout, the other arrangements of the
-// stored slots are copied once all steps are done; in packed layout there is nothing to copy.
+// Frame of the fast kernel: the per-call setup (rank tables, packed transitions) shared by a
+// team of threads; then the rows, cut into blocks of kBlockRows, each block running every step
+// on one member with its state in packed form, phase by phase, and after each step the slots
+// that keep it receiving the block's new state; then, in full layout, the other arrangements of
+// the stored slots. In packed layout there is nothing to copy. Rows never meet, so the cut
+// changes no operation of any row.
 #include "kernel_fast/propagate.hpp"
 
 #include <algorithm>

@@ -9,8 +9,8 @@
 // Outputs D[k] are [N4, slots, columns]: element (t, m, c) at t + m*N4 + c*N4*slots, slot m the
 // state after keep[m] steps. Slots with keep[m] == 0 are not written here.
 //
-// Every row runs exactly the operations of run_kernel (driver.hpp), in the same order, so a slot
-// holds the bits of the thirteen-input call's slot after as many steps.
+// The thirteen-input call (driver.cpp) is this entry with every step kept in full layout, so a
+// slot holds the bits of that call's slot after as many steps.
 #pragma once
 
 #include <cstdint>
