@@ -143,9 +143,10 @@ void read_options(std::int64_t nrhs, MxArray* const* prhs, PropagateCall& c, Opt
   }
 }
 
-// The one-line display: steps done and time left, rewritten in place at most four times a
-// second. 'auto' shows it once a call that has run a second is expected to take three or more
-// in all, and only when a person watches.
+// The one-line display: steps done and time left (the time so far while no step is done),
+// rewritten in place at most four times a second. 'auto' shows it once a call that has run a
+// second is expected to take three or more in all (or has run three without finishing a step),
+// and only when a person watches.
 struct ProgressLine {
   using Clock = std::chrono::steady_clock;
   Show show = Show::automatic;
@@ -169,13 +170,18 @@ struct ProgressLine {
     const double elapsed = seconds(now - start);
     if (show == Show::no) return;
     if (!shown && show == Show::automatic) {
-      if (elapsed < 1.0 || done <= 0 || elapsed * total / done < 3.0) return;
+      const bool long_call = done > 0 ? elapsed >= 1.0 && elapsed * total / done >= 3.0
+                                      : elapsed >= 3.0;
+      if (!long_call) return;
       if (interactive < 0) interactive = MEXISINTERACTIVE();
       if (interactive == 0) return;
     }
     if (shown && seconds(now - last) < 0.25) return;
     const double left = done > 0 ? std::ceil(elapsed * (total - done) / done) : 0;
-    if (left < 120)
+    if (done <= 0)
+      print("\rvarnholt_propagate: step 0 of %.0f, %.0f s so far         ", total,
+            std::floor(elapsed));
+    else if (left < 120)
       print("\rvarnholt_propagate: step %.0f of %.0f, about %.0f s left      ", std::floor(done),
             total, left);
     else

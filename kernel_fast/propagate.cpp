@@ -126,10 +126,20 @@ void run_sorted_state(const SortedStateCall& c, Isa isa) {
   };
   // Allocated and freed on the calling thread, as is every other buffer of the call.
   std::vector<std::unique_ptr<Workspace>> spaces;
+  // Steps done so far over all rows, reported by the calling thread at every phase and while it
+  // waits, so that a long step shows too.
+  auto report = [&] {
+    if (c.progress == nullptr) return;
+    const double done = static_cast<double>(block_steps.load(std::memory_order_relaxed));
+    c.progress(c.progress_context, done / static_cast<double>(blocks),
+               static_cast<double>(c.runs));
+  };
   team.run([&](int member) {
     // The calling thread polls the host while it waits for the others, too.
-    auto idle = [member] {
-      if (member == 0) poll_interrupt();
+    auto idle = [&, member] {
+      if (member != 0) return;
+      poll_interrupt();
+      report();
     };
     if (member == 0) {
       poll_interrupt();
@@ -166,7 +176,10 @@ void run_sorted_state(const SortedStateCall& c, Isa isa) {
           s.H[k] = w->state[1 - current][k].get();
         }
         for (const auto& phase : phases) {
-          if (member == 0) poll_interrupt();
+          if (member == 0) {
+            poll_interrupt();
+            report();
+          }
           if (team.stopped()) return;
           for (const Job& job : phase)
             for (std::int64_t i = 0; i < items_of(job); ++i)
@@ -178,10 +191,8 @@ void run_sorted_state(const SortedStateCall& c, Isa isa) {
             if (c.D[k] != nullptr)
               store_slot(tuples, c, k, w->state[current][k].get(), s.t0, s.N4,
                          kept.slot[next_kept]);
-        const std::int64_t done = block_steps.fetch_add(1, std::memory_order_relaxed) + 1;
-        if (member == 0 && c.progress != nullptr)
-          c.progress(c.progress_context, static_cast<double>(done) / blocks,
-                     static_cast<double>(c.runs));
+        block_steps.fetch_add(1, std::memory_order_relaxed);
+        if (member == 0) report();
       }
     }
     barrier.wait(team, reset_claims, idle);

@@ -33,8 +33,8 @@ struct SortedStateCall {
   double* D[5] = {};       // D[k] for the orders stored, null for the others
   bool D_packed = false;
   int threads = 1;
-  // Called on the calling thread after each step of its own rows: steps done so far over all
-  // rows (fractional) of `runs`.
+  // Called on the calling thread at every phase of its own rows and while it waits for the
+  // others: steps done so far over all rows (fractional) of `runs`.
   void (*progress)(void* context, double done, double total) = nullptr;
   void* progress_context = nullptr;
 };

@@ -51,11 +51,12 @@
 %                 most one per processor, one for a small call). Never
 %                 changes a bit of the results.
 %     'Progress'  'auto' (default): a one-line display of the steps done and
-%                 the time left, shown in an interactive session once a call
-%                 has run a second and is expected to take three or more;
-%                 true or false force it on or off. Refreshed at most four
-%                 times a second; never changes a result. Ctrl-C stops the
-%                 call at any time.
+%                 the time left (the time so far until a step is done),
+%                 shown in an interactive session once a call has run a
+%                 second and is expected to take three or more, or has run
+%                 three without finishing a step; true or false force it on
+%                 or off. Refreshed at most four times a second; never
+%                 changes a result. Ctrl-C stops the call at any time.
 %
 %   Memory, 'fast' with packed layout (bytes, beyond the inputs):
 %       outputs   8 * N4 * numel(Keep) * C(N5+j-1, j), for each order j returned
