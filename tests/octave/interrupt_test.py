@@ -4,7 +4,8 @@ Octave's usual interrupt, and the session goes on (the next call works).
 usage: interrupt_test.py LIBRARY_DIR LIBRARY SLOTS [THREADS]
 SLOTS makes the call last far longer than the test waits (several seconds at least); THREADS,
 when given, is passed as the fourteenth input. The interrupt comes one second after the call
-has begun. LIBRARY varnholt_propagate:METHOD calls varnholt_propagate with that method, SLOTS
+has begun; what is measured is the time from the signal to the session's next statement, so that
+work the host does before the kernel starts (creating the outputs) is not charged to the poll. LIBRARY varnholt_propagate:METHOD calls varnholt_propagate with that method, SLOTS
 steps (the last one kept) and its progress display on."""
 import os
 import re
@@ -35,8 +36,9 @@ send("a = {rand(N4,N5), rand(N4,N5^2), rand(N4,N5^3), rand(N4,N5^4), s*rand(N5,N
 send(f"disp('calling'); fflush(stdout); tic; [o1, o2, o3, o4] = {long_call}; disp('finished')")
 before = session.wait_for("calling")  # the call has begun
 time.sleep(1)
+signalled = time.time()
 octave.send_signal(signal.SIGINT)
-send("printf('interrupted after %.1f s\\n', toc); "
+send("printf('stopped at %.3f\\n', time()); "
      f"x = {next_call}; printf('next call %d %d %d\\n', size(x)); exit(0)")
 try:
     out, _ = octave.communicate(timeout=30)
@@ -46,10 +48,14 @@ except subprocess.TimeoutExpired:
     print("FAIL: the session did not come back within 30 s of the interrupt")
     sys.exit(1)
 
-# The call would run for several seconds at least; interrupted 1 s in, it must stop well before.
-stopped = re.search(r"interrupted after ([0-9.]+) s", out)
-ok = ("finished" not in out and stopped is not None and float(stopped.group(1)) < 5
+# The call would run for several seconds at least; interrupted 1 s in, it must stop within a
+# few seconds of the signal (generous: the machine may be loaded).
+stopped = re.search(r"stopped at ([0-9.]+)", out)
+latency = float(stopped.group(1)) - signalled if stopped else None
+ok = ("finished" not in out and latency is not None and latency < 5
       and "next call 16 1 16" in out)
+if latency is not None:
+    print(f"stopped {latency:.2f} s after the signal")
 print(out)
 print("1 passed, 0 failed" if ok else "0 passed, 1 failed")
 sys.exit(0 if ok else 1)
