@@ -47,8 +47,8 @@ struct TileKernels {
                       const double* lo1, const double* lo2, const double* lo3, const double* lo4,
                       double* out);
 
-  // One row, lanes across 16 tuples (kLanes): operands named [m][16] hold one value per tuple at
-  // each index m, 16 apart; out[n] receives tuple n's sum, from +0, over f (and s) ascending.
+  // One row, lanes across 16 tuples (kGroupTuples): operands named [m][16] hold one value per tuple
+  // at each index m, 16 apart; out[n] receives tuple n's sum, from +0, over f (and s) ascending.
   //   pair_table: out[b*n5 + a][n] = u[b][n] * v[a][n]
   //   pair_dot2:  out[n] = sum_{b,a} (u[b][n]*v[a][n] + y[b][n]*z[a][n]) * p[b*n5 + a]
   //   pair_dot3:  out[n] = sum_{b,a} (u[b][n]*v[a][n] + (y[b][n]*z[a][n] + r[b][n]*t[a][n]))
@@ -82,7 +82,7 @@ struct TileKernels {
 constexpr int kMaxPanelColumns = 24;
 
 // Tuples per lane group of the one-row kernels.
-constexpr int kLanes = 16;
+constexpr int kGroupTuples = 16;
 
 // Distance between the quads of a quad-layout table of len indices: padded by one cache line so
 // that the quads of large tables do not fall on the same cache sets. A table takes

@@ -1,4 +1,4 @@
-// Order three with one row (N4 = 1): lanes across kLanes consecutive sorted triples
+// Order three with one row (N4 = 1): lanes across kGroupTuples consecutive sorted triples
 // (i <= j <= k, k fastest), padding only in the last group, as in order4_one_row.cpp. The weights
 // and their grouping are those of order3.cpp:
 //   ACC3      x_i(c) * (x_j(b)*x_k(a)), the pair table kron(x[j], x[k]) rounded first
@@ -19,7 +19,7 @@ void order_three_one_row(const StageContext& sc, std::int64_t v, double* OUT3) {
   const Extents& e = sc.e;
   const TileKernels& K = tile_kernels(sc.isa);
   const std::int64_t N5 = e.N5, P2 = e.pow[2];
-  Carver carver(sc.w.arena.get(), kLanes);
+  Carver carver(sc.w.arena.get(), kGroupTuples);
   const OrderThreeOneRowArrays s(carver, e);
   double *XI = s.XI, *XJ = s.XJ, *XK = s.XK, *SIJ = s.SIJ, *SJK = s.SJK, *SIK = s.SIK;
   double *TIJK = s.TIJK, *const RP = s.RP, *const acc = s.acc;
@@ -33,12 +33,12 @@ void order_three_one_row(const StageContext& sc, std::int64_t v, double* OUT3) {
         triples.push_back({i, j, k});
   const std::int64_t T = static_cast<std::int64_t>(triples.size());
 
-  for (std::int64_t t0 = 0; t0 < T; t0 += kLanes) {
+  for (std::int64_t t0 = 0; t0 < T; t0 += kGroupTuples) {
     poll_interrupt();
     // Lane n holds triple t0 + n; padding lanes repeat the group's first triple.
-    const std::int64_t live = std::min<std::int64_t>(kLanes, T - t0);
-    std::int64_t i[kLanes], j[kLanes], k[kLanes];
-    for (int n = 0; n < kLanes; ++n) {
+    const std::int64_t live = std::min<std::int64_t>(kGroupTuples, T - t0);
+    std::int64_t i[kGroupTuples], j[kGroupTuples], k[kGroupTuples];
+    for (int n = 0; n < kGroupTuples; ++n) {
       const auto& t = triples[t0 + (n < live ? n : 0)];
       i[n] = t[0], j[n] = t[1], k[n] = t[2];
     }
@@ -52,11 +52,11 @@ void order_three_one_row(const StageContext& sc, std::int64_t v, double* OUT3) {
     K.pair_table(N5, XJ, XK, RP);
 
     K.kron16(N5, P2, XI, RP, sc.w.PREV3.get(), acc);
-    K.pair_dot3(N5, SIJ, XK, XI, SJK, SIK, XJ, sc.w.PREV2.get(), acc + kLanes);
-    K.dot16(N5, TIJK, sc.w.PREV1.get(), acc + 2 * kLanes);
+    K.pair_dot3(N5, SIJ, XK, XI, SJK, SIK, XJ, sc.w.PREV2.get(), acc + kGroupTuples);
+    K.dot16(N5, TIJK, sc.w.PREV1.get(), acc + 2 * kGroupTuples);
     for (int n = 0; n < live; ++n)
       OUT3[e.out_offset(v, i[n] + j[n] * N5 + k[n] * P2)] =
-          (acc[n] + acc[kLanes + n]) + acc[2 * kLanes + n];
+          (acc[n] + acc[kGroupTuples + n]) + acc[2 * kGroupTuples + n];
   }
   fill_arrangements(e, v, 3, OUT3);
 }

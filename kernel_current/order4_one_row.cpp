@@ -1,13 +1,13 @@
-// Order four with one row (N4 = 1): lanes across tuples, kLanes consecutive sorted tuples
+// Order four with one row (N4 = 1): lanes across tuples, kGroupTuples consecutive sorted tuples
 // (l <= i <= j <= k, k fastest) per group, padding only in the last group.
 //
 // With one row no weight is used twice, so each pair costs two multiplies: the weight, rounded as
 // a packed panel would hold it, and its product with the previous value. Every table is a lane
-// table [m][kLanes], one value per tuple: the single-index columns are gathered once per group,
-// the pair tables formed from them in vectors, so the tables cost about 1/N5^2 of the arithmetic.
-// The short PREV2 weights are formed in registers inside their sums, never stored. The four
-// tables of the PREV3 sum ACC4B (PA..PD) are in quad layout, so that sum runs one quad of tuples
-// at a time from L1.
+// table [m][kGroupTuples], one value per tuple: the single-index columns are gathered once per
+// group, the pair tables formed from them in vectors, so the tables cost about 1/N5^2 of the
+// arithmetic. The short PREV2 weights are formed in registers inside their sums, never stored. The
+// four tables of the PREV3 sum ACC4B (PA..PD) are in quad layout, so that sum runs one quad of
+// tuples at a time from L1.
 //
 // The weights and their grouping are those of order4.cpp; every sum runs from +0 over its
 // summation index ascending (s = (c, d) or c outer, f = (a, b) inner).
@@ -25,7 +25,7 @@ void order_four_one_row(const StageContext& sc, std::int64_t v, double* OUT4) {
   const Extents& e = sc.e;
   const TileKernels& K = tile_kernels(sc.isa);
   const std::int64_t N5 = e.N5, P2 = e.pow[2], P3 = e.pow[3];
-  Carver carver(sc.w.arena.get(), kLanes);
+  Carver carver(sc.w.arena.get(), kGroupTuples);
   const OrderFourOneRowArrays s(carver, e);
   double *XL = s.XL, *XI = s.XI, *XJ = s.XJ, *XK = s.XK;
   double *SLK = s.SLK, *SIJ = s.SIJ, *SLJ = s.SLJ, *SIK = s.SIK, *SLI = s.SLI, *SJK = s.SJK;
@@ -45,18 +45,18 @@ void order_four_one_row(const StageContext& sc, std::int64_t v, double* OUT4) {
           tuples.push_back({l, i, j, k});
   const std::int64_t T = static_cast<std::int64_t>(tuples.size());
 
-  for (std::int64_t t0 = 0; t0 < T; t0 += kLanes) {
+  for (std::int64_t t0 = 0; t0 < T; t0 += kGroupTuples) {
     poll_interrupt();
     // Lane n holds tuple t0 + n; padding lanes repeat the group's first tuple.
-    const std::int64_t live = std::min<std::int64_t>(kLanes, T - t0);
-    std::int64_t l[kLanes], i[kLanes], j[kLanes], k[kLanes];
-    for (int n = 0; n < kLanes; ++n) {
+    const std::int64_t live = std::min<std::int64_t>(kGroupTuples, T - t0);
+    std::int64_t l[kGroupTuples], i[kGroupTuples], j[kGroupTuples], k[kGroupTuples];
+    for (int n = 0; n < kGroupTuples; ++n) {
       const auto& t = tuples[t0 + (n < live ? n : 0)];
       l[n] = t[0], i[n] = t[1], j[n] = t[2], k[n] = t[3];
     }
     // The next group's U and T columns lie far apart in large arrays: fetch them ahead while
     // this group computes.
-    for (std::int64_t t = t0 + kLanes; t < std::min(T, t0 + 2 * kLanes); ++t) {
+    for (std::int64_t t = t0 + kGroupTuples; t < std::min(T, t0 + 2 * kGroupTuples); ++t) {
       const auto [tl, ti, tj, tk] = tuples[t];
       const double* cols[5] = {tc.U(tl, ti, tj, tk), tc.T(ti, tj, tk), tc.T(tl, tj, tk),
                                tc.T(tl, ti, tj), tc.T(tl, ti, tk)};
@@ -88,17 +88,17 @@ void order_four_one_row(const StageContext& sc, std::int64_t v, double* OUT4) {
     K.quad_table(N5, SIJ, XK, PD);
 
     K.kron16(P2, P2, LP, RP, PREV4, acc);
-    K.four16(N5, P2, XL, SLK, PA, PB, PC, PD, PREV3, acc + kLanes);
-    K.pair_dot2(N5, SLK, SIJ, XL, TIJK, PREV2, acc + 2 * kLanes);
-    K.kron16(N5, P2, SLJ, PIK, PREV3, acc + 3 * kLanes);
-    K.pair_dot2(N5, SLJ, SIK, TLJK, XI, PREV2, acc + 4 * kLanes);
-    K.kron16(N5, P2, SLI, RP, PREV3, acc + 5 * kLanes);
-    K.pair_dot3(N5, TLIJ, XK, SLI, SJK, TLIK, XJ, PREV2, acc + 6 * kLanes);
-    K.dot16(N5, U, PREV1, acc + 7 * kLanes);
+    K.four16(N5, P2, XL, SLK, PA, PB, PC, PD, PREV3, acc + kGroupTuples);
+    K.pair_dot2(N5, SLK, SIJ, XL, TIJK, PREV2, acc + 2 * kGroupTuples);
+    K.kron16(N5, P2, SLJ, PIK, PREV3, acc + 3 * kGroupTuples);
+    K.pair_dot2(N5, SLJ, SIK, TLJK, XI, PREV2, acc + 4 * kGroupTuples);
+    K.kron16(N5, P2, SLI, RP, PREV3, acc + 5 * kGroupTuples);
+    K.pair_dot3(N5, TLIJ, XK, SLI, SJK, TLIK, XJ, PREV2, acc + 6 * kGroupTuples);
+    K.dot16(N5, U, PREV1, acc + 7 * kGroupTuples);
     for (int n = 0; n < live; ++n) {
       double sum = acc[n];
       for (int term = 1; term < OrderFourOneRowArrays::kTerms; ++term)
-        sum = sum + acc[term * kLanes + n];
+        sum = sum + acc[term * kGroupTuples + n];
       OUT4[e.out_offset(v, l[n] + i[n] * N5 + j[n] * P2 + k[n] * P3)] = sum;
     }
   }

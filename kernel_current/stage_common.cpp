@@ -21,8 +21,8 @@ StageNeed stage_need(const Extents& e, const ProductPlan& plan, int order) {
 }
 
 std::int64_t one_row_scratch(const Extents& e) {
-  return std::max(layout_doubles<OrderThreeOneRowArrays>(kLanes, e),
-                  layout_doubles<OrderFourOneRowArrays>(kLanes, e));
+  return std::max(layout_doubles<OrderThreeOneRowArrays>(kGroupTuples, e),
+                  layout_doubles<OrderFourOneRowArrays>(kGroupTuples, e));
 }
 
 ProductPlan stage_plan(const Extents& e, Isa isa, int order) {

@@ -97,8 +97,8 @@ struct OrderFourArrays {
         CL(c.take(ldc)) {}
 };
 
-// One-row stages, per lane (kLanes tuples): lane tables [m][kLanes] of the transition columns
-// of the tuples, pair tables, then one sum per term.
+// One-row stages, per lane (kGroupTuples tuples): lane tables [m][kGroupTuples] of the transition
+// columns of the tuples, pair tables, then one sum per term.
 struct OrderThreeOneRowArrays {
   double *XI, *XJ, *XK, *SIJ, *SJK, *SIK, *TIJK;
   double* RP;   // kron(x[j], x[k])

@@ -71,19 +71,19 @@ void direct_order_two(const StageContext& sc, std::int64_t v, double* OUT2);
 void direct_order_three(const StageContext& sc, std::int64_t v, double* OUT3);
 void direct_order_four(const StageContext& sc, std::int64_t v, double* OUT4);
 
-// Orders three and four with a single row (N4 = 1), lanes across kLanes tuples; their scratch
+// Orders three and four with a single row (N4 = 1), lanes across kGroupTuples tuples; their scratch
 // in doubles.
 void order_three_one_row(const StageContext& sc, std::int64_t v, double* OUT3);
 void order_four_one_row(const StageContext& sc, std::int64_t v, double* OUT4);
 std::int64_t one_row_scratch(const Extents& e);
 
-// Lane table of the one-row stages: dst[m][n] = column(n)[m], m < len, n < kLanes.
+// Lane table of the one-row stages: dst[m][n] = column(n)[m], m < len, n < kGroupTuples.
 template <class Column>
 void gather_lanes(std::int64_t len, double* dst, Column column) {
-  for (int n = 0; n < kLanes; ++n) {
+  for (int n = 0; n < kGroupTuples; ++n) {
     const double* src = column(n);
     for (std::int64_t m = 0; m < len; ++m)
-      dst[m * kLanes + n] = src[m];
+      dst[m * kGroupTuples + n] = src[m];
   }
 }
 
