@@ -116,13 +116,11 @@ void run_sorted_state(const SortedStateCall& c, Isa isa) {
   const std::int64_t most = std::max(std::max(setup.items, blocks), copy_items);
   Team team(static_cast<int>(std::min<std::int64_t>(threads, most)));
   Barrier barrier;
-  std::atomic<std::int64_t> next{0};
+  ItemCounter counter;
   std::atomic<std::int64_t> block_steps{0};
-  auto reset_claims = [&] { next.store(0, std::memory_order_relaxed); };
+  auto reset_claims = [&] { counter.reset(); };
   auto claim = [&](std::int64_t items, std::int64_t& item) {
-    if (team.stopped()) return false;
-    item = next.fetch_add(1, std::memory_order_relaxed);
-    return item < items;
+    return counter.claim(team, items, item);
   };
   // Allocated and freed on the calling thread, as is every other buffer of the call.
   std::vector<std::unique_ptr<Workspace>> spaces;

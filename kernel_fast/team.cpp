@@ -30,7 +30,6 @@ void* run_member(void* p) {
 }  // namespace
 
 void Team::run(const std::function<void(int member)>& body) {
-  next_.store(0);
   stopped_.store(false);
   running_.store(1);
   std::exception_ptr first;
@@ -45,8 +44,8 @@ void Team::run(const std::function<void(int member)>& body) {
       notify_all();
     }
   };
-  // Members that cannot be started leave their items to the ones that run, through the shared
-  // counter.
+  // Members that cannot be started leave their items to the ones that run, through the item
+  // counters.
   std::vector<Member> others;
   try {
     others.reserve(static_cast<std::size_t>(members_ - 1));

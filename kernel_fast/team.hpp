@@ -1,6 +1,6 @@
 // A team of threads that runs the same program on every member (the calling thread is member 0).
-// The work is a fixed list of items; members take items from a shared counter, and each item
-// writes its own outputs, so which member runs an item never changes a result.
+// The work comes as lists of items; members take items from a shared counter (ItemCounter), and
+// each item writes its own outputs, so which member runs an item never changes a result.
 //
 // A member that throws (an interrupt raised by the host's poll on the calling thread, a workspace
 // the calling thread cannot allocate) stops the team: the others leave at their next check, every
@@ -21,17 +21,8 @@ class Team {
  public:
   explicit Team(int members) : members_(members < 1 ? 1 : members) {}
 
-  int members() const { return members_; }
-
   // Runs body(member) on every member and returns when all have finished.
   void run(const std::function<void(int member)>& body);
-
-  // Claims the next item; returns false when none is left or the team has stopped.
-  bool claim(std::int64_t items, std::int64_t& item) {
-    if (stopped()) return false;
-    item = next_.fetch_add(1, std::memory_order_relaxed);
-    return item < items;
-  }
 
   // True once a member has thrown; long items check it to leave early.
   bool stopped() const { return stopped_.load(std::memory_order_relaxed); }
@@ -57,7 +48,6 @@ class Team {
  private:
   int members_;
   std::atomic<int> running_{1};
-  std::atomic<std::int64_t> next_{0};
   std::atomic<bool> stopped_{false};
   std::mutex mutex_;
   std::condition_variable wake_;
@@ -80,6 +70,22 @@ void Team::wait_until(Ready ready, Idle idle) {
     }
   }
 }
+
+// The items of one list handed out in turn: each item goes to exactly one member. The last
+// member to arrive at the barrier after a list resets it for the next.
+class ItemCounter {
+ public:
+  // Claims the next item; false when none is left or the team has stopped.
+  bool claim(const Team& team, std::int64_t items, std::int64_t& item) {
+    if (team.stopped()) return false;
+    item = next_.fetch_add(1, std::memory_order_relaxed);
+    return item < items;
+  }
+  void reset() { next_.store(0, std::memory_order_relaxed); }
+
+ private:
+  std::atomic<std::int64_t> next_{0};
+};
 
 // A reusable barrier of the members of a team that run. Member 0 starts its body only once every
 // other member is started or given up, and no wait completes before member 0 arrives, so the

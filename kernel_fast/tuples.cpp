@@ -29,7 +29,6 @@ void enumerate(Tuples& t, int k, std::int64_t low, std::vector<std::int32_t>& pr
 Tuples make_tuples(std::int64_t n, int max_order) {
   Tuples t;
   t.n = n;
-  t.max_order = max_order;
   for (int k = 1; k <= max_order; ++k)
     t.full[k] = t.full[k - 1] * n;
   t.rank[0].reset(new std::int64_t[1]{0});

@@ -14,7 +14,6 @@ namespace varnholt::fast {
 
 struct Tuples {
   std::int64_t n = 0;
-  int max_order = 0;
   std::int64_t count[5] = {1, 0, 0, 0, 0};  // sorted tuples of each order
   std::int64_t full[5] = {1, 0, 0, 0, 0};   // n^k
   std::unique_ptr<std::int64_t[]> rank[5];  // rank[k][flat], flat < n^k, any arrangement
