@@ -103,13 +103,12 @@ void run_sorted_state(const SortedStateCall& c, Isa isa) {
   const std::int64_t blocks = (rows + block_rows - 1) / block_rows;
 
   // The other arrangements of the stored slots, in runs of columns shared among the members.
-  constexpr std::int64_t kColumnsPerItem = 512;
   std::int64_t first_item[6] = {};
   for (int k = 1; k <= 4; ++k) {
     const bool copies =
         !c.D_packed && k >= 2 && k <= order && c.D[k] != nullptr && !slot_runs.empty();
     first_item[k + 1] =
-        first_item[k] + (copies ? (tuples.full[k] + kColumnsPerItem - 1) / kColumnsPerItem : 0);
+        first_item[k] + (copies ? (tuples.full[k] + kCopyColumnsPerItem - 1) / kCopyColumnsPerItem : 0);
   }
   const std::int64_t copy_items = first_item[5];
 
@@ -201,8 +200,8 @@ void run_sorted_state(const SortedStateCall& c, Isa isa) {
       int k = 2;
       while (item >= first_item[k + 1])
         ++k;
-      const std::int64_t f0 = (item - first_item[k]) * kColumnsPerItem;
-      const std::int64_t f1 = std::min(tuples.full[k], f0 + kColumnsPerItem);
+      const std::int64_t f0 = (item - first_item[k]) * kCopyColumnsPerItem;
+      const std::int64_t f1 = std::min(tuples.full[k], f0 + kCopyColumnsPerItem);
       for (const auto& run : slot_runs)
         copy_arrangements(tuples, k, c.D[k], rows, c.slots, run.first, run.second, f0, f1);
     }

@@ -152,7 +152,7 @@ void order_three_cubic(const StepData& s, Scratch& w, std::int64_t q, std::int64
           s.H[3] + rank(s, 3)[i + n * j + n * n * r.lo] * s.N4);
 }
 
-// ---- phase 4: the fourth factor, and the sums of orders two and three ----
+// ---- phase 2, continued: the quartic chain, every factor of f4[x, x, x, x] ----
 
 // The row vectors the quartic chain reads, gathered once per step, each relative to the start
 // of its slab: a1 (P3 slices of n) in the previous state for A1, a2 (P2 slices of n) in the A1
@@ -216,7 +216,7 @@ void order_four_quartic(const StepData& s, Scratch& w, std::int64_t, std::int64_
   }
 }
 
-constexpr std::int64_t kTuplesPerItem = 64;
+// ---- phase 4: the sums of orders two and three ----
 
 // H2(q) = f2[x, x] + f1[G2].
 void order_two_sum(const StepData& s, Scratch&, std::int64_t o, std::int64_t, std::int64_t) {
@@ -436,7 +436,8 @@ void run_item(const Job& job, const StepData& s, Scratch& w, std::int64_t item) 
 
 std::vector<std::vector<Job>> step_phases(const StepData& s, int order) {
   const std::int64_t n = s.n, P2 = s.P2, P3 = s.P3;
-  // Within a phase the largest jobs come first, so that small items fill its end.
+  // A block runs its phases one after another on one member, the jobs of a phase and their
+  // items in order; no job of a phase reads what another job of the phase writes.
   std::vector<std::vector<Job>> phases(5);
   auto& first = phases[0];
   auto& second = phases[1];

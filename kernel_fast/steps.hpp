@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "kernel_fast/block_product.hpp"
+#include "kernel_fast/tuning.hpp"
 #include "kernel_fast/tuples.hpp"
 
 namespace varnholt::fast {
@@ -67,16 +68,10 @@ struct Job {
   std::int64_t cols = 0;   // columns per outer index, split into blocks of kColumnBlock
 };
 
-constexpr std::int64_t kColumnBlock = 64;
-
 // Row vectors of StepData::TERMS for n variables, P2 sorted pairs and P3 sorted triples.
 std::int64_t sum_terms_rows(std::int64_t n, std::int64_t P2, std::int64_t P3);
 // Row-vector pointers of Scratch::in for steps up to the given order.
 std::int64_t scratch_pointers(std::int64_t n, std::int64_t P2, std::int64_t P3, int order);
-
-// First indices per group of the quartic chain: the columns of one A1 block product, which
-// holds A1 for those indices only (StepData::A13, kFirstIndices*P3 row vectors).
-constexpr std::int64_t kFirstIndices = 6;
 
 std::int64_t items_of(const Job& j);
 // Runs item number `item` (0 <= item < items_of(job)).

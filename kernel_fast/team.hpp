@@ -15,6 +15,8 @@
 #include <functional>
 #include <mutex>
 
+#include "kernel_fast/tuning.hpp"
+
 namespace varnholt::fast {
 
 class Team {
@@ -41,9 +43,6 @@ class Team {
     { const std::lock_guard<std::mutex> lock(mutex_); }
     wake_.notify_all();
   }
-
-  static constexpr std::chrono::microseconds kSpin{200};
-  static constexpr std::chrono::milliseconds kIdleInterval{10};
 
  private:
   int members_;

@@ -18,14 +18,13 @@ void pack(const Tuples& t, int k, std::int64_t lead, std::int64_t t0, std::int64
 }
 
 Buffer buffer(std::int64_t n) {
-  constexpr std::size_t kHuge = std::size_t{1} << 21;
   const std::size_t bytes = sizeof(double) * static_cast<std::size_t>(n > 0 ? n : 1);
-  const std::size_t align = bytes >= kHuge ? kHuge : 64;
+  const std::size_t align = bytes >= kHugePageBytes ? kHugePageBytes : 64;
   const std::size_t rounded = (bytes + align - 1) / align * align;
   void* p = std::aligned_alloc(align, rounded);
   if (p == nullptr) throw std::bad_alloc();
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-  if (align == kHuge) madvise(p, rounded, MADV_HUGEPAGE);
+  if (align == kHugePageBytes) madvise(p, rounded, MADV_HUGEPAGE);
 #endif
   return Buffer(static_cast<double*>(p));
 }
@@ -92,11 +91,11 @@ Setup::Setup(Tuples& tuples, int order_, const double* const* gin_, Buffer* G_,
     : t(&tuples), order(order_), gin(gin_), G(G_) {
   int kinds = 0;
   for (int k = 1; k <= order; ++k, ++kinds)
-    first_item[kinds + 1] = first_item[kinds] + (t->full[k] + kFlatPerItem - 1) / kFlatPerItem;
+    first_item[kinds + 1] = first_item[kinds] + (t->full[k] + kSetupFlatPerItem - 1) / kSetupFlatPerItem;
   for (int k = 2; k <= order; ++k, ++kinds) {
     const bool copied = packed_given == nullptr || !packed_given[k];
     first_item[kinds + 1] =
-        first_item[kinds] + (copied ? (t->count[k] + kColumnsPerItem - 1) / kColumnsPerItem : 0);
+        first_item[kinds] + (copied ? (t->count[k] + kSetupColumnsPerItem - 1) / kSetupColumnsPerItem : 0);
   }
   items = first_item[kinds];
 }
@@ -108,11 +107,11 @@ void Setup::run(std::int64_t item) const {
   const std::int64_t part = item - first_item[kind];
   if (kind < order) {
     const int k = kind + 1;
-    fill_ranks(*t, k, part * kFlatPerItem, std::min(t->full[k], (part + 1) * kFlatPerItem));
+    fill_ranks(*t, k, part * kSetupFlatPerItem, std::min(t->full[k], (part + 1) * kSetupFlatPerItem));
   } else {
     const int k = kind - order + 2;
-    const std::int64_t r0 = part * kColumnsPerItem;
-    const std::int64_t r1 = std::min(t->count[k], r0 + kColumnsPerItem);
+    const std::int64_t r0 = part * kSetupColumnsPerItem;
+    const std::int64_t r1 = std::min(t->count[k], r0 + kSetupColumnsPerItem);
     pack(*t, k, t->n, 0, t->n, r0, r1, gin[k], G[k].get());
   }
 }

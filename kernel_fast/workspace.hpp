@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kernel_fast/steps.hpp"
+#include "kernel_fast/tuning.hpp"
 #include "kernel_fast/tuples.hpp"
 
 namespace varnholt::fast {
@@ -27,11 +28,6 @@ struct FreeBuffer {
 using Buffer = std::unique_ptr<double[], FreeBuffer>;
 
 Buffer buffer(std::int64_t n);
-
-// Rows per block: the row tile of the block product. Small blocks keep the workspace of a block
-// (state, A1, slabs) within a few megabytes, near the cache, and give every member a block. The
-// cut changes no operation of any row.
-constexpr std::int64_t kBlockRows = 8;
 
 // The state (two copies, swapped every step) and the intermediates of one block of rows.
 struct Workspace {
@@ -57,7 +53,6 @@ std::vector<std::unique_ptr<Workspace>> allocate_workspaces(const Tuples& t, int
 // the serial part of a call otherwise. Each run writes its own elements only. Transitions of the
 // orders k with packed_given[k] set arrive packed already and are not copied.
 struct Setup {
-  static constexpr std::int64_t kFlatPerItem = 16384, kColumnsPerItem = 1024;
   Tuples* t;
   int order;
   const double* const* gin;

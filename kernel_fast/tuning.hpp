@@ -1,0 +1,44 @@
+// The tuning constants of the fast kernel, in one place. None of them changes a result: every
+// row runs the same operations in the same order however the work is cut, so they trade only
+// speed and memory. Measured on this project's machines; changing one needs a run of
+// bench/fast_kernel_bench.cpp before and after, and the bitwise tests stay as they are.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+
+namespace varnholt::fast {
+
+// Rows per block, the unit of work a member runs through every step with its own workspace: the
+// row tile of the block product. Small blocks keep a block's workspace (state, A1, slabs)
+// within a few megabytes, near the cache, and give every member a block.
+constexpr std::int64_t kBlockRows = 8;
+
+// Columns per work item of a block-product job (Job::cols is run in blocks of this many).
+constexpr std::int64_t kColumnBlock = 64;
+
+// First indices per group of the quartic chain: the columns of one A1 block product, which
+// holds A1 for those indices only (StepData::A13, kFirstIndices*P3 row vectors).
+constexpr std::int64_t kFirstIndices = 6;
+
+// Sorted tuples per work item of the sums of orders two and three.
+constexpr std::int64_t kTuplesPerItem = 64;
+
+// Work items of the per-call setup, shared among the members: flat indices of a rank table, and
+// sorted columns of a packed transition, per item.
+constexpr std::int64_t kSetupFlatPerItem = 16384;
+constexpr std::int64_t kSetupColumnsPerItem = 1024;
+
+// Output columns per work item of the arrangement copy after the last step.
+constexpr std::int64_t kCopyColumnsPerItem = 512;
+
+// Buffers of at least this many bytes are aligned to it and offered huge pages (Linux).
+constexpr std::size_t kHugePageBytes = std::size_t{1} << 21;
+
+// A member waiting for the others spins this long, then sleeps, waking every kIdleInterval to
+// run its idle routine (where the calling thread polls the host).
+constexpr std::chrono::microseconds kSpin{200};
+constexpr std::chrono::milliseconds kIdleInterval{10};
+
+}  // namespace varnholt::fast
