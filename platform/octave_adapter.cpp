@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include <string>
-#include <vector>
 
+#include "platform/c_mex_common.hpp"
 #include "platform/mex_api.hpp"
 #include "varnholt/interrupt.hpp"
 
@@ -17,18 +17,6 @@ extern "C" void MEXFUNCTION(const std::int64_t* nlhs, MxArray** plhs, const std:
                             MxArray* const* prhs);
 
 namespace {
-const mxArray* octave_array(MxArray* const* a) { return reinterpret_cast<const mxArray*>(*a); }
-
-// An array made by one of the host's creation calls (extents, class, complexity).
-template <class Create>
-MxArray* numeric_array(Create create, const std::int64_t* ndim, const std::int64_t* dims,
-                       const std::int32_t* classid, const std::int32_t* complexity) {
-  std::vector<mwSize> extents(dims, dims + (*ndim > 0 ? *ndim : 0));
-  return reinterpret_cast<MxArray*>(create(static_cast<mwSize>(extents.size()), extents.data(),
-                                           static_cast<mxClassID>(*classid),
-                                           *complexity != 0 ? mxCOMPLEX : mxREAL));
-}
-
 // Throws Octave's interrupt exception when Ctrl-C was pressed since the last poll.
 void poll_octave_interrupt() { octave_quit(); }
 }  // namespace
@@ -42,8 +30,6 @@ __attribute__((visibility("default"))) void mexFunction(int nlhs, mxArray* plhs[
   MEXFUNCTION(&out_count, reinterpret_cast<MxArray**>(plhs), &in_count,
               reinterpret_cast<MxArray* const*>(const_cast<mxArray**>(prhs)));
 }
-
-double* MXGETPR(MxArray* const* array) { return mxGetPr(octave_array(array)); }
 
 // Octave's interface has no lookup by class name; the numeric classes are named here.
 std::int32_t MXCLASSIDFROMCLASSNAME(const char* name, std::size_t name_len) {
@@ -65,49 +51,20 @@ std::int32_t MXCLASSIDFROMCLASSNAME(const char* name, std::size_t name_len) {
 
 MxArray* MXCREATENUMERICARRAY730(const std::int64_t* ndim, const std::int64_t* dims,
                                  const std::int32_t* classid, const std::int32_t* complexity) {
-  return numeric_array(mxCreateNumericArray, ndim, dims, classid, complexity);
+  return varnholt::platform::numeric_array(mxCreateNumericArray, ndim, dims, classid, complexity);
 }
 
 MxArray* MXCREATEUNINITNUMERICARRAY730(const std::int64_t* ndim, const std::int64_t* dims,
                                        const std::int32_t* classid,
                                        const std::int32_t* complexity) {
-  return numeric_array(mxCreateUninitNumericArray, ndim, dims, classid, complexity);
+  return varnholt::platform::numeric_array(mxCreateUninitNumericArray, ndim, dims, classid,
+                                           complexity);
 }
 
 void MEXERRMSGIDANDTXT(const char* id, const char* text, std::size_t id_len,
                        std::size_t text_len) {
   mexErrMsgIdAndTxt(std::string(id, id_len).c_str(), "%s", std::string(text, text_len).c_str());
   __builtin_unreachable();
-}
-
-std::int32_t MXISDOUBLE(MxArray* const* array) { return mxIsDouble(octave_array(array)) ? 1 : 0; }
-std::int32_t MXISCOMPLEX(MxArray* const* array) {
-  return mxIsComplex(octave_array(array)) ? 1 : 0;
-}
-std::int32_t MXISSPARSE(MxArray* const* array) { return mxIsSparse(octave_array(array)) ? 1 : 0; }
-std::int64_t MXGETNUMBEROFELEMENTS(MxArray* const* array) {
-  return static_cast<std::int64_t>(mxGetNumberOfElements(octave_array(array)));
-}
-
-std::int64_t MXGETNUMBEROFDIMENSIONS(MxArray* const* array) {
-  return static_cast<std::int64_t>(mxGetNumberOfDimensions(octave_array(array)));
-}
-// mwSize is a 64-bit integer here, so the extents are read in place.
-const std::int64_t* MXGETDIMENSIONS(MxArray* const* array) {
-  static_assert(sizeof(mwSize) == sizeof(std::int64_t), "64-bit extents");
-  return reinterpret_cast<const std::int64_t*>(mxGetDimensions(octave_array(array)));
-}
-std::int32_t MXISCELL(MxArray* const* array) { return mxIsCell(octave_array(array)) ? 1 : 0; }
-MxArray* MXGETCELL(MxArray* const* array, const std::int64_t* index) {
-  return reinterpret_cast<MxArray*>(mxGetCell(octave_array(array), static_cast<mwIndex>(*index)));
-}
-std::int32_t MXISCHAR(MxArray* const* array) { return mxIsChar(octave_array(array)) ? 1 : 0; }
-std::int32_t MXGETSTRING(MxArray* const* array, char* buffer, const std::int64_t* size) {
-  return mxGetString(octave_array(array), buffer, static_cast<mwSize>(*size)) == 0 ? 0 : 1;
-}
-std::int32_t MXISLOGICAL(MxArray* const* array) { return mxIsLogical(octave_array(array)) ? 1 : 0; }
-std::int32_t MXISLOGICALSCALARTRUE(MxArray* const* array) {
-  return mxIsLogicalScalarTrue(octave_array(array)) ? 1 : 0;
 }
 
 void MEXPRINTF(const char* text, std::size_t text_len) {

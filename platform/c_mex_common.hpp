@@ -1,0 +1,79 @@
+// The part of the by-reference interface that MATLAB's C MEX API and Octave's, which follows
+// it, answer alike: the queries of an array and the creation of numeric arrays. Each adapter on
+// that API (matlab_c_adapter.cpp, octave_adapter.cpp) includes this once, after its own "mex.h",
+// and defines the rest itself: the entry point, the error call, the class lookup, the output.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/mex_api.hpp"
+
+namespace varnholt::platform {
+
+inline const mxArray* c_array(MxArray* const* a) {
+  return reinterpret_cast<const mxArray*>(*a);
+}
+
+// An array made by one of the host's creation calls (extents, class, complexity).
+template <class Create>
+MxArray* numeric_array(Create create, const std::int64_t* ndim, const std::int64_t* dims,
+                       const std::int32_t* classid, const std::int32_t* complexity) {
+  std::vector<mwSize> extents(dims, dims + (*ndim > 0 ? *ndim : 0));
+  return reinterpret_cast<MxArray*>(create(static_cast<mwSize>(extents.size()), extents.data(),
+                                           static_cast<mxClassID>(*classid),
+                                           *complexity != 0 ? mxCOMPLEX : mxREAL));
+}
+
+}  // namespace varnholt::platform
+
+extern "C" {
+
+double* MXGETPR(MxArray* const* array) {
+  return mxGetPr(varnholt::platform::c_array(array));
+}
+
+std::int32_t MXISDOUBLE(MxArray* const* array) {
+  return mxIsDouble(varnholt::platform::c_array(array)) ? 1 : 0;
+}
+std::int32_t MXISCOMPLEX(MxArray* const* array) {
+  return mxIsComplex(varnholt::platform::c_array(array)) ? 1 : 0;
+}
+std::int32_t MXISSPARSE(MxArray* const* array) {
+  return mxIsSparse(varnholt::platform::c_array(array)) ? 1 : 0;
+}
+std::int64_t MXGETNUMBEROFELEMENTS(MxArray* const* array) {
+  return static_cast<std::int64_t>(mxGetNumberOfElements(varnholt::platform::c_array(array)));
+}
+
+std::int64_t MXGETNUMBEROFDIMENSIONS(MxArray* const* array) {
+  return static_cast<std::int64_t>(mxGetNumberOfDimensions(varnholt::platform::c_array(array)));
+}
+// mwSize is a 64-bit integer on both hosts, so the extents are read in place.
+const std::int64_t* MXGETDIMENSIONS(MxArray* const* array) {
+  static_assert(sizeof(mwSize) == sizeof(std::int64_t), "64-bit extents");
+  return reinterpret_cast<const std::int64_t*>(mxGetDimensions(varnholt::platform::c_array(array)));
+}
+std::int32_t MXISCELL(MxArray* const* array) {
+  return mxIsCell(varnholt::platform::c_array(array)) ? 1 : 0;
+}
+MxArray* MXGETCELL(MxArray* const* array, const std::int64_t* index) {
+  return reinterpret_cast<MxArray*>(
+      mxGetCell(varnholt::platform::c_array(array), static_cast<mwIndex>(*index)));
+}
+std::int32_t MXISCHAR(MxArray* const* array) {
+  return mxIsChar(varnholt::platform::c_array(array)) ? 1 : 0;
+}
+std::int32_t MXGETSTRING(MxArray* const* array, char* buffer, const std::int64_t* size) {
+  return mxGetString(varnholt::platform::c_array(array), buffer, static_cast<mwSize>(*size)) == 0
+             ? 0
+             : 1;
+}
+std::int32_t MXISLOGICAL(MxArray* const* array) {
+  return mxIsLogical(varnholt::platform::c_array(array)) ? 1 : 0;
+}
+std::int32_t MXISLOGICALSCALARTRUE(MxArray* const* array) {
+  return mxIsLogicalScalarTrue(varnholt::platform::c_array(array)) ? 1 : 0;
+}
+
+}  // extern "C"
