@@ -15,7 +15,8 @@ inline const mxArray* c_array(MxArray* const* a) {
   return reinterpret_cast<const mxArray*>(*a);
 }
 
-// An array made by one of the host's creation calls (extents, class, complexity).
+// An array made by one of the host's creation calls (extents, class, complexity), which raise
+// the host's own out-of-memory error when they cannot allocate.
 template <class Create>
 MxArray* numeric_array(Create create, const std::int64_t* ndim, const std::int64_t* dims,
                        const std::int32_t* classid, const std::int32_t* complexity) {
@@ -44,6 +45,17 @@ std::int32_t MXISSPARSE(MxArray* const* array) {
 }
 std::int64_t MXGETNUMBEROFELEMENTS(MxArray* const* array) {
   return static_cast<std::int64_t>(mxGetNumberOfElements(varnholt::platform::c_array(array)));
+}
+
+MxArray* MXCREATENUMERICARRAY730(const std::int64_t* ndim, const std::int64_t* dims,
+                                 const std::int32_t* classid, const std::int32_t* complexity) {
+  return varnholt::platform::numeric_array(mxCreateNumericArray, ndim, dims, classid, complexity);
+}
+MxArray* MXCREATEUNINITNUMERICARRAY730(const std::int64_t* ndim, const std::int64_t* dims,
+                                       const std::int32_t* classid,
+                                       const std::int32_t* complexity) {
+  return varnholt::platform::numeric_array(mxCreateUninitNumericArray, ndim, dims, classid,
+                                           complexity);
 }
 
 std::int64_t MXGETNUMBEROFDIMENSIONS(MxArray* const* array) {

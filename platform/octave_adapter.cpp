@@ -49,18 +49,6 @@ std::int32_t MXCLASSIDFROMCLASSNAME(const char* name, std::size_t name_len) {
   return static_cast<std::int32_t>(mxUNKNOWN_CLASS);
 }
 
-MxArray* MXCREATENUMERICARRAY730(const std::int64_t* ndim, const std::int64_t* dims,
-                                 const std::int32_t* classid, const std::int32_t* complexity) {
-  return varnholt::platform::numeric_array(mxCreateNumericArray, ndim, dims, classid, complexity);
-}
-
-MxArray* MXCREATEUNINITNUMERICARRAY730(const std::int64_t* ndim, const std::int64_t* dims,
-                                       const std::int32_t* classid,
-                                       const std::int32_t* complexity) {
-  return varnholt::platform::numeric_array(mxCreateUninitNumericArray, ndim, dims, classid,
-                                           complexity);
-}
-
 void MEXERRMSGIDANDTXT(const char* id, const char* text, std::size_t id_len,
                        std::size_t text_len) {
   mexErrMsgIdAndTxt(std::string(id, id_len).c_str(), "%s", std::string(text, text_len).c_str());
