@@ -3,7 +3,7 @@
 #define VARNHOLT_VECTOR_LANES 2
 #define VARNHOLT_TILE_VECTORS 2
 #define VARNHOLT_TILE_COLUMNS 6
-#include "kernel_fast/block_product_impl.hpp"
+#include "kernel_fast/block_product.inc"
 
 namespace varnholt::fast {
 

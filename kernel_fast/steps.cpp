@@ -3,12 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
-#include "kernel_common/copy_doubles.hpp"
-
 namespace varnholt::fast {
 
 namespace {
@@ -371,46 +365,11 @@ void order_four_sum(const StepData& s, Scratch& w, std::int64_t i, std::int64_t,
     }
 }
 
-// ---- output: the sorted tuples of each slot, then every other arrangement ----
-
-// Copies a run of output elements. The arrangements are written once and not read back within
-// the call, so on x86-64 the copy streams past the caches.
-void copy_column(double* dst, const double* src, std::int64_t count) {
-#if defined(__SSE2__)
-  // Whole cache lines stream; the partial lines at either end take ordinary stores, so that no
-  // line is written to memory in pieces.
-  std::int64_t t = 0;
-  while (t < count && (reinterpret_cast<std::uintptr_t>(dst + t) & 63) != 0) {
-    dst[t] = src[t];
-    ++t;
-  }
-  for (; t + 8 <= count; t += 8)
-    for (int m = 0; m < 8; m += 2)
-      _mm_stream_pd(dst + t + m, _mm_loadu_pd(src + t + m));
-  for (; t < count; ++t)
-    dst[t] = src[t];
-#else
-  copy_doubles(dst, src, count);
-#endif
-}
-
 std::int64_t chunks(std::int64_t count, std::int64_t per) {
   return (count + per - 1) / per;
 }
 
 }  // namespace
-
-void copy_arrangements(const Tuples& t, int k, double* out, std::int64_t rows, std::int64_t slots,
-                       std::int64_t v0, std::int64_t v1, std::int64_t f0, std::int64_t f1) {
-  const std::int64_t column = rows * slots, first = rows * v0, count = rows * (v1 - v0);
-  for (std::int64_t f = f0; f < f1; ++f) {
-    const std::int64_t c = t.canon[k][t.rank[k][f]];
-    if (c != f) copy_column(out + f * column + first, out + c * column + first, count);
-  }
-#if defined(__SSE2__)
-  _mm_sfence();
-#endif
-}
 
 // The terms of first index i = 0, the most of any.
 std::int64_t sum_terms_rows(std::int64_t n, std::int64_t P2, std::int64_t P3) {

@@ -81,11 +81,4 @@ void run_item(const Job& job, const StepData& s, Scratch& w, std::int64_t item);
 // earlier phases. The last phases write the new state.
 std::vector<std::vector<Job>> step_phases(const StepData& s, int order);
 
-// Once every step is done: copies slots [v0, v1) of every canonical column of order k of an
-// output [rows, slots, n^k] to the columns f in [f0, f1) that are other arrangements of it. Each
-// column of those slots is one contiguous run of rows*(v1 - v0) elements, so whole rows are
-// copied at once.
-void copy_arrangements(const Tuples& t, int k, double* out, std::int64_t rows, std::int64_t slots,
-                       std::int64_t v0, std::int64_t v1, std::int64_t f0, std::int64_t f1);
-
 }  // namespace varnholt::fast

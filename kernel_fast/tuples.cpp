@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "kernel_common/copy_doubles.hpp"
+
 namespace varnholt::fast {
 
 namespace {
@@ -76,6 +78,12 @@ void fill_ranks(Tuples& t, int k, std::int64_t f0, std::int64_t f1) {
       r += t.weight[k - m][idx[m]];
     rank[f] = r;
   }
+}
+
+void pack(const Tuples& t, int k, std::int64_t lead, std::int64_t t0, std::int64_t rows,
+          std::int64_t r0, std::int64_t r1, const double* in, double* packed) {
+  for (std::int64_t r = r0; r < r1; ++r)
+    copy_doubles(packed + r * rows, in + t.canon[k][r] * lead + t0, rows);
 }
 
 }  // namespace varnholt::fast

@@ -31,4 +31,10 @@ Tuples make_tuples(std::int64_t n, int max_order);
 // rank[k][f] for flat indices f in [f0, f1).
 void fill_ranks(Tuples& t, int k, std::int64_t f0, std::int64_t f1);
 
+// Packs rows [t0, t0 + rows) of an array [lead, n^k] by sorted tuples: row vector r is column
+// canon[k][r] of the input, the arrangement with nondecreasing indices. No other column is read.
+// Only row vectors [r0, r1) are packed.
+void pack(const Tuples& t, int k, std::int64_t lead, std::int64_t t0, std::int64_t rows,
+          std::int64_t r0, std::int64_t r1, const double* in, double* packed);
+
 }  // namespace varnholt::fast

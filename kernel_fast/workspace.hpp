@@ -1,5 +1,5 @@
-// Workspace of the fast kernel shared by its entries: buffers, the state and intermediates of one
-// block of rows, and the per-call setup (rank tables, packed transitions) run by a team.
+// Workspace of the fast kernel shared by its entries: buffers, and the state and intermediates
+// of one block of rows.
 #pragma once
 
 #include <cstdint>
@@ -12,12 +12,6 @@
 #include "kernel_fast/tuples.hpp"
 
 namespace varnholt::fast {
-
-// Packs rows [t0, t0 + rows) of an array [lead, n^k] by sorted tuples: row vector r is column
-// canon[k][r] of the input, the arrangement with nondecreasing indices. No other column is read.
-// Only row vectors [r0, r1) are packed.
-void pack(const Tuples& t, int k, std::int64_t lead, std::int64_t t0, std::int64_t rows,
-          std::int64_t r0, std::int64_t r1, const double* in, double* packed);
 
 // Workspace is left uninitialised: every element is written before it is read. Large buffers
 // are aligned to 2 MiB and, on Linux, offered huge pages: first touches of a call's workspace
@@ -48,21 +42,5 @@ Workspace allocate_workspace(const Tuples& t, int order, std::int64_t rows);
 std::vector<std::unique_ptr<Workspace>> allocate_workspaces(const Tuples& t, int order,
                                                             std::int64_t rows,
                                                             std::int64_t wanted);
-
-// Items of the per-call setup, the rank tables and the packed transitions, in runs: these are
-// the serial part of a call otherwise. Each run writes its own elements only. Transitions of the
-// orders k with packed_given[k] set arrive packed already and are not copied.
-struct Setup {
-  Tuples* t;
-  int order;
-  const double* const* gin;
-  Buffer* G;
-  std::int64_t first_item[10] = {};
-  std::int64_t items = 0;
-
-  Setup(Tuples& tuples, int order_, const double* const* gin_, Buffer* G_,
-        const bool* packed_given = nullptr);
-  void run(std::int64_t item) const;
-};
 
 }  // namespace varnholt::fast
