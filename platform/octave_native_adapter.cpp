@@ -202,7 +202,7 @@ MxArray* MXCREATEUNINITNUMERICARRAY730(const std::int64_t* ndim, const std::int6
 MxArray* MXCREATENUMERICARRAY730(const std::int64_t* ndim, const std::int64_t* dims,
                                  const std::int32_t* classid, const std::int32_t* complexity) {
   MxArray* a = create_output(ndim, dims, classid, complexity);
-  std::memset(a->data, 0, sizeof(double) * a->count);
+  if (a->count > 0) std::memset(a->data, 0, sizeof(double) * a->count);  // data may be null when empty
   return a;
 }
 
