@@ -61,6 +61,11 @@ standin::Array random_array(Bytes& in, bool dimension) {
   return a;
 }
 
+// Two threads whatever the size of the call, so that the team's split is fuzzed on every call.
+int two_threads_always(std::int64_t, std::int64_t, std::int64_t, std::int64_t, std::int64_t) {
+  return 2;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -88,7 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         MxArray* const* prhs) {
         if (library == 2)
           varnholt::gateway::run_mexfunction_threaded(*l, plhs, *n, prhs,
-                                                      &varnholt::fast::MOMENTKERNEL, 2);
+                                                      &varnholt::fast::MOMENTKERNEL,
+                                                      &two_threads_always);
         else
           varnholt::gateway::run_mexfunction(*l, plhs, *n, prhs, kernel);
       },
