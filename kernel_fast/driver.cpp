@@ -68,8 +68,9 @@ int default_threads() {
 // this kind of machine (seconds):
 //   a block step, rb rows:  1.5e-9 (n^5 + 4n^4 + 40n^3) max(rb, 4)/8, blocks claimed in turn;
 //   setup and arrangement copy, shared by all members:  1e-8 n^4 + 1e-9 N4 slots n^4;
-//   each member beyond the first:  3e-4 (start, join, its workspace, a wake-up on a busy host).
-// The smallest count within 5% of the best is taken, and more than one only where that gains 20%
+//   each member beyond the first:  5e-4 (start, join, its workspace, and the wait for a processor
+//   on a busy host, where a thread that starts or wakes may wait a scheduler tick).
+// The smallest count within 5% of the best is taken, and more than one only where that gains 25%
 // or more on one thread: an error of the model then costs little either way.
 int default_threads(std::int64_t N1, std::int64_t N2, std::int64_t N3, std::int64_t N4,
                     std::int64_t N5) {
@@ -89,7 +90,7 @@ int default_threads(std::int64_t N1, std::int64_t N2, std::int64_t N3, std::int6
   auto time_on = [&](std::int64_t p) {
     const std::int64_t rounds = blocks / p + (blocks % p != 0 ? 1 : 0);
     return static_cast<double>(steps) * block_step * static_cast<double>(rounds) +
-           shared / static_cast<double>(p) + 3e-4 * static_cast<double>(p - 1);
+           shared / static_cast<double>(p) + 5e-4 * static_cast<double>(p - 1);
   };
   const std::int64_t most = default_threads();
   double best = time_on(1);
@@ -98,7 +99,7 @@ int default_threads(std::int64_t N1, std::int64_t N2, std::int64_t N3, std::int6
   std::int64_t p = 1;
   while (p < most && time_on(p) > 1.05 * best)
     ++p;
-  return p > 1 && time_on(p) <= 0.8 * time_on(1) ? static_cast<int>(p) : 1;
+  return p > 1 && time_on(p) <= 0.75 * time_on(1) ? static_cast<int>(p) : 1;
 }
 
 }  // namespace varnholt::fast

@@ -107,10 +107,6 @@ class Barrier {
     team.wait_until([&] { return generation_.load(std::memory_order_acquire) != generation; },
                     idle);
   }
-  template <class Last>
-  void wait(Team& team, Last last) {
-    wait(team, last, [] {});
-  }
 
  private:
   std::atomic<int> arrived_{0};
