@@ -1,10 +1,11 @@
-// Octave-native build of a library (an oct-file): defines the function VARNHOLT_LIBRARY with
-// DEFUN_DLD, runs the entry layer on the call, and implements the by-reference interface the
-// entry layer calls on Octave's own values. An output is a buffer from std::allocator<double>,
-// left uninitialised for the kernel to write, and handed to Octave as the data of its result
-// array: written once and never copied (a MEX file's outputs are copied into fresh Octave arrays
-// when it returns). Octave's error call throws, and the call's frame owns every buffer not yet
-// handed over, so unwinding frees them.
+// Octave-native build of a library (an oct-file): defines the function VARNHOLT_LIBRARY (the
+// installer DEFUN_DLD would write, with the help text read from the library's help file), runs
+// the entry layer on the call, and implements the by-reference interface the entry layer calls
+// on Octave's own values. An output is a buffer from std::allocator<double>, left uninitialised
+// for the kernel to write, and handed to Octave as the data of its result array: written once
+// and never copied (a MEX file's outputs are copied into fresh Octave arrays when it returns).
+// Octave's error call throws, and the call's frame owns every buffer not yet handed over, so
+// unwinding frees them.
 //
 // Built from this file, the library's entry file gateway/<function name>.cpp, gateway/gateway.cpp
 // and the kernel's sources, with -DVARNHOLT_LIBRARY=<function name>, the name of the function
