@@ -127,30 +127,11 @@ TEST(Contract, NegativeOrEmptyExtentsGiveEmptyOutputs) {
   }
 }
 
-// A good call leaves its inputs as they were, bit for bit.
+// A good call gives the direct kernel call's outputs bit for bit and leaves its inputs as they
+// were. Outputs are created uninitialised (the stand-in fills them with a NaN pattern), so every
+// element must come from the kernel or, for the orders above N3, be zero: the cases cover every
+// slot layout, order, row count and route of each kernel.
 TEST(Contract, HostCallEqualsDirectKernelCallBitForBit) {
-  const Dims dims[] = {{2, 1, 4, 3, 2}, {1, 0, 3, 2, 3}, {2, 2, 4, 1, 2}};
-  for (const auto& lib : kLibraries) {
-    standin::MexLibrary mex(library_file(lib.name));
-    for (const Dims& d : dims) {
-      const Problem p = random_problem(d, 5, false);
-      const Outputs direct = run_kernel(lib.kernel, p);
-      HostCall call = host_call(p);
-      standin::CallResult r = mex.call(4, call.handles());
-      ASSERT_TRUE(r.ok) << r.error_message;
-      for (int k = 0; k < 8; ++k)
-        EXPECT_TRUE(BitwiseEqual(standin::values_of(call.inputs[k].get()), p.in[k])) << k + 1;
-      for (int k = 0; k < 4; ++k)
-        EXPECT_TRUE(BitwiseEqual(standin::values_of(r.outputs[k].get()), direct.out[k]))
-            << lib.name << " OUT" << k + 1;
-    }
-  }
-}
-
-// Outputs are created uninitialised (the stand-in fills them with a NaN pattern): every element
-// must come from the kernel or, for the orders above N3, be zero, in every slot layout, order,
-// row count and route of each kernel.
-TEST(Contract, EveryOutputElementComesFromTheKernelOrIsAZeroOfAnUncomputedOrder) {
   const struct {
     const char* name;
     KernelCall kernel;
@@ -159,19 +140,21 @@ TEST(Contract, EveryOutputElementComesFromTheKernelOrIsAZeroOfAnUncomputedOrder)
                    {kLibraries[1].name, kLibraries[1].kernel, false},
                    {"Varnholt_fast_Mex", fast_kernel(3), true}};
   const Dims dims[] = {
-      {2, 1, 1, 2, 2}, {2, 1, 2, 3, 4}, {1, 1, 3, 1, 5}, {0, 1, 2, 2, 3}, {3, 0, 1, 9, 3},
-      {2, 0, 2, 1, 4}, {1, 0, 3, 5, 2}, {1, 2, 2, 6, 3}, {2, 3, 3, 9, 2}, {-1, 3, 1, 4, 2},
-      {2, 1, 4, 9, 3}, {1, 2, 4, 1, 4},
+      {2, 1, 4, 3, 2}, {1, 0, 3, 2, 3}, {2, 2, 4, 1, 2}, {2, 1, 1, 2, 2}, {2, 1, 2, 3, 4},
+      {1, 1, 3, 1, 5}, {0, 1, 2, 2, 3}, {3, 0, 1, 9, 3}, {2, 0, 2, 1, 4}, {1, 0, 3, 5, 2},
+      {1, 2, 2, 6, 3}, {2, 3, 3, 9, 2}, {-1, 3, 1, 4, 2}, {2, 1, 4, 9, 3}, {1, 2, 4, 1, 4},
   };
   for (const auto& lib : libraries) {
     standin::MexLibrary mex(library_file(lib.name));
     for (const Dims& d : dims) {
-      const Problem p = random_problem(d, 11, true);
+      const Problem p = random_problem(d, 5, false);
       const Outputs direct = run_kernel(lib.kernel, p);
       HostCall call = host_call(p);
       if (lib.threaded) call.inputs.push_back(standin::make_scalar(3));
       standin::CallResult r = mex.call(4, call.handles());
       ASSERT_TRUE(r.ok) << r.error_message;
+      for (int k = 0; k < 8; ++k)
+        EXPECT_TRUE(BitwiseEqual(standin::values_of(call.inputs[k].get()), p.in[k])) << k + 1;
       for (int k = 0; k < 4; ++k)
         EXPECT_TRUE(BitwiseEqual(standin::values_of(r.outputs[k].get()), direct.out[k]))
             << lib.name << " OUT" << k + 1 << " dims " << d.N1 << " " << d.N2 << " " << d.N3
@@ -181,7 +164,7 @@ TEST(Contract, EveryOutputElementComesFromTheKernelOrIsAZeroOfAnUncomputedOrder)
 }
 
 // The fast library: the same call with an optional fourteenth input, the thread count, which
-// changes no bit; below one it means one thread per processor.
+// changes no bit; below one it leaves the count to the library.
 TEST(Contract, FastLibraryTakesAnOptionalThreadCount) {
   standin::MexLibrary mex(library_file("Varnholt_fast_Mex"));
   const Dims d{2, 1, 4, 5, 3};
