@@ -1,8 +1,14 @@
-// Block product for every x86-64 processor, with the dispatch between the two paths.
+// Block product for every processor, two lanes per vector (one SSE2 register on x86-64), with
+// the dispatch between the two paths.
 #define VARNHOLT_ISA_NAMESPACE portable
-#define VARNHOLT_VECTOR_LANES 2
 #define VARNHOLT_TILE_VECTORS 2
 #define VARNHOLT_TILE_COLUMNS 6
+#include "kernel_common/lanes.inc"
+
+namespace varnholt::fast::portable {
+using Lanes = varnholt::portable::TwoLanes;
+}  // namespace varnholt::fast::portable
+
 #include "kernel_fast/block_product.inc"
 
 namespace varnholt::fast {
