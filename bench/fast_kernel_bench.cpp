@@ -23,7 +23,7 @@
 
 namespace {
 
-using varnholt::fast::Isa;
+using varnholt::Isa;
 
 // Multiply-add pairs of one order-four step per row, as the fast kernel's block products
 // perform them, with P2, P3, P4 the sorted pairs, triples and quadruples:
@@ -106,7 +106,7 @@ void step(benchmark::State& state) {
     c.D[k] = out[k].data();
   }
   for (auto _ : state) {
-    varnholt::fast::run_sorted_state(c, varnholt::fast::best_isa());
+    varnholt::fast::run_sorted_state(c, varnholt::best_isa());
     benchmark::DoNotOptimize(out[4].data());
     benchmark::ClobberMemory();
   }
@@ -117,7 +117,7 @@ void BM_FastStep(benchmark::State& state) {
 }
 
 void BM_FastKernel(benchmark::State& state) {
-  run(state, varnholt::fast::best_isa());
+  run(state, varnholt::best_isa());
 }
 void BM_FastKernelPortable(benchmark::State& state) {
   run(state, Isa::portable);

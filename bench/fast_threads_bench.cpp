@@ -35,7 +35,7 @@ struct Call {
                                p.in[0].data(), p.in[1].data(), p.in[2].data(), p.in[3].data(),
                                p.in[4].data(), p.in[5].data(), p.in[6].data(), p.in[7].data(),
                                d.N1, d.N2, d.N3, d.N4, d.N5, threads,
-                               varnholt::fast::best_isa());
+                               varnholt::best_isa());
   }
 
   // Median seconds of a call: at least five calls and about a fifth of a second of them.

@@ -346,7 +346,7 @@ void run_fast(const PropagateCall& c, const PropagatePlan& p, const std::vector<
   s.threads = c.threads >= 1 ? c.threads : fast::default_threads(p.runs, 0, p.order, p.N4, p.N5);
   s.progress = c.progress;
   s.progress_context = c.progress_context;
-  fast::run_sorted_state(s, fast::best_isa());
+  fast::run_sorted_state(s, best_isa());
 }
 
 }  // namespace

@@ -48,8 +48,6 @@ struct TermSums {
 
 using TermSumsFn = void(const TermSums&);
 
-using varnholt::Isa;
-
 namespace portable {
 void block_product(const BlockProduct& b);
 void term_sums(const TermSums& s);
@@ -62,7 +60,5 @@ void term_sums(const TermSums& s);
 // The path for an instruction set; AVX2 falls back to portable when the processor lacks it.
 BlockProductFn* block_product_for(Isa isa);
 TermSumsFn* term_sums_for(Isa isa);
-using varnholt::avx2_available;
-using varnholt::best_isa;
 
 }  // namespace varnholt::fast

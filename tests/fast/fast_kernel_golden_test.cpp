@@ -18,8 +18,6 @@
 namespace varnholt::testing {
 namespace {
 
-using fast::Isa;
-
 std::uint64_t mix(std::uint64_t z) {
   z += 0x9e3779b97f4a7c15ull;
   z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
@@ -109,7 +107,7 @@ const Case kCases[] = {
 
 TEST(FastKernelGolden, OutputBitsUnchangedForEveryPathAndThreadCount) {
   std::vector<Isa> isas{Isa::portable};
-  if (fast::avx2_available()) isas.push_back(Isa::avx2);
+  if (avx2_available()) isas.push_back(Isa::avx2);
   for (const Case& c : kCases) {
     std::vector<double> in[8];
     for (int w = 0; w < 8; ++w)
