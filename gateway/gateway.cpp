@@ -137,7 +137,7 @@ Extents make_extents(const std::int64_t dims[5]) {
     e.in_count[3 + k] = 0;
     if (transition_read) fits = fits && count(1, e.N5, k + 1, &e.in_count[3 + k]);
   }
-  std::int64_t workspace_vector;  // the longest scratch vector either kernel keeps, N5^4
+  std::int64_t workspace_vector;  // the longest scratch vector an exact kernel keeps, N5^4
   if (e.has_steps()) fits = fits && count(1, e.N5, 4, &workspace_vector);
   if (!fits) raise_out_of_memory(e.N4, exact_sum(e.slots, 0), e.N5);
   return e;

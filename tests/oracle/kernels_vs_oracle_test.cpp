@@ -1,4 +1,4 @@
-// Both kernels against the oracle on symmetric inputs, and the two kernels against each other.
+// Both exact kernels against the oracle on symmetric inputs, and against each other.
 //
 // Tolerance: an entry of order four after one step is a sum of at most about 1600 products of
 // five factors (N5 = 5), formed in double; its rounding error is a modest multiple of 1.1e-16
