@@ -31,6 +31,22 @@ void store_slot(const Tuples& t, const SortedStateCall& c, int k, const double* 
     copy_doubles(out + (c.D_packed ? r : canon[r]) * column, H + r * rows, rows);
 }
 
+// Before every phase: member 0 polls the host and reports the progress; the step goes on while
+// the team has not stopped.
+struct PhaseCheck {
+  const BlockSteps& b;
+  const Team& team;
+  int member;
+  static bool next(void* context) {
+    const PhaseCheck& c = *static_cast<const PhaseCheck*>(context);
+    if (c.member == 0) {
+      poll_interrupt();
+      c.b.report();
+    }
+    return !c.team.stopped();
+  }
+};
+
 }  // namespace
 
 bool run_block(BlockSteps& b, const Team& team, int member, Workspace& w, StepData& s,
@@ -48,16 +64,8 @@ bool run_block(BlockSteps& b, const Team& team, int member, Workspace& w, StepDa
       s.F[k] = w.state[current][k].get();
       s.H[k] = w.state[1 - current][k].get();
     }
-    for (const auto& phase : b.phases) {
-      if (member == 0) {
-        poll_interrupt();
-        b.report();
-      }
-      if (team.stopped()) return false;
-      for (const Job& job : phase)
-        for (std::int64_t i = 0; i < items_of(job); ++i)
-          run_item(job, s, w.scratch, i);
-    }
+    PhaseCheck check{b, team, member};
+    if (!run_step(s, w.scratch, order, &PhaseCheck::next, &check)) return false;
     current = 1 - current;
     for (; next_kept < b.kept.slot.size() && c.keep[b.kept.slot[next_kept]] == v; ++next_kept)
       for (int k = 1; k <= order; ++k)

@@ -1,7 +1,6 @@
 // The per-block work of the sorted-state entry: one block of rows through every step on one
 // member, its state in packed form (two copies, swapped every step), and after each step the
-// slots that keep it receive the block's new state. Each step runs the phases of steps.hpp one
-// after another.
+// slots that keep it receive the block's new state. Each step is run_step of steps.hpp.
 #pragma once
 
 #include <atomic>
@@ -19,7 +18,6 @@ namespace varnholt::fast {
 struct BlockSteps {
   const SortedStateCall& c;
   const Tuples& tuples;
-  const std::vector<std::vector<Job>>& phases;
   const KeptSlots& kept;
   std::int64_t block_rows, blocks;
   std::atomic<std::int64_t> steps_done{0};  // block steps over all blocks

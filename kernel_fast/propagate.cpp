@@ -56,11 +56,10 @@ void run_sorted_state(const SortedStateCall& c, Isa isa) {
   shared.G2 = c.G_packed[2] ? c.G[2] : G[2].get();
   shared.G3 = c.G_packed[3] ? c.G[3] : G[3].get();
   shared.G4 = c.G_packed[4] ? c.G[4] : G[4].get();
-  const std::vector<std::vector<Job>> phases = step_phases(shared, order);
 
   const KeptSlots kept = kept_slots(c.keep, c.slots);
   const std::int64_t block_rows = std::min(rows, kBlockRows);
-  BlockSteps block_steps{c, tuples, phases, kept, block_rows, (rows + block_rows - 1) / block_rows};
+  BlockSteps block_steps{c, tuples, kept, block_rows, (rows + block_rows - 1) / block_rows};
   const std::int64_t blocks = block_steps.blocks;
   // In packed layout there is nothing to copy.
   const ArrangementCopy copy(tuples, order, c.D, rows, c.slots,

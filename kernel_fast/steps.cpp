@@ -383,50 +383,56 @@ std::int64_t scratch_pointers(std::int64_t n, std::int64_t P2, std::int64_t P3, 
   return order == 3 ? n * n : n;
 }
 
-std::int64_t items_of(const Job& j) {
-  return j.outer * chunks(j.cols, kColumnBlock);
+namespace {
+
+// Every item of one routine: outer indices o < outer, and for each its columns in blocks of
+// kColumnBlock.
+void run_all(ItemFn* run, std::int64_t outer, std::int64_t cols, const StepData& s, Scratch& w) {
+  for (std::int64_t o = 0; o < outer; ++o)
+    for (std::int64_t j0 = 0; j0 < cols; j0 += kColumnBlock)
+      run(s, w, o, j0, std::min(cols, j0 + kColumnBlock));
 }
 
-void run_item(const Job& job, const StepData& s, Scratch& w, std::int64_t item) {
-  const std::int64_t blocks = chunks(job.cols, kColumnBlock);
-  const std::int64_t o = item / blocks, j0 = (item % blocks) * kColumnBlock;
-  job.run(s, w, o, j0, std::min(job.cols, j0 + kColumnBlock));
-}
+}  // namespace
 
-std::vector<std::vector<Job>> step_phases(const StepData& s, int order) {
+bool run_step(const StepData& s, Scratch& w, int order, NextPhaseFn* next_phase, void* context) {
   const std::int64_t n = s.n, P2 = s.P2, P3 = s.P3;
-  // A block runs its phases one after another on one member, the jobs of a phase and their
-  // items in order; no job of a phase reads what another job of the phase writes.
-  std::vector<std::vector<Job>> phases(5);
-  auto& first = phases[0];
-  auto& second = phases[1];
-  auto& third = phases[2];
-  auto& fourth = phases[3];
-  auto& fifth = phases[4];
-  if (order >= 4) {
-    first.push_back({p1_term, n, P2});
-    second.push_back({order_four_quartic, 1, 1});
-    fifth.push_back({order_four_sum, n, 1});
-  }
+  // Phase 1: contractions of the previous state with one transition factor.
+  if (!next_phase(context)) return false;
+  if (order >= 4) run_all(p1_term, n, P2, s, w);
   if (order >= 3) {
-    first.push_back({b1, P2, n});
-    first.push_back({linear_term<3>, 1, P3});
-    second.push_back({r_term, n, P2});
-    second.push_back({b2, n, n});
-    third.push_back({order_three_cubic, P2, n});
-    fourth.push_back({order_three_sum, chunks(P3, kTuplesPerItem), 1});
+    run_all(b1, P2, n, s, w);
+    run_all(linear_term<3>, 1, P3, s, w);
   }
   if (order >= 2) {
-    first.push_back({d1, n, n});
-    first.push_back({linear_term<2>, 1, P2});
-    second.push_back({order_two_quadratic, n, n});
-    fourth.push_back({order_two_sum, chunks(P2, kTuplesPerItem), 1});
+    run_all(d1, n, n, s, w);
+    run_all(linear_term<2>, 1, P2, s, w);
   }
-  first.push_back({order_one, 1, n});
-  phases.erase(std::remove_if(phases.begin(), phases.end(),
-                              [](const std::vector<Job>& p) { return p.empty(); }),
-               phases.end());
-  return phases;
+  run_all(order_one, 1, n, s, w);
+  if (order == 1) return true;
+  // Phase 2: second factors, and the quartic chain.
+  if (!next_phase(context)) return false;
+  if (order >= 4) run_all(order_four_quartic, 1, 1, s, w);
+  if (order >= 3) {
+    run_all(r_term, n, P2, s, w);
+    run_all(b2, n, n, s, w);
+  }
+  run_all(order_two_quadratic, n, n, s, w);
+  // Phase 3: third factors.
+  if (order >= 3) {
+    if (!next_phase(context)) return false;
+    run_all(order_three_cubic, P2, n, s, w);
+  }
+  // Phase 4: the sums of orders two and three.
+  if (!next_phase(context)) return false;
+  if (order >= 3) run_all(order_three_sum, chunks(P3, kTuplesPerItem), 1, s, w);
+  run_all(order_two_sum, chunks(P2, kTuplesPerItem), 1, s, w);
+  // Phase 5: the sum of order four.
+  if (order >= 4) {
+    if (!next_phase(context)) return false;
+    run_all(order_four_sum, n, 1, s, w);
+  }
+  return true;
 }
 
 }  // namespace varnholt::fast

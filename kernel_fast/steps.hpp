@@ -62,23 +62,18 @@ struct Scratch {
 using ItemFn = void(const StepData& s, Scratch& w, std::int64_t o, std::int64_t j0,
                     std::int64_t j1);
 
-struct Job {
-  ItemFn* run = nullptr;
-  std::int64_t outer = 0;  // outer indices
-  std::int64_t cols = 0;   // columns per outer index, split into blocks of kColumnBlock
-};
 
 // Row vectors of StepData::TERMS for n variables, P2 sorted pairs and P3 sorted triples.
 std::int64_t sum_terms_rows(std::int64_t n, std::int64_t P2, std::int64_t P3);
 // Row-vector pointers of Scratch::in for steps up to the given order.
 std::int64_t scratch_pointers(std::int64_t n, std::int64_t P2, std::int64_t P3, int order);
 
-std::int64_t items_of(const Job& j);
-// Runs item number `item` (0 <= item < items_of(job)).
-void run_item(const Job& job, const StepData& s, Scratch& w, std::int64_t item);
-
-// The phases of one step up to the given order; every job of a phase reads only results of
-// earlier phases. The last phases write the new state.
-std::vector<std::vector<Job>> step_phases(const StepData& s, int order);
+// One step of a block up to the given order: the phases one after another, each a few plain
+// loops over the items of its routines (an outer index and a block of columns each); every
+// routine of a phase reads only results of earlier phases, and the last phases write the new
+// state. next_phase(context) runs before every phase; false stops the step (run_step returns
+// false). A plain function and its context, since member threads must not allocate.
+using NextPhaseFn = bool(void* context);
+bool run_step(const StepData& s, Scratch& w, int order, NextPhaseFn* next_phase, void* context);
 
 }  // namespace varnholt::fast

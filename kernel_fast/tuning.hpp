@@ -15,7 +15,8 @@ namespace varnholt::fast {
 // within a few megabytes, near the cache, and give every member a block.
 constexpr std::int64_t kBlockRows = 8;
 
-// Columns per work item of a block-product job (Job::cols is run in blocks of this many).
+// Columns per work item of a block-product routine of a step: the columns of each outer index
+// run in blocks of this many.
 constexpr std::int64_t kColumnBlock = 64;
 
 // First indices per group of the quartic chain: the columns of one A1 block product, which
