@@ -385,6 +385,10 @@ std::int64_t scratch_pointers(std::int64_t n, std::int64_t P2, std::int64_t P3, 
 
 namespace {
 
+// A work item of a routine: outer index o and the column range [j0, j1) of its block product.
+using ItemFn = void(const StepData& s, Scratch& w, std::int64_t o, std::int64_t j0,
+                    std::int64_t j1);
+
 // Every item of one routine: outer indices o < outer, and for each its columns in blocks of
 // kColumnBlock.
 void run_all(ItemFn* run, std::int64_t outer, std::int64_t cols, const StepData& s, Scratch& w) {

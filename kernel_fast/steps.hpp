@@ -58,11 +58,6 @@ struct Scratch {
   std::vector<const double*> in;
 };
 
-// A work item: outer index o and the column range [j0, j1) of its block product.
-using ItemFn = void(const StepData& s, Scratch& w, std::int64_t o, std::int64_t j0,
-                    std::int64_t j1);
-
-
 // Row vectors of StepData::TERMS for n variables, P2 sorted pairs and P3 sorted triples.
 std::int64_t sum_terms_rows(std::int64_t n, std::int64_t P2, std::int64_t P3);
 // Row-vector pointers of Scratch::in for steps up to the given order.
