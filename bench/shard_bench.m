@@ -1,11 +1,12 @@
 function shard_bench(N5, N4, steps, layout)
-  % varnholt_shard timed in one run: one call, local worker processes (1, 3 and 4) and, when
+  % varnholt_shard timed in one run: one call, local worker processes (1 to 4) and, when
   % VARNHOLT_SHARD_HOSTS names servers (bench/shard_bench.sh starts three), the cluster with
   % the same worker count as the local run beside it. Fast method, order four, one thread per
   % worker, the last step kept, inputs and outputs in the given layout. Each time is the best
   % of three after a warm-up call (worker processes started, connections open). Transfer: the
   % same call keeping step 0 only, so that no step runs and the time is that of moving the
-  % same inputs and outputs; bytes are per worker, each way.
+  % same inputs and outputs; bytes are per worker, each way. One local worker is the same path
+  % as four: one forked process computing every row, its outputs read back from a file.
   %   octave-cli --eval "addpath('build/oct'); cd bench; shard_bench(20, 512, 3, 'packed')"
   pkg load parallel
   [F, G] = problem(N4, N5, layout);
@@ -18,7 +19,7 @@ function shard_bench(N5, N4, steps, layout)
   one = best(@() propagate(F, G, steps, [base, run]));
   printf('%-28s %10.3f %10s\n', 'varnholt_propagate', one, '');
   local = struct();
-  for w = [1, 3, 4]
+  for w = 1:4
     t = best(@() shard(F, G, steps, [{'Workers', w}, base, run]));
     local.(sprintf('w%d', w)) = t;
     printf('%-28s %10.3f %10.2f\n', sprintf('local, %d workers', w), t, one / t);

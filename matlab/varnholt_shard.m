@@ -6,9 +6,11 @@ function varargout = varnholt_shard(F, G, steps, varargin)
 %
 %   The call of varnholt_propagate (the same F, G, steps, options and outputs), with the rows
 %   of F split into contiguous blocks that run at the same time, one block per worker:
-%     'Workers', n          n local processes: Octave's parcellfun (parallel package); in
-%                           MATLAB, a parfor loop over the blocks on the parallel pool (at
-%                           most n workers; the pool MATLAB opens or has open).
+%     'Workers', n          n local processes: in Octave, copies of this process made with
+%                           fork (POSIX systems; the parallel package must be there, its
+%                           fsave, fload and __exit__ carry the results); in MATLAB, a parfor
+%                           loop over the blocks on the parallel pool (at most n workers; the
+%                           pool MATLAB opens or has open).
 %     'Cluster', conns      one block per server of a network opened with pconnect (Octave's
 %                           parallel package). Every server needs varnholt_propagate on its
 %                           path, for example reval('pkg load varnholt', conns).
@@ -19,8 +21,8 @@ function varargout = varnholt_shard(F, G, steps, varargin)
 %   Blocks. Every row costs the same, so a block's work is its row count, except that the
 %   'fast' method works on tiles of eight rows (a part-filled tile costs about as much as a
 %   full one): its blocks are whole tiles, and only the last block ends in a part-filled one.
-%   Local workers get equal shares (in Octave at most one worker per processor, as
-%   parcellfun runs no more). On a cluster each server's share is proportional to the
+%   Local workers get equal shares (in Octave at most one worker per processor). On a
+%   cluster each server's share is proportional to the
 %   threads it will use: the 'Threads' value (at most the server's processors) with 'fast',
 %   all its processors when 'Threads' is not given, one thread with the exact methods. With
 %   fewer rows than workers some workers get no block.
@@ -31,31 +33,35 @@ function varargout = varnholt_shard(F, G, steps, varargin)
 %
 %   Progress. The workers show none; 'Progress', true prints one line per finished block.
 %
-%   Traffic and memory. Each worker receives its rows of F and all of G once and returns the
-%   kept slots of its rows only. A worker holds its rows of F, G, the kept slots of its rows
-%   and the method's workspace for its rows. The caller holds F, G and the outputs; with
-%   'Workers' also a copy of F's rows (the blocks, while the call runs) and the blocks'
-%   outputs until they are copied into place (parcellfun returns them together): up to
-%   twice the inputs and twice the outputs.
+%   Traffic and memory. A local worker is a copy of the calling process: it shares F and G
+%   with it (nothing is sent) and copies its own rows of F. Its outputs come back through a
+%   file in a new private folder (in /dev/shm, in memory, where there is one; else in
+%   tempdir), which the caller reads and deletes as soon as the worker has ended; the folder
+%   goes at the end of the call, finished or not. A cluster server receives its rows of F
+%   and all of G once and returns the kept slots of its rows only. A worker holds its rows of
+%   F, G, the kept slots of its rows and the method's workspace for its rows. The caller
+%   holds F, G and the outputs, and one block's outputs (local) or one server's (cluster)
+%   until they are copied into place; with 'Workers' the files hold up to all the outputs
+%   once more while the call runs.
 %
 %   Failures. When a block raises an error on its worker, or a worker process or server is
 %   lost, the call raises an error that names the block, its rows and where it ran; no output
 %   is returned. The other blocks' work is abandoned: local worker processes are ended
-%   (parcellfun starts new ones on its next call); a cluster network is closed (connect
+%   and collected; a cluster network is closed (connect
 %   again with pconnect; its servers keep running, and a server's session for the closed
 %   network ends once its block is done).
 %
 %   Ctrl-C. On a cluster the call stops within a second and closes the network. With
-%   'Workers', Ctrl-C in a terminal reaches the worker processes too: they end, and so does
-%   the call (varnholt:shard:lost); an interrupt sent to the Octave process alone is seen
-%   only when parcellfun returns, after the blocks.
+%   'Workers' it stops at once: the worker processes are ended and collected (Ctrl-C in a
+%   terminal reaches them too; each ends without a word).
 %
 %   Errors (identifier, when):
 %     varnholt:shard:where     neither or both of 'Workers' and 'Cluster', or a bad value
 %     varnholt:shard:parallel  Octave's parallel package is missing (Debian octave-parallel)
 %     varnholt:shard:cluster   'Cluster' in MATLAB, or a network with no open server
 %     varnholt:shard:failed    a block raised an error (its message follows)
-%     varnholt:shard:lost      a worker process or server was lost
+%     varnholt:shard:lost      a worker process or server was lost, or a local worker could
+%                              not be started or return its outputs
 %   and every error of varnholt_propagate, raised before any block starts.
 %
 %   Example (Octave, four local processes):
@@ -114,7 +120,7 @@ end
 
 if strcmp(where, 'workers')
   if is_octave()
-    target = min(target, processors());  % parcellfun runs no more processes than processors
+    target = min(target, processors());  % more processes than processors only queue
   end
   weights = ones(1, target);
   if strcmp(method, 'fast') && isempty(threads)
@@ -130,7 +136,7 @@ options = [options, {'Progress', false}];
 if strcmp(where, 'cluster')
   varargout = run_cluster(F, G, steps, options, nout, blocks, target, servers, probe, progress);
 elseif is_octave()
-  varargout = run_parcellfun(F, G, steps, options, nout, blocks, target, probe, progress);
+  varargout = run_local(F, G, steps, options, nout, blocks, probe, progress);
 else
   varargout = run_parfor(F, G, steps, options, nout, blocks, target, probe, progress);
 end
@@ -293,83 +299,151 @@ function text = block_text(blocks, b)
 text = sprintf('block %d of %d (rows %d to %d)', b, size(blocks, 1), blocks(b, 1), blocks(b, 2));
 end
 
-% ---- local processes: parcellfun ----
+% ---- local processes: fork ----
 
-% Each block is one parcellfun job, so each worker receives its rows and G once. A worker
-% writes a marker naming its block and process before it starts, so a lost process can be
-% matched to its block.
-function D = run_parcellfun(F, G, steps, options, nout, blocks, n, probe, progress)
+% Each block runs in a copy of this process made with fork, so F and G are there already
+% (shared pages, nothing is sent). A worker saves its block's outputs into a file of a
+% private folder in Octave's binary form (fsave of the parallel package); the caller makes
+% the outputs while the workers compute, and loads each block's file and copies it into place
+% as soon as its worker has ended. The wait polls, so Ctrl-C is seen.
+function D = run_local(F, G, steps, options, nout, blocks, probe, progress)
 nb = size(blocks, 1);
-parts = block_rows(F, blocks);
-marks = tempname();
-mkdir(marks);
-state = containers.Map({'done'}, {false});
-cleanup = onCleanup(@() end_local(state, marks));
-job = block_job(steps, options);
-mark = @(b) fclose(fopen(fullfile(marks, sprintf('block-%d-pid-%d', b, getpid())), 'w'));
-local_job = @(b, Fb, Gb) job(Fb, Gb, mark(b));
-results = cell(1, nout);
-try
-  [results{:}] = parcellfun(min(n, nb), local_job, num2cell(1:nb)', parts, ...
-                            repmat({G}, nb, 1), 'UniformOutput', false, ...
-                            'VerboseLevel', double(progress));
-catch err
-  ended = lost_local_blocks(marks);
-  if numel(ended) == 1
-    where = ['a worker process was lost while computing ', block_text(blocks, ended)];
-  elseif numel(ended) > 1
-    where = sprintf('worker processes ended while computing blocks %s of %d', ...
-                    strjoin(arrayfun(@num2str, ended, 'UniformOutput', false), ', '), nb);
-  else
-    where = 'a worker process was lost';
-  end
-  error('varnholt:shard:lost', 'varnholt_shard: %s: %s', where, err.message);
-end
-state('done') = true;  % every job has ended: the pool is idle
-clear parts
-D = empty_outputs(size(F{1}, 1), probe);
+folder = private_folder();
+state = containers.Map({'pids'}, {zeros(1, 0)});
+cleanup = onCleanup(@() end_local(state, folder));
 for b = 1:nb
-  first = results{1}{b}{1};
-  if is_failure(first)
-    error('varnholt:shard:failed', 'varnholt_shard: %s failed on a local worker: %s', ...
-          block_text(blocks, b), first.varnholt_shard_failure);
+  fflush(stdout);
+  fflush(stderr);
+  [pid, msg] = fork();
+  if pid == 0
+    run_block(F, G, steps, options, nout, blocks(b, 1), blocks(b, 2), folder, b);
+  elseif pid < 0
+    error('varnholt:shard:lost', 'varnholt_shard: %s could not start: %s', ...
+          block_text(blocks, b), msg);
   end
-  block = cell(1, nout);
+  state('pids') = [state('pids'), pid];
+end
+D = empty_outputs(size(F{1}, 1), probe);  % while the workers compute
+pending = 1:nb;
+while ~isempty(pending)
+  pids = state('pids');
+  ended = false;
+  for b = pending
+    [got, status] = waitpid(pids(b), WNOHANG());
+    if got ~= pids(b)
+      continue
+    end
+    ended = true;
+    pids(b) = 0;  % collected
+    state('pids') = pids;
+    pending(pending == b) = [];
+    if WIFEXITED(status) && WEXITSTATUS(status) == 1 && exist(block_file(folder, b, 'failure'), 'file')
+      error('varnholt:shard:failed', 'varnholt_shard: %s failed on a local worker: %s', ...
+            block_text(blocks, b), fileread(block_file(folder, b, 'failure')));
+    elseif ~WIFEXITED(status) || WEXITSTATUS(status) ~= 0
+      error('varnholt:shard:lost', ...
+            'varnholt_shard: a worker process was lost while computing %s: %s', ...
+            block_text(blocks, b), how_ended(status));
+    end
+    part = load_block(block_file(folder, b, 'outputs'), nout);
+    for j = 1:nout  % here, not in a function, so that D{j} is not copied
+      D{j}(blocks(b, 1):blocks(b, 2), :) = part{j}(:, :);
+    end
+    if progress
+      fprintf('varnholt_shard: %s done on a local worker\n', block_text(blocks, b));
+    end
+  end
+  if ~ended
+    pause(0.002);
+  end
+end
+end
+
+% A worker: computes rows first..last of block b, saves the outputs and ends the process with
+% _exit, so that none of the caller's cleanups runs here. Exit status 0: done; 1: the call
+% raised an error (its message in the block's failure file); 3: interrupted (the cleanup ends
+% the process as the interrupt unwinds this function).
+function run_block(F, G, steps, options, nout, first, last, folder, b)
+status = 3;
+ender = onCleanup(@() feval('__exit__', status));
+try
+  out = cell(1, nout);
+  [out{:}] = varnholt_propagate(take_rows(F, first, last), G, steps, options{:});
+  fid = fopen(block_file(folder, b, 'outputs'), 'w');
   for j = 1:nout
-    block{j} = results{j}{b}{1};
-    results{j}{b} = [];
+    fsave(fid, out{j});
   end
-  D = place(D, blocks(b, 1), blocks(b, 2), block);
+  fclose(fid);
+  status = 0;
+catch err
+  fid = fopen(block_file(folder, b, 'failure'), 'w');
+  fputs(fid, err.message);
+  fclose(fid);
+  status = 1;
+end
+feval('__exit__', status);
+end
+
+function parts = load_block(name, nout)
+parts = cell(1, nout);
+fid = fopen(name, 'r');
+if fid < 0
+  error('varnholt:shard:lost', 'varnholt_shard: a worker''s outputs are missing');
+end
+for j = 1:nout
+  parts{j} = fload(fid);
+end
+fclose(fid);
+delete(name);
+end
+
+function name = block_file(folder, b, what)
+name = fullfile(folder, sprintf('%s-%d', what, b));
+end
+
+function text = how_ended(status)
+if WIFSIGNALED(status)
+  text = sprintf('ended by signal %d', WTERMSIG(status));
+elseif WIFEXITED(status) && WEXITSTATUS(status) == 3
+  text = 'interrupted';
+else
+  text = sprintf('exit status %d', WEXITSTATUS(status));
 end
 end
 
-% The blocks whose worker processes have ended (exited, or zombies not yet collected), in
-% order.
-function ended = lost_local_blocks(marks)
-ended = [];
-listing = dir(fullfile(marks, 'block-*-pid-*'));
-for k = 1:numel(listing)
-  ids = sscanf(listing(k).name, 'block-%d-pid-%d');
-  stat = fullfile('/proc', sprintf('%d', ids(2)), 'stat');
-  text = '';
-  if exist(stat, 'file')
-    text = fileread(stat);
-  end
-  if isempty(text) || ~isempty(regexp(text, '\) [ZX] ', 'once'))
-    ended(end + 1) = ids(1);
+% A new folder only this user can enter, in memory (/dev/shm) where there is one: a random
+% name that mkdir must create (not one that exists already, nor a link).
+function folder = private_folder()
+base = '/dev/shm';
+if exist(base, 'dir') ~= 7
+  base = tempdir();
+end
+for attempt = 1:20
+  folder = tempname(base, 'varnholt-shard-');
+  mask = umask(77);
+  [made, msg] = mkdir(folder);
+  umask(mask);
+  if made && isempty(msg)
+    return
+  elseif ~made && ~strcmp(base, tempdir())
+    base = tempdir();  % /dev/shm not writable here
   end
 end
-ended = sort(ended);
+error('varnholt:shard:lost', 'varnholt_shard: cannot make a temporary folder in %s', base);
 end
 
-% After a call that did not finish (an error or an interrupt), the pool's processes may still
-% be computing blocks no one will collect: end them all.
-function end_local(state, marks)
-if ~state('done')
-  parcellfun_set_nproc(0);
+% After the call, finished or not (an error or an interrupt): workers still running are
+% ended and collected, and the folder goes.
+function end_local(state, folder)
+pids = state('pids');
+for pid = pids(pids > 0)
+  kill(pid, 9);
+end
+for pid = pids(pids > 0)
+  waitpid(pid);
 end
 confirm_recursive_rmdir(false, 'local');
-rmdir(marks, 's');
+rmdir(folder, 's');
 end
 
 % ---- a cluster: rfeval per server ----
