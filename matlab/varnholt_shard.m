@@ -312,40 +312,36 @@ folder = private_folder();
 state = containers.Map({'pids'}, {zeros(1, 0)});
 cleanup = onCleanup(@() end_local(state, folder));
 for b = 1:nb
-  fflush(stdout);
-  fflush(stderr);
-  [pid, msg] = fork();
-  if pid == 0
-    run_block(F, G, steps, options, nout, blocks(b, 1), blocks(b, 2), folder, b);
-  elseif pid < 0
+  [pid, msg] = start_worker(F, G, steps, options, nout, blocks(b, 1), blocks(b, 2), folder, b);
+  if pid < 0
     error('varnholt:shard:lost', 'varnholt_shard: %s could not start: %s', ...
           block_text(blocks, b), msg);
   end
   state('pids') = [state('pids'), pid];
 end
 D = empty_outputs(size(F{1}, 1), probe);  % while the workers compute
+outputs = arrayfun(@(b) block_file(folder, b, 'outputs'), 1:nb, 'UniformOutput', false);
+pids = state('pids');
 pending = 1:nb;
 while ~isempty(pending)
-  pids = state('pids');
   ended = false;
   for b = pending
-    [got, status] = waitpid(pids(b), WNOHANG());
-    if got ~= pids(b)
-      continue
+    % A block is done when its outputs file appears (the worker renames it once written),
+    % without waiting for the worker process to end; a worker that ends without it failed.
+    if ~is_file(outputs{b})
+      [got, status] = waitpid(pids(b), WNOHANG());
+      if got ~= pids(b)
+        continue
+      end
+      pids(b) = 0;  % collected
+      state('pids') = pids;
+      if ~is_file(outputs{b})
+        local_failure(blocks, b, folder, status);
+      end
     end
     ended = true;
-    pids(b) = 0;  % collected
-    state('pids') = pids;
     pending(pending == b) = [];
-    if WIFEXITED(status) && WEXITSTATUS(status) == 1 && exist(block_file(folder, b, 'failure'), 'file')
-      error('varnholt:shard:failed', 'varnholt_shard: %s failed on a local worker: %s', ...
-            block_text(blocks, b), fileread(block_file(folder, b, 'failure')));
-    elseif ~WIFEXITED(status) || WEXITSTATUS(status) ~= 0
-      error('varnholt:shard:lost', ...
-            'varnholt_shard: a worker process was lost while computing %s: %s', ...
-            block_text(blocks, b), how_ended(status));
-    end
-    part = load_block(block_file(folder, b, 'outputs'), nout);
+    part = load_block(outputs{b}, nout);
     for j = 1:nout  % here, not in a function, so that D{j} is not copied
       D{j}(blocks(b, 1):blocks(b, 2), :) = part{j}(:, :);
     end
@@ -359,21 +355,60 @@ while ~isempty(pending)
 end
 end
 
-% A worker: computes rows first..last of block b, saves the outputs and ends the process with
-% _exit, so that none of the caller's cleanups runs here. Exit status 0: done; 1: the call
-% raised an error (its message in the block's failure file); 3: interrupted (the cleanup ends
-% the process as the interrupt unwinds this function).
+function local_failure(blocks, b, folder, status)
+failure = block_file(folder, b, 'failure');
+if WIFEXITED(status) && WEXITSTATUS(status) == 1 && is_file(failure)
+  error('varnholt:shard:failed', 'varnholt_shard: %s failed on a local worker: %s', ...
+        block_text(blocks, b), fileread(failure));
+end
+error('varnholt:shard:lost', ...
+      'varnholt_shard: a worker process was lost while computing %s: %s', ...
+      block_text(blocks, b), how_ended(status));
+end
+
+function yes = is_file(name)
+[~, err] = stat(name);
+yes = err == 0;
+end
+
+% Forks the worker of block b and returns its process id (or -1 and why not). The guard is
+% made before fork, so that an interrupt reaching the worker at any point (Ctrl-C in a
+% terminal reaches every process) ends it as this frame unwinds, before it could unwind into
+% the caller's frames and run their cleanups; in the caller the guard does nothing.
+function [pid, msg] = start_worker(F, G, steps, options, nout, first, last, folder, b)
+caller = getpid();
+guard = onCleanup(@() end_if_worker(caller));
+fflush(stdout);
+fflush(stderr);
+[pid, msg] = fork();
+if pid == 0
+  run_block(F, G, steps, options, nout, first, last, folder, b);
+end
+end
+
+function end_if_worker(caller)
+if getpid() ~= caller
+  feval('__exit__', 3);
+end
+end
+
+% A worker: computes rows first..last of block b, saves the outputs (under a name that
+% changes once they are complete) and ends the process with _exit, so that none of the
+% caller's cleanups runs here. Exit status 0: done; 1: the call raised an error (its message
+% in the block's failure file); 3: interrupted (start_worker's guard ends the process).
 function run_block(F, G, steps, options, nout, first, last, folder, b)
 status = 3;
-ender = onCleanup(@() feval('__exit__', status));
 try
   out = cell(1, nout);
   [out{:}] = varnholt_propagate(take_rows(F, first, last), G, steps, options{:});
-  fid = fopen(block_file(folder, b, 'outputs'), 'w');
+  outputs = block_file(folder, b, 'outputs');
+  fid = fopen([outputs, '.part'], 'w');
   for j = 1:nout
     fsave(fid, out{j});
   end
-  fclose(fid);
+  if fclose(fid) ~= 0 || rename([outputs, '.part'], outputs) ~= 0
+    error('varnholt:shard:lost', 'varnholt_shard: cannot write the outputs');
+  end
   status = 0;
 catch err
   fid = fopen(block_file(folder, b, 'failure'), 'w');
@@ -412,14 +447,15 @@ end
 end
 
 % A new folder only this user can enter, in memory (/dev/shm) where there is one: a random
-% name that mkdir must create (not one that exists already, nor a link).
+% name after the caller's process id, which mkdir must create (not one that exists already,
+% nor a link).
 function folder = private_folder()
 base = '/dev/shm';
 if exist(base, 'dir') ~= 7
   base = tempdir();
 end
 for attempt = 1:20
-  folder = tempname(base, 'varnholt-shard-');
+  folder = tempname(base, sprintf('varnholt-shard-%d-', getpid()));
   mask = umask(77);
   [made, msg] = mkdir(folder);
   umask(mask);

@@ -1,10 +1,11 @@
 """Ctrl-C during varnholt_shard in an interactive Octave session: the call stops within a few
 seconds, the session goes on, nothing keeps computing for it, and the next call works.
 
-usage: interrupt_shard.py local|cluster LIBRARY_DIR FIXTURE_DIR
+usage: interrupt_shard.py local|local-alone|cluster LIBRARY_DIR FIXTURE_DIR
 With the fixture in place of varnholt_propagate, block 2 of 3 waits a minute. local: three
-worker processes, SIGINT to the session's process group, as a terminal sends it; afterwards
-the session has no child process left. cluster (run by with_cluster.sh): the servers of
+worker processes, SIGINT to the session's process group, as a terminal sends it; local-alone:
+the same with SIGINT to the Octave process alone; afterwards the session has no child process
+and no temporary folder left. cluster (run by with_cluster.sh): the servers of
 VARNHOLT_SHARD_HOSTS, SIGINT to the Octave process alone; afterwards the network is closed and
 a new one works."""
 import os
@@ -35,14 +36,15 @@ send(f"disp('calling'); fflush(stdout); tic; "
      f"D = varnholt_shard(slow, G, 1, {where}, 'Method', 'current'); disp('finished')")
 before = session.wait_for("calling")  # the call has begun
 time.sleep(2)
-if mode == "cluster":
-    octave.send_signal(signal.SIGINT)
-else:
+if mode == "local":
     os.killpg(octave.pid, signal.SIGINT)
+else:
+    octave.send_signal(signal.SIGINT)
 after = ("try, network_get_info(conns); disp('network open'), catch, disp('network closed'), end;"
          if mode == "cluster" else
          "[~, c] = system(sprintf('ps -o args= --ppid %d', getpid())); "
-         "printf('children: %d octave\\n', numel(strfind(c, 'octave')));")
+         "printf('children: %d octave\\n', numel(strfind(c, 'octave'))); "
+         "printf('folders: %d\\n', numel(dir(sprintf('/dev/shm/varnholt-shard-%d-*', getpid()))));")
 send(f"printf('interrupted after %.1f s\\n', toc); {after} {connect} "
      f"D = varnholt_shard(F, G, 1, {where}); printf('next call %d %d\\n', size(D)); exit(0)")
 try:
@@ -54,7 +56,8 @@ except subprocess.TimeoutExpired:
     sys.exit(1)
 
 stopped = re.search(r"interrupted after ([0-9.]+) s", out)
-cleaned = "network closed" in out if mode == "cluster" else "children: 0 octave" in out
+cleaned = ("network closed" in out if mode == "cluster" else
+           "children: 0 octave" in out and "folders: 0" in out)
 ok = ("finished" not in out and stopped is not None and float(stopped.group(1)) < 10
       and cleaned and "next call 29 2" in out)
 print(out)

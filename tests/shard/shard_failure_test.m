@@ -1,7 +1,7 @@
 function shard_failure_test ()
   % With the fixture in place of varnholt_propagate: the blocks each worker receives (rows,
   % threads), rows back in order, option errors, a block that fails and a worker that is lost,
-  % each named, and no worker process left behind.
+  % each named, and no worker process nor temporary folder left behind.
   pkg load parallel
   F = {(1:29)', zeros(29, 1)};
   G = {1, 0};
@@ -59,6 +59,11 @@ function shard_failure_test ()
   [~, children] = system (sprintf ('ps -o pid=,stat=,args= --ppid %d | grep -v " ps -o"', getpid ()));
   if (! isempty (strfind (children, 'octave')))
     bad{end + 1} = sprintf ('worker processes left after a lost worker:\n%s', children);
+  endif
+  left = [dir(sprintf ('/dev/shm/varnholt-shard-%d-*', getpid ())); ...
+          dir(fullfile (tempdir (), sprintf ('varnholt-shard-%d-*', getpid ())))];
+  if (! isempty (left))
+    bad{end + 1} = sprintf ('temporary folders left after the failures: %s', strjoin ({left.name}, ' '));
   endif
   % The next call starts new workers.
   D1 = varnholt_shard (F, G, 1, 'Workers', 3);
