@@ -56,13 +56,13 @@ bool run_block(BlockSteps& b, const Team& team, int member, Workspace& w, StepDa
   s.t0 = block * b.block_rows;
   s.N4 = std::min(b.block_rows, c.N4 - s.t0);
   for (int k = 1; k <= order; ++k)
-    load_state(b.tuples, k, c.F[k], c.F_packed[k], c.N4, s.t0, s.N4, w.state[0][k].get());
+    load_state(b.tuples, k, c.F[k], c.F_packed[k], c.N4, s.t0, s.N4, w.state[0][k]);
   int current = 0;
   std::size_t next_kept = b.kept.first;
   for (std::int64_t v = 1; v <= c.runs; ++v) {
     for (int k = 1; k <= order; ++k) {
-      s.F[k] = w.state[current][k].get();
-      s.H[k] = w.state[1 - current][k].get();
+      s.F[k] = w.state[current][k];
+      s.H[k] = w.state[1 - current][k];
     }
     PhaseCheck check{b, team, member};
     if (!run_step(s, w.scratch, order, &PhaseCheck::next, &check)) return false;
@@ -70,7 +70,7 @@ bool run_block(BlockSteps& b, const Team& team, int member, Workspace& w, StepDa
     for (; next_kept < b.kept.slot.size() && c.keep[b.kept.slot[next_kept]] == v; ++next_kept)
       for (int k = 1; k <= order; ++k)
         if (c.D[k] != nullptr)
-          store_slot(b.tuples, c, k, w.state[current][k].get(), s.t0, s.N4, b.kept.slot[next_kept]);
+          store_slot(b.tuples, c, k, w.state[current][k], s.t0, s.N4, b.kept.slot[next_kept]);
     b.steps_done.fetch_add(1, std::memory_order_relaxed);
     if (member == 0) b.report();
   }

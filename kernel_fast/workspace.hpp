@@ -23,10 +23,17 @@ using Buffer = std::unique_ptr<double[], FreeBuffer>;
 
 Buffer buffer(std::int64_t n);
 
-// The state (two copies, swapped every step) and the intermediates of one block of rows.
+// The state (two copies, swapped every step) and the intermediates of one block of rows, all
+// in one buffer, each part on cache lines of its own. One buffer of a few megabytes is offered
+// huge pages and is first touched in a few faults, where separate buffers of a fraction of
+// that each took a thousand page faults on every call and member, taken in parallel under the
+// process's one memory map lock.
 struct Workspace {
-  Buffer state[2][5];
-  Buffer LIN2, LIN3, D1, B1, B2, A13, A2s, A3s, R, P1, TERMS;
+  Buffer arena;
+  double* state[2][5] = {};
+  double *LIN2 = nullptr, *LIN3 = nullptr, *D1 = nullptr, *B1 = nullptr, *B2 = nullptr,
+         *A13 = nullptr, *A2s = nullptr, *A3s = nullptr, *R = nullptr, *P1 = nullptr,
+         *TERMS = nullptr;
   Scratch scratch;
 
   void bind(StepData& s) const;
