@@ -21,11 +21,13 @@ void run_kernel(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const do
   const CallFrame f = read_call(N1, N2, N3, N4, N5);
   double* const out[5] = {nullptr, OUT1, OUT2, OUT3, OUT4};
   const double* const in[5] = {nullptr, IN1, IN2, IN3, IN4};
-  copy_initial_slot(f, in + 1, out + 1);
-  if (!f.computes_a_step()) return;
+  if (!f.computes_a_step()) {
+    copy_initial_slot(f, in + 1, out + 1);
+    return;
+  }
 
   // Every slot from the first step on is kept: slot m holds the state after m + 1 - first_step
-  // steps (0, the initial slot copied above, is not written again).
+  // steps (0, the initial slot, is copied below).
   std::vector<std::int64_t> keep(static_cast<std::size_t>(f.slots));
   for (std::int64_t m = 0; m < f.slots; ++m)
     keep[m] = m + 1 - f.first_step;
@@ -44,6 +46,9 @@ void run_kernel(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const do
   c.slots = f.slots;
   c.threads = threads;
   run_sorted_state(c, isa);
+  // After the steps, whose team first touches the outputs' fresh pages in parallel: the initial
+  // slot lies in every page, and copied first it would fault them all in on this thread alone.
+  copy_initial_slot(f, in + 1, out + 1);
 }
 
 void MOMENTKERNEL(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const double* IN1,

@@ -1,9 +1,9 @@
 // Frame of the sorted-state entry, one team of threads through three stages, each begun once
-// every member has finished the one before: the per-call setup (rank tables, packed transitions:
-// setup.hpp); the rows, cut into blocks of kBlockRows, each block through every step on one
-// member (block_steps.hpp); then, in full layout, the copy of the other arrangements of the
-// stored slots (arrangement_copy.hpp). Rows never meet, so the cut changes no operation of any
-// row.
+// every member has finished the one before: the per-call setup (rank tables, packed
+// transitions: setup.hpp) and the first touch of the outputs (first_touch.hpp); the rows, cut
+// into blocks of kBlockRows, each block through every step on one member (block_steps.hpp);
+// then, in full layout, the copy of the other arrangements of the stored slots
+// (arrangement_copy.hpp). Rows never meet, so the cut changes no operation of any row.
 #include "kernel_fast/propagate.hpp"
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 
 #include "kernel_fast/arrangement_copy.hpp"
 #include "kernel_fast/block_steps.hpp"
+#include "kernel_fast/first_touch.hpp"
 #include "kernel_fast/setup.hpp"
 #include "kernel_fast/steps.hpp"
 #include "kernel_fast/team.hpp"
@@ -65,9 +66,13 @@ void run_sorted_state(const SortedStateCall& c, Isa isa) {
   const ArrangementCopy copy(tuples, order, c.D, rows, c.slots,
                              c.D_packed ? SlotRuns{} : computed_runs(c.keep, c.slots));
 
+  FirstTouch touch;
+  for (int k = 1; k <= order; ++k)
+    touch.add(c.D[k], rows * c.slots * (c.D_packed ? tuples.count[k] : tuples.full[k]));
+
   // One team for the whole call: the setup, the blocks, then the arrangements, each stage begun
   // once every member has finished the one before.
-  const std::int64_t most = std::max(std::max(setup.items, blocks), copy.items());
+  const std::int64_t most = std::max(std::max(setup.items + touch.items(), blocks), copy.items());
   Team team(static_cast<int>(std::min<std::int64_t>(threads, most)));
   Barrier barrier;
   ItemCounter counter;
@@ -90,8 +95,12 @@ void run_sorted_state(const SortedStateCall& c, Isa isa) {
                                    std::min<std::int64_t>(team.running(), blocks));
     }
     std::int64_t item;
-    while (claim(setup.items, item))
-      setup.run(item);
+    while (claim(setup.items + touch.items(), item)) {
+      if (item < setup.items)
+        setup.run(item);
+      else
+        touch.run(item - setup.items);
+    }
     barrier.wait(team, reset_claims, idle);
     if (team.stopped()) return;
 

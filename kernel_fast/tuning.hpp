@@ -34,6 +34,11 @@ constexpr std::int64_t kSetupColumnsPerItem = 1024;
 // Output columns per work item of the arrangement copy after the last step.
 constexpr std::int64_t kCopyColumnsPerItem = 512;
 
+// Pieces of the outputs' first touch, one work item each: whole huge pages, and within them
+// whole pages of kTouchPage bytes (the smallest page of the system).
+constexpr std::uintptr_t kTouchBytes = std::uintptr_t{1} << 21;
+constexpr std::uintptr_t kTouchPage = 4096;
+
 // Buffers of at least this many bytes are aligned to it and offered huge pages (Linux).
 constexpr std::size_t kHugePageBytes = std::size_t{1} << 21;
 

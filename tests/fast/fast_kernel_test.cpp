@@ -6,7 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "tests/support/chain_rule.hpp"
 #include "tests/support/fixtures.hpp"
@@ -17,7 +22,9 @@
 namespace varnholt::testing {
 namespace {
 
-Outputs run_fast(const Problem& p, int threads = 1) { return run_kernel(fast_kernel(threads), p); }
+Outputs run_fast(const Problem& p, int threads = 1) {
+  return run_kernel(fast_kernel(threads), p);
+}
 
 // The kernel reads IN2..IN8 at sorted trailing indices only: the model sees those entries.
 Outputs reference(const Problem& p) {
@@ -156,6 +163,44 @@ TEST(FastKernelDeterminism, BitIdenticalForEveryThreadCountAndInstructionSet) {
   }
 }
 
+#if defined(__linux__)
+// Outputs in pages never touched before, as a host's new arrays are, hold the bits of outputs in
+// memory already in use, on every path, with and without an initial slot, and nothing before or
+// after them changes.
+TEST(FastKernelDeterminism, OutputsInFreshPagesGiveTheSameBits) {
+  for (std::int64_t N2 : {0, 1}) {
+    Dims d = step_dims(16, 6);
+    d.N2 = N2;
+    const Problem p = random_problem(d, 13, /*symmetric=*/false, 1.0 / 6);
+    const Outputs base = run_fast(p);
+    for (const KernelPath& path : fast_paths({1, 3})) {
+      // Fresh anonymous pages read as zero; each output starts 3 elements into its mapping.
+      double* out[4];
+      std::size_t count[4];
+      for (int k = 0; k < 4; ++k) {
+        count[k] = base.out[k].size() + 1024;
+        void* m = mmap(nullptr, sizeof(double) * count[k], PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        ASSERT_NE(m, MAP_FAILED);
+        out[k] = static_cast<double*>(m) + 3;
+      }
+      path.call(out[0], out[1], out[2], out[3], p.in[0].data(), p.in[1].data(), p.in[2].data(),
+                p.in[3].data(), p.in[4].data(), p.in[5].data(), p.in[6].data(), p.in[7].data(),
+                d.N1, d.N2, d.N3, d.N4, d.N5);
+      for (int k = 0; k < 4; ++k) {
+        const std::vector<double> o(out[k], out[k] + base.out[k].size());
+        EXPECT_TRUE(BitwiseEqual(base.out[k], o))
+            << "order " << k + 1 << ", N2 " << N2 << ", " << path.name;
+        std::vector<double> around(out[k] - 3, out[k]);
+        around.insert(around.end(), out[k] + base.out[k].size(), out[k] + count[k] - 3);
+        EXPECT_TRUE(BitwiseEqual(around, std::vector<double>(around.size(), 0.0)));
+        munmap(out[k] - 3, sizeof(double) * count[k]);
+      }
+    }
+  }
+}
+#endif
+
 TEST(FastKernelEdges, PublicEntryUsesTheFastestPathAndAnyThreadCount) {
   const Dims d = step_dims(9, 4);
   const Problem p = random_problem(d, 4, true, 0.25);
@@ -187,10 +232,11 @@ TEST(FastKernelThreads, DefaultCountFollowsTheWorkOfTheCall) {
     std::int64_t N1, N2, N3, N4, N5;
     bool small;
   } cases[] = {
-      {5, 0, 4, 1, 2, true},     {0, 1, 4, 64, 20, true},    {4, 0, 4, 0, 20, true},
-      {1, 0, 4, 64, -3, true},   {-2, 1, 4, 256, 24, true},  {3, 0, 1, 16, 2, true},
-      {1, 0, 4, 256, 20, false}, {10, 0, 4, 64, 16, false},  {1, 1, 4, 256, 24, false},
-      {INT64_MAX, 1, 4, INT64_MAX, INT64_MAX, false},
+      {5, 0, 4, 1, 2, true},     {0, 1, 4, 64, 20, true},
+      {4, 0, 4, 0, 20, true},    {1, 0, 4, 64, -3, true},
+      {-2, 1, 4, 256, 24, true}, {3, 0, 1, 16, 2, true},
+      {1, 0, 4, 256, 20, false}, {10, 0, 4, 64, 16, false},
+      {1, 1, 4, 256, 24, false}, {INT64_MAX, 1, 4, INT64_MAX, INT64_MAX, false},
   };
   for (const Case& c : cases) {
     const int t = fast::default_threads(c.N1, c.N2, c.N3, c.N4, c.N5);
