@@ -6,7 +6,8 @@ function shard_bench(N5, N4, steps, layout)
   % of three after a warm-up call (worker processes started, connections open). Transfer: the
   % same call keeping step 0 only, so that no step runs and the time is that of moving the
   % same inputs and outputs; bytes are per worker, each way. One local worker is the same path
-  % as four: one forked process computing every row, its outputs read back from a file.
+  % as four: one forked process computing every row, its outputs read back from a file. The
+  % bound: forked processes that compute and return nothing.
   %   octave-cli --eval "addpath('build/oct'); cd bench; shard_bench(20, 512, 3, 'packed')"
   pkg load parallel
   [F, G] = problem(N4, N5, layout);
@@ -22,9 +23,13 @@ function shard_bench(N5, N4, steps, layout)
   for w = 1:4
     t = best(@() shard(F, G, steps, [{'Workers', w}, base, run]));
     local.(sprintf('w%d', w)) = t;
-    printf('%-28s %10.3f %10.2f\n', sprintf('local, %d workers', w), t, one / t);
+    printf('%-28s %10.3f %10.2f\n', sprintf('local, %d worker%s', w, repmat('s', 1, w > 1)), t, one / t);
   end
   printf('4 workers against 1: %.2fx (target >= 3)\n', local.w1 / local.w4);
+  bound = [best(@() compute_only(F, G, steps, [base, run], 1)), ...
+           best(@() compute_only(F, G, steps, [base, run], 4))];
+  printf('forked processes computing their rows, nothing returned: 1 %.3f s, 4 %.3f s (%.2fx)\n', ...
+         bound(1), bound(2), bound(1) / bound(2));
   threads = best(@() propagate(F, G, steps, [{'Method', 'fast', 'Threads', 4, 'Layout', layout}, run]));
   printf('%-28s %10.3f %10.2f\n', 'varnholt_propagate, 4 threads', threads, one / threads);
   t_move_local = best(@() shard(F, G, steps, [{'Workers', 3}, base, move]));
@@ -59,6 +64,26 @@ function exact_workers()
   four = best(@() shard(F, G, 1, [{'Workers', 4}, options]));
   printf('current, N5 = 12, N4 = 256, one step: one call %.3f s, 4 local workers %.3f s (%.2fx)\n', ...
          one, four, one / four);
+end
+
+% The bound of local workers with no transfer at all: n forked processes, each computing its
+% quarter (or all) of the rows and ending without returning anything; the time until the
+% last has ended.
+function compute_only(F, G, steps, options, n)
+  rows = size(F{1}, 1) / n;
+  pids = zeros(1, n);
+  for b = 1:n
+    pids(b) = fork();
+    if pids(b) == 0
+      Fb = cellfun(@(A) A((b - 1) * rows + (1:rows), :), F, 'UniformOutput', false);
+      D = cell(1, 4);
+      [D{:}] = varnholt_propagate(Fb, G, steps, options{:});
+      __exit__(0);
+    end
+  end
+  for b = 1:n
+    waitpid(pids(b));
+  end
 end
 
 function t = best(call)
