@@ -305,7 +305,7 @@ end
 % (shared pages, nothing is sent). A worker saves its block's outputs into a file of a
 % private folder in Octave's binary form (fsave of the parallel package); the caller makes
 % the outputs while the workers compute, and loads each block's file and copies it into place
-% as soon as its worker has ended. The wait polls, so Ctrl-C is seen.
+% as soon as the file is complete. The wait polls, so Ctrl-C is seen.
 function D = run_local(F, G, steps, options, nout, blocks, probe, progress)
 nb = size(blocks, 1);
 folder = private_folder();
