@@ -1,4 +1,4 @@
-// First touch of the outputs, shared among the members before the first step. A fresh output's
+// First touch of the outputs, shared among the members before their first block. A fresh output's
 // pages are otherwise faulted in by the blocks' stores and the arrangement copy, where members
 // that meet on one page wait for each other and a fault may hold the process's memory map.
 // Prefaulting changes no element: pages come in as the system gives them (zero), and every

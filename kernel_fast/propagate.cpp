@@ -1,6 +1,6 @@
 // Frame of the sorted-state entry, one team of threads through three stages, each begun once
 // every member has finished the one before: the per-call setup (rank tables, packed
-// transitions: setup.hpp) and the first touch of the outputs (first_touch.hpp); the rows, cut
+// transitions: setup.hpp); the first touch of the outputs (first_touch.hpp) and the rows, cut
 // into blocks of kBlockRows, each block through every step on one member (block_steps.hpp);
 // then, in full layout, the copy of the other arrangements of the stored slots
 // (arrangement_copy.hpp). Rows never meet, so the cut changes no operation of any row.
@@ -72,7 +72,7 @@ void run_sorted_state(const SortedStateCall& c, Isa isa) {
 
   // One team for the whole call: the setup, the blocks, then the arrangements, each stage begun
   // once every member has finished the one before.
-  const std::int64_t most = std::max(std::max(setup.items + touch.items(), blocks), copy.items());
+  const std::int64_t most = std::max(std::max(setup.items, blocks), copy.items());
   Team team(static_cast<int>(std::min<std::int64_t>(threads, most)));
   Barrier barrier;
   ItemCounter counter;
@@ -95,17 +95,15 @@ void run_sorted_state(const SortedStateCall& c, Isa isa) {
                                    std::min<std::int64_t>(team.running(), blocks));
     }
     std::int64_t item;
-    while (claim(setup.items + touch.items(), item)) {
-      if (item < setup.items)
-        setup.run(item);
-      else
-        touch.run(item - setup.items);
-    }
+    while (claim(setup.items, item))
+      setup.run(item);
     barrier.wait(team, reset_claims, idle);
     if (team.stopped()) return;
 
     // The calling thread, the one that polls the host and reports progress, runs block 0; the
-    // other members with a workspace claim theirs from the shared counter.
+    // other members with a workspace claim from the shared counter the pieces of the outputs'
+    // first touch, then the other blocks. No member waits for the last piece: a block that
+    // stores into a page not touched yet faults it in itself.
     Workspace* const w = member < static_cast<int>(spaces.size())
                              ? spaces[static_cast<std::size_t>(member)].get()
                              : nullptr;
@@ -113,8 +111,12 @@ void run_sorted_state(const SortedStateCall& c, Isa isa) {
     if (w != nullptr) w->bind(s);
     bool first = member == 0;
     std::int64_t claimed = 0;
-    while (w != nullptr && (first || claim(blocks - 1, claimed))) {
-      const std::int64_t block = first ? 0 : claimed + 1;
+    while (w != nullptr && (first || claim(touch.items() + blocks - 1, claimed))) {
+      if (!first && claimed < touch.items()) {
+        touch.run(claimed);
+        continue;
+      }
+      const std::int64_t block = first ? 0 : claimed - touch.items() + 1;
       first = false;
       if (!run_block(block_steps, team, member, *w, s, block)) return;
     }
