@@ -42,6 +42,11 @@ constexpr std::uintptr_t kTouchPage = 4096;
 // Buffers of at least this many bytes are aligned to it and offered huge pages (Linux).
 constexpr std::size_t kHugePageBytes = std::size_t{1} << 21;
 
+// A member's workspace from this size on is offered a huge page too, although it fills only part
+// of one: one fault of a huge page costs less than the faults of its 4 KiB pages (at N5 = 12 on
+// 8 threads a call took a sixth less).
+constexpr std::size_t kArenaHugeBytes = std::size_t{1} << 18;
+
 // A member waiting for the others spins this long, then sleeps, waking every kIdleInterval to
 // run its idle routine (where the calling thread polls the host).
 constexpr std::chrono::microseconds kSpin{200};

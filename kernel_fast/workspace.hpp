@@ -21,12 +21,13 @@ struct FreeBuffer {
 };
 using Buffer = std::unique_ptr<double[], FreeBuffer>;
 
-Buffer buffer(std::int64_t n);
+// n doubles; from huge_from bytes on aligned to a huge page and offered huge pages.
+Buffer buffer(std::int64_t n, std::size_t huge_from = kHugePageBytes);
 
 // The state (two copies, swapped every step) and the intermediates of one block of rows, all
-// in one buffer, each part on cache lines of its own. One buffer of a few megabytes is offered
-// huge pages and is first touched in a few faults, where separate buffers of a fraction of
-// that each took a thousand page faults on every call and member, taken in parallel under the
+// in one buffer, each part on cache lines of its own. The one buffer is offered huge pages
+// (from kArenaHugeBytes on) and is first touched in a few faults, where separate buffers took
+// about a thousand page faults on every call and member at N5 = 20, taken in parallel under the
 // process's one memory map lock.
 struct Workspace {
   Buffer arena;
