@@ -147,7 +147,35 @@ bool check_counts(const PropagateCall& c, CallError& err) {
   return true;
 }
 
+// A view as the hosts' arrays always are: extents not negative, elements within the address
+// range, data for every element. A C++ caller's view is taken at its word only after this, and
+// then N5, the side of G{1}, stays below 2^30, so that N5^4 and every count below are exact.
+bool check_view(const ArrayView& a, char name, int j, CallError& err) {
+  if (a.ndims < 0 || (a.ndims > 0 && a.dims == nullptr))
+    return fail(err, "inputType", "%c{%d} has no extents: ndims %d, dims %s.", name, j, a.ndims,
+                a.dims == nullptr ? "null" : "given");
+  std::int64_t count = 1;
+  bool beyond = false, empty = false;
+  for (int i = 0; i < a.ndims; ++i) {
+    if (a.dims[i] < 0)
+      return fail(err, "shape", "%c{%d} has a negative extent: %lld in dimension %d.", name, j,
+                  static_cast<long long>(a.dims[i]), i + 1);
+    empty = empty || a.dims[i] == 0;
+    beyond = beyond || __builtin_mul_overflow(count, a.dims[i], &count) ||
+             count > INT64_MAX / 8;
+  }
+  if (empty) return true;  // no element, whatever the other extents
+  if (beyond)
+    return fail(err, "shape", "%c{%d} has more elements than an address range holds.", name, j);
+  if (a.data == nullptr)
+    return fail(err, "inputType", "%c{%d} has no data: a null pointer for %lld elements.", name,
+                j, static_cast<long long>(count));
+  return true;
+}
+
 bool check_shapes(const PropagateCall& c, PropagatePlan& p, CallError& err) {
+  for (int j = 1; j <= c.F_count; ++j)
+    if (!check_view(c.F[j - 1], 'F', j, err) || !check_view(c.G[j - 1], 'G', j, err)) return false;
   const ArrayView& G1 = c.G[0];
   p.N5 = extent(G1, 0);
   if (effective_ndims(G1) != 2 || extent(G1, 1) != p.N5) {
@@ -216,12 +244,15 @@ bool plan_outputs(const PropagateCall& c, PropagatePlan& p, CallError& err) {
   for (int j = 1; j <= p.order; ++j) {
     const Wide columns =
         c.layout == Layout::packed ? packed_columns(p.N5, j) : full_columns(p.N5, j);
-    const Wide count = Wide{p.N4} * p.slots * columns;
-    if (count * 8 > Wide{INT64_MAX})
+    // Every partial product of the extents must fit, as the hosts require even of an empty
+    // array; rows times slots is exact here, and columns stays below 2^120.
+    const Wide rows_and_slots = Wide{p.N4} * p.slots;
+    if (rows_and_slots > Wide{INT64_MAX} ||
+        (columns > 0 && rows_and_slots > Wide{INT64_MAX} / 8 / columns))
       return fail(
           err, "outOfMemory", "Not enough memory for D%d: %lld rows, %lld slots, %s columns.", j,
           static_cast<long long>(p.N4), static_cast<long long>(p.slots), decimal(columns).text);
-    p.out_count[j] = static_cast<std::int64_t>(count);
+    p.out_count[j] = static_cast<std::int64_t>(rows_and_slots * columns);
     std::int64_t* d = p.out_dims[j];
     d[0] = p.N4;
     d[1] = p.slots;

@@ -78,8 +78,13 @@ struct Options {
 };
 
 // Text of an option name or value; false when it is not text of up to size - 1 characters.
+// Text is a row of characters (or ''): the hosts read a character matrix differently (all of
+// it down the columns, or its first row), so none is taken.
 bool text_of(MxArray* const* a, char* buffer, std::int64_t size) {
-  return MXISCHAR(a) && MXGETSTRING(a, buffer, &size) == 0;
+  buffer[0] = '\0';
+  if (!MXISCHAR(a)) return false;
+  const bool row = MXGETNUMBEROFDIMENSIONS(a) == 2 && MXGETDIMENSIONS(a)[0] == 1;
+  return (row || MXGETNUMBEROFELEMENTS(a) == 0) && MXGETSTRING(a, buffer, &size) == 0;
 }
 
 bool is(const char* text, const char* word) {
@@ -227,6 +232,12 @@ bool whole(double x, double lo, double hi) {
   return std::isfinite(x) && x == std::trunc(x) && x >= lo && x <= hi;
 }
 
+// N5 of the layout functions, at most this.
+constexpr double kMostVariables = 1e9;
+// Extents of an array [R..., X] of the layout functions before its index extents X: at most
+// this many, so that a packed array and its full form both have at most nine.
+constexpr int kMostLeadingExtents = 5;
+
 // The order j (input position k) of the layout functions: a whole number from 1 to 4.
 int read_order(MxArray* const* a, int k) {
   const double j = scalar(a);
@@ -283,7 +294,8 @@ void tuples_mexfunction(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs,
   if (nrhs != 2) raise("varnholt:layout:nInput", "Call as T = varnholt_tuples(N5, j).");
   if (nlhs > 1) raise("varnholt:layout:nOutput", "One output.");
   const double n = scalar(&prhs[0]);
-  if (!whole(n, 0, 1e9)) raise("varnholt:layout:size", "N5 must be a whole number from 0 on.");
+  if (!whole(n, 0, kMostVariables))
+    raise("varnholt:layout:size", "N5 must be a whole number from 0 to 1e9.");
   const int j = read_order(&prhs[1], 2);
   const std::int64_t count = sorted_tuple_count(static_cast<std::int64_t>(n), j);
   if (count > (INT64_MAX / 8) / j) raise("varnholt:layout:outOfMemory", "Too many tuples.");
@@ -307,9 +319,10 @@ void pack_mexfunction(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs, MxAr
     const auto root = static_cast<std::int64_t>(std::llround(std::pow(double(a.dims[1]), 1.0 / j)));
     for (std::int64_t r = std::max<std::int64_t>(root - 1, 0); r <= root + 1; ++r) {
       std::int64_t p = 1;
+      bool beyond = false;
       for (int i = 0; i < j; ++i)
-        p *= r;
-      if (p == a.dims[1]) n = r;
+        beyond = beyond || __builtin_mul_overflow(p, r, &p);
+      if (!beyond && p == a.dims[1]) n = r;
     }
   } else if (lead_dims >= 1) {
     n = a.dims[a.ndims - 1];
@@ -319,7 +332,11 @@ void pack_mexfunction(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs, MxAr
   if (n < 0)
     raise("varnholt:layout:shape", "A must be [R, N5^%d] or [R, N5, ..., N5] with %d trailing N5.",
           j, j);
-  std::int64_t rows = 1, dims[8];
+  if (lead_dims > kMostLeadingExtents)
+    raise("varnholt:layout:shape",
+          "A may have at most %d extents before its %d trailing N5; it has %lld.",
+          kMostLeadingExtents, j, static_cast<long long>(lead_dims));
+  std::int64_t rows = 1, dims[kMostLeadingExtents + 1];
   for (std::int64_t i = 0; i < lead_dims; ++i) {
     rows *= a.dims[i];
     dims[i] = a.dims[i];
@@ -337,16 +354,20 @@ void unpack_mexfunction(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs,
   if (nlhs > 1) raise("varnholt:layout:nOutput", "One output.");
   if (!real_double(&prhs[0])) raise("varnholt:layout:inputType", "P must be a real double array.");
   const double nd = scalar(&prhs[1]);
-  if (!whole(nd, 0, 1e9)) raise("varnholt:layout:size", "N5 must be a whole number from 0 on.");
+  if (!whole(nd, 0, kMostVariables))
+    raise("varnholt:layout:size", "N5 must be a whole number from 0 to 1e9.");
   const int j = read_order(&prhs[2], 3);
   const auto n = static_cast<std::int64_t>(nd);
   const ArrayView p = view_of(&prhs[0]);
   const std::int64_t columns = sorted_tuple_count(n, j);
-  if (p.ndims > 6 || p.dims[p.ndims - 1] != columns)
+  if (p.ndims > kMostLeadingExtents + 1)
+    raise("varnholt:layout:shape", "P may have at most %d extents; it has %d.",
+          kMostLeadingExtents + 1, p.ndims);
+  if (p.dims[p.ndims - 1] != columns)
     raise("varnholt:layout:shape",
           "The last extent of P must be C(N5+%d-1, %d) = %lld; it is %lld.", j, j,
           static_cast<long long>(columns), static_cast<long long>(p.dims[p.ndims - 1]));
-  std::int64_t rows = 1, dims[10];
+  std::int64_t rows = 1, dims[kMostLeadingExtents + 4];
   const int lead_dims = p.ndims - 1;
   for (int i = 0; i < lead_dims; ++i) {
     rows *= p.dims[i];

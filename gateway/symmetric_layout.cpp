@@ -1,21 +1,28 @@
 #include "gateway/symmetric_layout.hpp"
 
 #include <algorithm>
+#include <string>
 
 #include "kernel_common/copy_doubles.hpp"
+#include "varnholt/interrupt.hpp"
 #include "varnholt/propagate.hpp"
 
 namespace varnholt::gateway {
 
 namespace {
 
+// Tuples between two polls of the host: a few milliseconds of copies at most.
+constexpr std::int64_t kTuplesPerPoll = 1024;
+
 // Calls visit(r, d) for every sorted tuple d[0] <= ... <= d[k-1] (zero-based) in rank order:
-// an odometer whose last index turns fastest.
+// an odometer whose last index turns fastest. Polls the host for an interrupt now and then: a
+// conversion of a large array lasts seconds.
 template <class Visit>
 void for_each_sorted_tuple(std::int64_t n, int k, Visit visit) {
   if (n <= 0 || k < 1 || k > 4) return;
   std::int64_t d[4] = {0, 0, 0, 0};
   for (std::int64_t r = 0;; ++r) {
+    if (r % kTuplesPerPoll == 0) poll_interrupt();
     visit(r, d);
     int m = k - 1;
     while (m >= 0 && d[m] == n - 1)
@@ -36,8 +43,10 @@ std::int64_t flat_of(const std::int64_t* d, std::int64_t n, int k) {
 
 }  // namespace
 
+// With no rows there is nothing to copy: the tuples of a huge n are not even counted through.
 void pack_columns(const double* A, std::int64_t from, std::int64_t rows, std::int64_t n, int k,
                   double* P, std::int64_t to) {
+  if (rows <= 0) return;
   for_each_sorted_tuple(n, k, [&](std::int64_t r, const std::int64_t* d) {
     copy_doubles(P + r * to, A + flat_of(d, n, k) * from, rows);
   });
@@ -45,6 +54,7 @@ void pack_columns(const double* A, std::int64_t from, std::int64_t rows, std::in
 
 void unpack_columns(const double* P, std::int64_t from, std::int64_t rows, std::int64_t n, int k,
                     double* A, std::int64_t to) {
+  if (rows <= 0) return;
   for_each_sorted_tuple(n, k, [&](std::int64_t r, const std::int64_t* d) {
     std::int64_t p[4];
     std::copy(d, d + k, p);
@@ -77,7 +87,28 @@ std::int64_t sorted_tuple_count(std::int64_t n, int k) {
   return static_cast<std::int64_t>(c);
 }
 
+namespace {
+
+// The arguments of the public conversions: an order the layouts have, sizes not negative, and
+// memory wherever an element is read or written.
+void check_layout_call(std::int64_t rows, std::int64_t n, int k, const void* from, const void* to) {
+  if (k < 1 || k > 4)
+    throw PropagateError("varnholt:layout:order", "The order k must be from 1 to 4; it is " +
+                                                      std::to_string(k) + ".");
+  if (rows < 0 || n < 0)
+    throw PropagateError("varnholt:layout:size", "rows and n must not be negative; they are " +
+                                                     std::to_string(rows) + " and " +
+                                                     std::to_string(n) + ".");
+  if (rows > 0 && n > 0 && (from == nullptr || to == nullptr))
+    throw PropagateError("varnholt:layout:inputType",
+                         "A null pointer for an array of " + std::to_string(rows) +
+                             " rows over " + std::to_string(n) + " variables.");
+}
+
+}  // namespace
+
 void sorted_tuples(std::int64_t n, int k, double* T) {
+  check_layout_call(1, n, k, T, T);
   const std::int64_t count = sorted_tuple_count(n, k);
   gateway::for_each_sorted_tuple(n, k, [&](std::int64_t r, const std::int64_t* d) {
     for (int m = 0; m < k; ++m)
@@ -86,10 +117,12 @@ void sorted_tuples(std::int64_t n, int k, double* T) {
 }
 
 void pack_symmetric(const double* A, std::int64_t rows, std::int64_t n, int k, double* P) {
+  check_layout_call(rows, n, k, A, P);
   pack_columns(A, rows, rows, n, k, P, rows);
 }
 
 void unpack_symmetric(const double* P, std::int64_t rows, std::int64_t n, int k, double* A) {
+  check_layout_call(rows, n, k, P, A);
   unpack_columns(P, rows, rows, n, k, A, rows);
 }
 

@@ -7,7 +7,7 @@
 %   [N4, S, N5, N5] of varnholt_propagate packs to [N4, S, C]). P is
 %   [R, C(N5+j-1, j)]: column r of P is the column of A at the sorted
 %   arrangement of tuple r of varnholt_tuples(N5, j), an exact copy; no other
-%   arrangement is read. j is 1 to 4.
+%   arrangement is read. j is 1 to 4; at most five leading extents.
 %
 %   See also VARNHOLT_UNPACK, VARNHOLT_TUPLES, VARNHOLT_PROPAGATE.
 
@@ -39,3 +39,4 @@
 %!error id=varnholt:layout:shape varnholt_pack (ones (2, 2, 3), 2)
 %!error id=varnholt:layout:inputType varnholt_pack (single (ones (2, 4)), 2)
 %!error id=varnholt:layout:order varnholt_pack (ones (2, 4), 0)
+%!error <at most 5 extents before its 2 trailing N5; it has 9> varnholt_pack (ones ([ones(1, 9), 2, 2]), 2)

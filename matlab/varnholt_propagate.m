@@ -28,7 +28,7 @@
 %   unique(sort(T, 2), 'rows') for T all index tuples. varnholt_pack and
 %   varnholt_unpack convert between the layouts.
 %
-%   Options (names in any case):
+%   Options (names in any case; names and text values are rows of characters):
 %     'Order'     highest order computed, 1..k (default k = numel(F)).
 %     'Keep'      step counts to return, any order, e.g. [0 5 10]; 0 is the
 %                 given arrays (converted to the output layout). Default:
@@ -209,6 +209,8 @@
 %!   {F, G, 2, "Method", "exact"},       "optionValue", "Method";
 %!   {F, G, 2, "Progress", "often"},     "optionValue", "Progress";
 %!   {F, G, 2, "Colour", 1},             "option", "Unknown option 'Colour'";
+%!   {F, G, 2, ("Keep")', 1},            "option", "Input 4 must be an option name";
+%!   {{zeros(2^62, 0)}, {[]}, 1, "Keep", [1 1 1 1]}, "outOfMemory", "Not enough memory for D1";
 %!   {F, G, 2, "Keep"},                  "nInput", "three inputs and pairs";
 %!   {F{1}, G, 2},                       "inputType", "F must be a cell";
 %!   {{F{1}, single(F{2}), F{3}}, G, 2}, "inputType", "F{2} must be a real double array";

@@ -6,7 +6,7 @@
 %   1..N5), in lexicographic order with the first index slowest: the order of
 %   unique(sort(U, 2), 'rows') for U every index tuple. Row r of T names
 %   column r of an array of order j in packed layout (varnholt_pack,
-%   varnholt_propagate with 'Layout', 'packed'). j is 1 to 4.
+%   varnholt_propagate with 'Layout', 'packed'). j is 1 to 4, N5 at most 1e9.
 %
 %   Example:
 %     varnholt_tuples(3, 2)   % [1 1; 1 2; 1 3; 2 2; 2 3; 3 3]
@@ -29,3 +29,4 @@
 %!error id=varnholt:layout:order varnholt_tuples (3, 5)
 %!error id=varnholt:layout:size varnholt_tuples (-1, 2)
 %!error id=varnholt:layout:nInput varnholt_tuples (3)
+%!error <N5 must be a whole number from 0 to 1e9> varnholt_tuples (2e9, 1)

@@ -6,7 +6,8 @@
 %   of varnholt_tuples(N5, j). A is [R, N5, ..., N5] (j trailing N5; leading
 %   extents kept): every arrangement of tuple r holds column r of P, an exact
 %   copy, so A is exactly symmetric in its trailing indices and
-%   varnholt_pack(A, j) returns P. j is 1 to 4.
+%   varnholt_pack(A, j) returns P. j is 1 to 4, N5 at most 1e9; at most
+%   five leading extents.
 %
 %   See also VARNHOLT_PACK, VARNHOLT_TUPLES, VARNHOLT_PROPAGATE.
 
@@ -25,3 +26,4 @@
 %!error id=varnholt:layout:shape varnholt_unpack (ones (2, 5), 3, 2)
 %!error id=varnholt:layout:size varnholt_unpack (ones (2, 6), 3.5, 2)
 %!error id=varnholt:layout:nInput varnholt_unpack (ones (2, 6), 3)
+%!error <P may have at most 6 extents; it has 7> varnholt_unpack (ones (1, 1, 1, 1, 1, 1, 3), 2, 2)

@@ -1,14 +1,16 @@
-% The Octave-native builds and the MEX builds of the three libraries give the same results, bit
-% for bit and shape for shape, and the same errors (identifier and message), call for call.
+% The Octave-native builds and the MEX builds of every library give the same results, bit for
+% bit and shape for shape, and the same errors (identifier and message), call for call: the
+% thirteen-input libraries on one table of calls, the functions called by name on another.
 % Usage: native_vs_mex(MEX_DIR, OCT_DIR); exits non-zero on any difference.
 function native_vs_mex(mex_dir, oct_dir)
   libraries = {'Varnholt_v3_Mex', 'Varnholt_Mex', 'Varnholt_fast_Mex'};
   calls = make_calls();
+  named = make_named_calls();
   got = {};
   for build = {{mex_dir, '.mex'}, {oct_dir, '.oct'}}
     [dir, suffix] = build{1}{:};
     addpath(dir);
-    for lib = libraries
+    for lib = [libraries, {'varnholt_propagate', 'varnholt_tuples', 'varnholt_pack', 'varnholt_unpack'}]
       clear(lib{1});
       [~, ~, ext] = fileparts(which(lib{1}));
       if !strcmp(ext, suffix)
@@ -23,8 +25,11 @@ function native_vs_mex(mex_dir, oct_dir)
         results{l, c} = run_call(f, calls{c});
       end
     end
+    for c = 1:numel(named)
+      results{numel(libraries) + 1, c} = run_call(str2func(named{c}.fn), named{c});
+    end
     got{end + 1} = results;
-    for lib = libraries
+    for lib = [libraries, {'varnholt_propagate', 'varnholt_tuples', 'varnholt_pack', 'varnholt_unpack'}]
       clear(lib{1});
     end
     rmpath(dir);
@@ -39,7 +44,13 @@ function native_vs_mex(mex_dir, oct_dir)
       end
     end
   end
-  printf('%d passed, %d failed\n', numel(got{1}) - failed, failed);
+  for c = 1:numel(named)
+    if !same_result(got{1}{numel(libraries) + 1, c}, got{2}{numel(libraries) + 1, c})
+      failed++;
+      printf('FAIL %s (%s)\n', named{c}.fn, named{c}.what);
+    end
+  end
+  printf('%d passed, %d failed\n', numel(libraries) * numel(calls) + numel(named) - failed, failed);
   exit(failed > 0);
 end
 
@@ -82,6 +93,33 @@ function calls = make_calls()
   calls{end + 1} = struct('args', {good(1:12)}, 'nargout', 1, 'what', '12 inputs');
   calls{end + 1} = struct('args', {[good, {1, 1}]}, 'nargout', 1, 'what', '15 inputs');
   calls{end + 1} = struct('args', {good}, 'nargout', 5, 'what', '5 outputs');
+end
+
+% Calls by name, good and bad: text given as a character matrix or column (which the two
+% hosts' text readers take differently), arrays of many extents, outputs too large to create.
+function calls = make_named_calls()
+  F = {reshape(sin(1:6), 2, 3), reshape(sin(7:24), 2, 9)};
+  G = {reshape(cos(1:9), 3, 3) / 4, reshape(cos(10:36), 3, 9) / 8};
+  rows = {
+    'varnholt_propagate', {F, G, 2, 'Keep', [0 2 1]}, 2, 'full'
+    'varnholt_propagate', {F, G, 2, 'layout', 'PACKED', 'Method', 'legacy'}, 2, 'packed, legacy'
+    'varnholt_propagate', {F, G, 1, ['Keep'; 'Keep'], 1}, 1, 'name a character matrix'
+    'varnholt_propagate', {F, G, 1, ('Keep')', 1}, 1, 'name a character column'
+    'varnholt_propagate', {F, G, 1, reshape('Keep', 1, 2, 2), 1}, 1, 'name of three extents'
+    'varnholt_propagate', {F, G, 1, 'Layout', ('full')'}, 1, 'value a character column'
+    'varnholt_propagate', {F, G, 1, 'Method', ['fa'; 'st']}, 1, 'value a character matrix'
+    'varnholt_propagate', {{zeros(2^62, 0)}, {[]}, 1, 'Keep', [1 1 1 1]}, 1, 'rows times slots beyond 2^63'
+    'varnholt_pack', {ones([ones(1, 9), 2, 2]), 2}, 1, 'eleven extents'
+    'varnholt_pack', {reshape(1:8, [1, 1, 1, 1, 1, 2, 2, 2]), 3}, 1, 'five leading extents'
+    'varnholt_unpack', {ones(1, 1, 1, 1, 1, 1, 3), 2, 2}, 1, 'seven extents'
+    'varnholt_unpack', {reshape(1:6, 1, 2, 3), 2, 2}, 1, 'good'
+    'varnholt_tuples', {4, 3}, 1, 'good'
+  };
+  calls = cell(1, size(rows, 1));
+  for r = 1:size(rows, 1)
+    calls{r} = struct('fn', rows{r, 1}, 'args', {rows{r, 2}}, 'nargout', rows{r, 3}, ...
+                      'what', rows{r, 4});
+  end
 end
 
 % The outputs of one call, or its error.

@@ -15,6 +15,7 @@
 #include "tests/propagate/allocation_count.hpp"
 #include "tests/support/fixtures.hpp"
 #include "varnholt/fast_kernel.hpp"
+#include "varnholt/interrupt.hpp"
 
 namespace varnholt::testing {
 namespace {
@@ -334,6 +335,85 @@ TEST(Propagate, ShapeErrorsNameTheRoleAndAllocateNothing) {
   }
 }
 
+// A C++ caller's views are checked before any extent is trusted or any element read: no data,
+// no extents, negative extents and more elements than an address range holds are errors, not a
+// crash, a length_error or an overflow in the shape arithmetic.
+TEST(Propagate, ViewsWithoutDataOrWithImpossibleExtentsAreRefused) {
+  const double x[4] = {0.5, 0.25, -0.125, 0.75};
+  static const std::int64_t one[2] = {1, 2}, square[2] = {2, 2}, negative[2] = {2, -2},
+                            beyond[2] = {std::int64_t{1} << 40, std::int64_t{1} << 40};
+  struct BadView {
+    const char* what;
+    ArrayView F1, G1;
+    const char* id;
+    const char* text;
+  };
+  const BadView cases[] = {
+      {"default views", {}, {}, "varnholt:propagate:inputType", "F{1} has no data"},
+      {"no data for G1", {x, one, 2}, {nullptr, square, 2}, "varnholt:propagate:inputType",
+       "G{1} has no data: a null pointer for 4 elements."},
+      {"extents missing", {x, nullptr, 2}, {x, square, 2}, "varnholt:propagate:inputType",
+       "F{1} has no extents"},
+      {"negative count of extents", {x, one, -1}, {x, square, 2}, "varnholt:propagate:inputType",
+       "F{1} has no extents"},
+      {"negative extent", {x, one, 2}, {x, negative, 2}, "varnholt:propagate:shape",
+       "G{1} has a negative extent: -2 in dimension 2."},
+      {"N5 = 2^40", {x, one, 2}, {x, beyond, 2}, "varnholt:propagate:shape",
+       "G{1} has more elements than an address range holds."},
+  };
+  for (const BadView& b : cases) {
+    try {
+      propagate({b.F1}, {b.G1}, 1);
+      ADD_FAILURE() << b.what << ": no error";
+    } catch (const PropagateError& e) {
+      EXPECT_EQ(e.id(), b.id) << b.what;
+      EXPECT_NE(std::string(e.what()).find(b.text), std::string::npos)
+          << b.what << ": " << e.what();
+    }
+  }
+}
+
+// The layout conversions refuse what has no layout instead of leaving their output unwritten.
+TEST(Propagate, LayoutConversionsRefuseBadArguments) {
+  double A[16] = {}, P[16] = {};
+  struct Bad {
+    std::int64_t rows, n;
+    int k;
+    double *from, *to;
+    const char* id;
+  };
+  const Bad cases[] = {{1, 2, 5, A, P, "varnholt:layout:order"},
+                       {1, 2, 0, A, P, "varnholt:layout:order"},
+                       {-1, 2, 2, A, P, "varnholt:layout:size"},
+                       {1, -2, 2, A, P, "varnholt:layout:size"},
+                       {2, 2, 2, nullptr, P, "varnholt:layout:inputType"},
+                       {2, 2, 2, A, nullptr, "varnholt:layout:inputType"}};
+  for (const Bad& b : cases)
+    for (int which = 0; which < 2; ++which) {
+      try {
+        if (which == 0)
+          pack_symmetric(b.from, b.rows, b.n, b.k, b.to);
+        else
+          unpack_symmetric(b.from, b.rows, b.n, b.k, b.to);
+        ADD_FAILURE() << b.id << ": no error";
+      } catch (const PropagateError& e) {
+        EXPECT_EQ(e.id(), b.id) << e.what();
+      }
+    }
+}
+
+// A conversion of a large array lasts seconds: each polls the host, so Ctrl-C stops it.
+TEST(Propagate, LayoutConversionsPollForAnInterrupt) {
+  struct Interrupted {};
+  const InterruptPollScope stop([] { throw Interrupted{}; });
+  const std::int64_t n = 20, rows = 2;
+  std::vector<double> A(static_cast<std::size_t>(rows * ipow(n, 4))),
+      P(static_cast<std::size_t>(rows * sorted_tuple_count(n, 4)));
+  EXPECT_THROW(pack_symmetric(A.data(), rows, n, 4, P.data()), Interrupted);
+  EXPECT_THROW(unpack_symmetric(P.data(), rows, n, 4, A.data()), Interrupted);
+  EXPECT_THROW(sorted_tuples(n, 4, A.data()), Interrupted);
+}
+
 TEST(Propagate, StepsKeepAndOrderErrors) {
   const Dims d{1, 0, 2, 2, 2};
   const Held h = hold(random_problem(d, 5, true), 2, false);
@@ -365,8 +445,10 @@ TEST(Propagate, StepsKeepAndOrderErrors) {
 // Outputs whose byte count leaves the 64-bit range are refused by the plan, before the arrays'
 // data (which these views do not have) is read.
 TEST(Propagate, OutputsBeyondTheAddressRangeAreRefused) {
-  const std::int64_t rows = std::int64_t{1} << 40, n = std::int64_t{1} << 12;
-  const std::int64_t f1[2] = {rows, n}, g1[2] = {n, n}, f2[2] = {rows, n * n}, g2[2] = {n, n * n};
+  // F2 packed (2^59 elements) fits the address range; D2 in full layout (2^60) does not.
+  const std::int64_t rows = std::int64_t{1} << 36, n = std::int64_t{1} << 12;
+  const std::int64_t f1[2] = {rows, n}, g1[2] = {n, n}, f2[2] = {rows, n * (n + 1) / 2},
+                     g2[2] = {n, n * n};
   const double none = 0;
   const std::vector<ArrayView> F = {{&none, f1, 2}, {&none, f2, 2}};
   const std::vector<ArrayView> G = {{&none, g1, 2}, {&none, g2, 2}};
