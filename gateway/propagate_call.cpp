@@ -161,15 +161,14 @@ bool check_view(const ArrayView& a, char name, int j, CallError& err) {
       return fail(err, "shape", "%c{%d} has a negative extent: %lld in dimension %d.", name, j,
                   static_cast<long long>(a.dims[i]), i + 1);
     empty = empty || a.dims[i] == 0;
-    beyond = beyond || __builtin_mul_overflow(count, a.dims[i], &count) ||
-             count > INT64_MAX / 8;
+    beyond = beyond || __builtin_mul_overflow(count, a.dims[i], &count) || count > INT64_MAX / 8;
   }
   if (empty) return true;  // no element, whatever the other extents
   if (beyond)
     return fail(err, "shape", "%c{%d} has more elements than an address range holds.", name, j);
   if (a.data == nullptr)
-    return fail(err, "inputType", "%c{%d} has no data: a null pointer for %lld elements.", name,
-                j, static_cast<long long>(count));
+    return fail(err, "inputType", "%c{%d} has no data: a null pointer for %lld elements.", name, j,
+                static_cast<long long>(count));
   return true;
 }
 

@@ -93,16 +93,16 @@ namespace {
 // memory wherever an element is read or written.
 void check_layout_call(std::int64_t rows, std::int64_t n, int k, const void* from, const void* to) {
   if (k < 1 || k > 4)
-    throw PropagateError("varnholt:layout:order", "The order k must be from 1 to 4; it is " +
-                                                      std::to_string(k) + ".");
+    throw PropagateError("varnholt:layout:order",
+                         "The order k must be from 1 to 4; it is " + std::to_string(k) + ".");
   if (rows < 0 || n < 0)
     throw PropagateError("varnholt:layout:size", "rows and n must not be negative; they are " +
                                                      std::to_string(rows) + " and " +
                                                      std::to_string(n) + ".");
   if (rows > 0 && n > 0 && (from == nullptr || to == nullptr))
-    throw PropagateError("varnholt:layout:inputType",
-                         "A null pointer for an array of " + std::to_string(rows) +
-                             " rows over " + std::to_string(n) + " variables.");
+    throw PropagateError("varnholt:layout:inputType", "A null pointer for an array of " +
+                                                          std::to_string(rows) + " rows over " +
+                                                          std::to_string(n) + " variables.");
 }
 
 }  // namespace

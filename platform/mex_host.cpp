@@ -19,6 +19,22 @@ Array make_double(const std::vector<std::int64_t>& dims, const std::vector<doubl
 
 Array make_scalar(double value) { return make_double({1, 1}, {value}); }
 
+Array make_text(const std::string& text) {
+  Array a(create_array(kCharClass, {1, static_cast<std::int64_t>(text.size())}));
+  auto* chars = static_cast<std::uint16_t*>(data_of(a.get()));
+  for (std::size_t i = 0; i < text.size(); ++i)
+    chars[i] = static_cast<unsigned char>(text[i]);
+  return a;
+}
+
+Array make_cell(const std::vector<std::int64_t>& dims, std::vector<Array> elements) {
+  Array a(create_array(kCellClass, dims));
+  const std::int64_t n = numel_of(a.get());
+  for (std::int64_t i = 0; i < n && i < static_cast<std::int64_t>(elements.size()); ++i)
+    set_cell(a.get(), i, elements[i].release());
+  return a;
+}
+
 std::vector<double> values_of(MxArray* array) {
   const double* p = static_cast<const double*>(data_of(array));
   return std::vector<double>(p, p + numel_of(array));

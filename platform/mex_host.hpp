@@ -21,6 +21,10 @@ using Array = std::unique_ptr<MxArray, ArrayDeleter>;
 // A real double array of the given shape holding values (zeros where values is short).
 Array make_double(const std::vector<std::int64_t>& dims, const std::vector<double>& values = {});
 Array make_scalar(double value);
+// A row of characters [1, text.size()].
+Array make_text(const std::string& text);
+// A cell array of the given shape holding elements (unset where elements is short).
+Array make_cell(const std::vector<std::int64_t>& dims, std::vector<Array> elements);
 std::vector<double> values_of(MxArray* array);
 
 struct CallResult {

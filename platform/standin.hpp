@@ -45,7 +45,8 @@ class VARNHOLT_PLATFORM_API MexError : public std::exception {
 };
 
 // Creates an array outside any call frame (for the host's own inputs). Dimensions below zero
-// count as zero. Double data is zero-filled; other classes hold zeroed bytes. Throws
+// count as zero. Double data is zero-filled; other classes hold zeroed bytes (characters two
+// each, as the platform keeps them; a cell's elements start unset). Throws
 // std::bad_alloc when the memory cannot be had.
 VARNHOLT_PLATFORM_API MxArray* create_array(std::int32_t classid, const std::vector<std::int64_t>& dims,
                                             bool complex = false, bool sparse = false);
@@ -56,6 +57,10 @@ VARNHOLT_PLATFORM_API const std::vector<std::int64_t>& dims_of(const MxArray* ar
 VARNHOLT_PLATFORM_API std::int64_t numel_of(const MxArray* array);
 // Element data as raw bytes (real part); for double arrays MXGETPR gives the same pointer.
 VARNHOLT_PLATFORM_API void* data_of(MxArray* array);
+
+// Element index (zero-based, below the element count) of a cell array becomes element, which
+// the cell owns from now on (destroying any element it held there).
+VARNHOLT_PLATFORM_API void set_cell(MxArray* cell, std::int64_t index, MxArray* element);
 
 // Arrays alive in the process, for leak checks.
 VARNHOLT_PLATFORM_API std::int64_t live_arrays();

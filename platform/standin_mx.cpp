@@ -1,4 +1,5 @@
 // libmx of the stand-in platform: arrays, queries, creation inside a call frame.
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@ struct MxArray {
   std::vector<std::int64_t> dims;
   std::int64_t numel;
   void* data;  // numel elements of the class, zeroed unless created uninitialised
+  std::vector<MxArray*> elements;  // of a cell array, owned; null where unset
 };
 
 namespace standin {
@@ -69,7 +71,8 @@ MxArray* create_array(std::int32_t classid, const std::vector<std::int64_t>& dim
   if (t_byte_limit >= 0 && bytes > t_byte_limit) throw std::bad_alloc();
   void* data = std::calloc(static_cast<std::size_t>(bytes > 0 ? bytes : 1), 1);
   if (data == nullptr) throw std::bad_alloc();
-  MxArray* a = new (std::nothrow) MxArray{classid, complex, sparse, std::move(dims), numel, data};
+  MxArray* a =
+      new (std::nothrow) MxArray{classid, complex, sparse, std::move(dims), numel, data, {}};
   if (a == nullptr) {
     std::free(data);
     throw std::bad_alloc();
@@ -80,6 +83,8 @@ MxArray* create_array(std::int32_t classid, const std::vector<std::int64_t>& dim
 
 void destroy_array(MxArray* array) {
   if (array == nullptr) return;
+  for (MxArray* element : array->elements)
+    destroy_array(element);
   std::free(array->data);
   delete array;
   --g_live_arrays;
@@ -90,6 +95,12 @@ const std::vector<std::int64_t>& dims_of(const MxArray* array) { return array->d
 std::int64_t numel_of(const MxArray* array) { return array->numel; }
 void* data_of(MxArray* array) { return array->data; }
 std::int64_t live_arrays() { return g_live_arrays.load(); }
+
+void set_cell(MxArray* cell, std::int64_t index, MxArray* element) {
+  if (cell->elements.empty()) cell->elements.assign(static_cast<std::size_t>(cell->numel), nullptr);
+  destroy_array(cell->elements[static_cast<std::size_t>(index)]);
+  cell->elements[static_cast<std::size_t>(index)] = element;
+}
 void set_array_byte_limit(std::int64_t bytes) { t_byte_limit = bytes; }
 
 void open_call_frame() {
@@ -186,17 +197,29 @@ std::int64_t MXGETNUMBEROFDIMENSIONS(MxArray* const* array) {
   return static_cast<std::int64_t>((*array)->dims.size());
 }
 const std::int64_t* MXGETDIMENSIONS(MxArray* const* array) { return (*array)->dims.data(); }
-// The stand-in keeps no cell elements and no text: a cell reads as unset, text as not fitting.
 std::int32_t MXISCELL(MxArray* const* array) {
   return (*array)->classid == standin::kCellClass ? 1 : 0;
 }
-MxArray* MXGETCELL(MxArray* const*, const std::int64_t*) { return nullptr; }
+MxArray* MXGETCELL(MxArray* const* array, const std::int64_t* index) {
+  const std::vector<MxArray*>& e = (*array)->elements;
+  return *index >= 0 && *index < static_cast<std::int64_t>(e.size()) ? e[*index] : nullptr;
+}
 std::int32_t MXISCHAR(MxArray* const* array) {
   return (*array)->classid == standin::kCharClass ? 1 : 0;
 }
-std::int32_t MXGETSTRING(MxArray* const*, char* buffer, const std::int64_t* size) {
-  if (*size > 0) buffer[0] = '\0';
-  return 1;
+// As the hosts do: every character down the columns, as many as fit before the terminating
+// NUL; 1 when the array is not text or its text was cut short.
+std::int32_t MXGETSTRING(MxArray* const* array, char* buffer, const std::int64_t* size) {
+  if (*size < 1) return 1;
+  buffer[0] = '\0';
+  const MxArray* a = *array;
+  if (a->classid != standin::kCharClass) return 1;
+  const auto* chars = static_cast<const std::uint16_t*>(a->data);
+  const std::int64_t n = std::min(a->numel, *size - 1);
+  for (std::int64_t i = 0; i < n; ++i)
+    buffer[i] = static_cast<char>(chars[i]);
+  buffer[n] = '\0';
+  return n < a->numel ? 1 : 0;
 }
 std::int32_t MXISLOGICAL(MxArray* const* array) {
   return (*array)->classid == standin::kLogicalClass ? 1 : 0;

@@ -1,15 +1,26 @@
-// Fuzz target: drives the entry layer of either library through the stand-in platform with
-// random counts, classes, shapes, element counts and dimension values. Any crash, sanitizer
-// report, leaked array or changed input is a finding.
+// Fuzz target: drives the entry layer through the stand-in platform. The thirteen-input
+// libraries get random counts, classes, shapes, element counts and dimension values; the
+// functions called by name (varnholt_propagate, varnholt_tuples, varnholt_pack,
+// varnholt_unpack) get cells of arrays shaped for their roles or a little off, every class,
+// empty arrays with huge extents, options right, miscased, unknown or of the wrong type, and
+// an interrupt after a random number of polls. Any crash, sanitizer report, leaked array,
+// changed input, output element left unwritten, or error other than the entry's own (with an
+// identifier and a message) is a finding.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <string>
 #include <vector>
 
 #include "gateway/gateway.hpp"
+#include "gateway/propagate_entry.hpp"
 #include "platform/mex_host.hpp"
 #include "varnholt/fast_kernel.hpp"
+#include "varnholt/interrupt.hpp"
 
 namespace {
 
@@ -66,11 +77,325 @@ int two_threads_always(std::int64_t, std::int64_t, std::int64_t, std::int64_t, s
   return 2;
 }
 
+// ---- the functions called by name ----
+
+const double kNan = __builtin_nan(""), kInf = __builtin_inf();
+
+// Steps, orders, counts, Keep entries and thread counts worth trying.
+const double kScalars[] = {kNan,    kInf, -kInf,  -1,         -0.5,   -0.0, 0,   0.5,
+                           1,       1.5,  2,      3,          4,      5,    256, 1e9,
+                           1e9 + 1, 2e9,  0x1p53, 0x1p53 + 2, 0x1p63, 1e300};
+const char* const kNames[] = {"Order",   "Keep",     "Layout", "Method",
+                              "Threads", "Progress", "keep",   "LAYOUT",
+                              "Kee",     "Colour",   "",       "ProgressDisplayLong",
+                              "Order "};
+const char* const kWords[] = {"full",
+                              "packed",
+                              "fast",
+                              "current",
+                              "legacy",
+                              "auto",
+                              "Packed",
+                              "LEGACY",
+                              "",
+                              "folded",
+                              "packedpackedpackedpacked",
+                              "fas"};
+// Beside an extent of zero (an empty array), as the hosts allow.
+const std::int64_t kHugeExtents[] = {std::int64_t{1} << 31, std::int64_t{1} << 40,
+                                     std::int64_t{1} << 62, INT64_MAX / 3};
+
+template <class T, std::size_t N>
+const T& pick(Bytes& in, const T (&table)[N]) {
+  return table[in.byte() % N];
+}
+
+std::int64_t power(std::int64_t n, int j) {
+  std::int64_t p = 1;
+  for (int i = 0; i < j; ++i)
+    p *= n;
+  return p;
+}
+std::int64_t packed_count(std::int64_t n, int j) {
+  std::int64_t c = 1;
+  for (int i = 1; i <= j; ++i)
+    c = c * (n + i - 1) / i;
+  return c;
+}
+
+standin::Array double_array(Bytes& in, const std::vector<std::int64_t>& dims) {
+  standin::Array a(standin::create_array(standin::kDoubleClass, dims));
+  double* d = static_cast<double*>(standin::data_of(a.get()));
+  for (std::int64_t i = 0; i < standin::numel_of(a.get()); ++i) {
+    const std::uint8_t b = in.byte();
+    d[i] = b < 8 ? in.raw_double() : (b - 128) / 256.0;
+  }
+  return a;
+}
+
+// Text as a row, or (rarely) as a column or a matrix of two rows, which is no text here.
+standin::Array text(Bytes& in, const std::string& word) {
+  const std::uint8_t shape = in.byte();
+  if (shape < 240 || word.size() < 2) return standin::make_text(word);
+  const std::int64_t n = static_cast<std::int64_t>(word.size());
+  standin::Array a(
+      standin::create_array(standin::kCharClass, shape % 2 ? std::vector<std::int64_t>{n, 1}
+                                                           : std::vector<std::int64_t>{2, n / 2}));
+  auto* chars = static_cast<std::uint16_t*>(standin::data_of(a.get()));
+  for (std::int64_t i = 0; i < standin::numel_of(a.get()); ++i)
+    chars[i] = static_cast<unsigned char>(word[static_cast<std::size_t>(i)]);
+  return a;
+}
+
+// The array of order j over n variables for R rows, as its role wants it, in any of its
+// layouts, or a little off: transposed, one extent off by one, a trailing singleton; rarely of
+// another class, nested in a cell, or empty with a huge extent. Leading singletons make R
+// [R, 1, ..., 1].
+standin::Array role_array(Bytes& in, std::int64_t R, std::int64_t n, int j, int leading = 0) {
+  const std::uint8_t form = in.byte(), kind = in.byte();
+  std::vector<std::int64_t> d;
+  switch (form % 8) {
+    case 3:
+    case 4:
+      d = {R, packed_count(n, j)};
+      break;
+    case 5:
+      d.assign(static_cast<std::size_t>(j + 1), n);
+      d[0] = R;
+      break;
+    case 6:
+      d = {power(n, j), R};
+      break;
+    case 7:
+      d = {R, power(n, j)};
+      d[in.byte() % 2] += in.byte() % 3 - 1;
+      break;
+    default:
+      d = {R, power(n, j)};
+      break;
+  }
+  if (form >= 248) d.push_back(1);
+  for (auto& e : d)
+    e = e < 0 ? 0 : e;
+  if (kind >= 248) {
+    d[0] = 0;
+    d[1] = pick(in, kHugeExtents);
+  }
+  d.insert(d.begin() + 1, static_cast<std::size_t>(leading), 1);
+  // A few thousand elements at most: huge extents only beside a zero.
+  std::int64_t count = 1;
+  for (std::int64_t e : d)
+    if (__builtin_mul_overflow(count, e, &count)) count = INT64_MAX;
+  if (count > 4096) d[d[0] > d[1] ? 1 : 0] = 0;
+  if (kind >= 240 && kind < 248)
+    return standin::Array(standin::create_array(kind % 16, d, false, false));
+  if (kind >= 236 && kind < 240)
+    return standin::Array(
+        standin::create_array(standin::kDoubleClass, d, kind % 2 == 0, kind % 2 == 1));
+  if (kind >= 232 && kind < 236) {
+    std::vector<standin::Array> one;
+    one.push_back(double_array(in, d));
+    return standin::make_cell({1, 1}, std::move(one));
+  }
+  return double_array(in, d);
+}
+
+// F or G: a cell of k role arrays (rows R), as a row, a column or a square of cells; rarely
+// no cell at all.
+standin::Array role_cell(Bytes& in, int k, std::int64_t R, std::int64_t n) {
+  const std::uint8_t shape = in.byte();
+  if (shape >= 250) return double_array(in, {R, n});
+  std::vector<standin::Array> arrays;
+  for (int j = 1; j <= k; ++j)
+    arrays.push_back(role_array(in, R, n, j));
+  const std::vector<std::int64_t> dims = shape >= 240 && k == 4 ? std::vector<std::int64_t>{2, 2}
+                                         : shape % 2            ? std::vector<std::int64_t>{k, 1}
+                                                                : std::vector<std::int64_t>{1, k};
+  return standin::make_cell(dims, std::move(arrays));
+}
+
+standin::Array scalar(Bytes& in) {
+  const std::uint8_t b = in.byte();
+  return standin::make_scalar(b < 128 ? b % 5 : pick(in, kScalars));
+}
+
+// An option value of any kind: a number, a word, a logical, a list of step counts, [], a cell,
+// an integer.
+standin::Array option_value(Bytes& in) {
+  const std::uint8_t kind = in.byte();
+  switch (kind % 8) {
+    case 1:
+      return text(in, pick(in, kWords));
+    case 2: {
+      standin::Array a(standin::create_array(standin::kLogicalClass, {1, 1}));
+      *static_cast<unsigned char*>(standin::data_of(a.get())) = in.byte() % 2;
+      return a;
+    }
+    case 3: {
+      const std::int64_t count = in.byte() % 7;
+      standin::Array a = standin::make_double({1, count});
+      double* d = static_cast<double*>(standin::data_of(a.get()));
+      for (std::int64_t i = 0; i < count; ++i) {
+        const std::uint8_t b = in.byte();
+        d[i] = b < 224 ? b % 4 : pick(in, kScalars);
+      }
+      return a;
+    }
+    case 4:
+      return standin::make_double({0, 0});
+    case 5:
+      return standin::make_cell({1, 1}, {});
+    case 6:
+      return standin::Array(standin::create_array(standin::kInt32Class, {1, 1}));
+    default:
+      return scalar(in);
+  }
+}
+
+// A poll routine that stops the call after a budget of polls, as Ctrl-C would; the budget also
+// ends any call that would run on for ages (2^53 steps).
+struct Interrupted : std::exception {
+  const char* what() const noexcept override { return "interrupted"; }
+};
+thread_local std::int64_t t_polls_left = 0;
+void poll_budget() {
+  if (--t_polls_left < 0) throw Interrupted();
+}
+
+// The inputs of one call of the function `entry` (0 to 5: varnholt_propagate, 6:
+// varnholt_tuples, 7: varnholt_pack, 8: varnholt_unpack).
+std::vector<standin::Array> named_call_inputs(Bytes& in, int entry) {
+  std::vector<standin::Array> a;
+  const std::uint8_t shape = in.byte();
+  std::int64_t R = shape % 6, n = (shape / 6) % 5;
+  if (shape >= 250) {
+    R = pick(in, kHugeExtents);  // rows of empty arrays
+    n = 0;
+  }
+  if (entry <= 5) {
+    const std::uint8_t counts = in.byte();
+    const int k = counts % 6, kG = counts >= 224 ? (counts / 8) % 6 : k;
+    a.push_back(role_cell(in, k, R, n));
+    a.push_back(role_cell(in, kG, n, n));
+    a.push_back(scalar(in));
+    const int pairs = in.byte() % 6;
+    for (int i = 0; i < pairs; ++i) {
+      const std::uint8_t b = in.byte();
+      a.push_back(b >= 248 ? scalar(in) : text(in, pick(in, kNames)));
+      if (i + 1 < pairs || b % 4 != 0) a.push_back(option_value(in));  // rarely no value
+    }
+  } else if (entry == 6) {
+    a.push_back(scalar(in));
+    a.push_back(scalar(in));
+  } else {
+    const int j = 1 + in.byte() % 4;
+    const std::uint8_t lead = in.byte();  // rarely many leading extents
+    const int leading = lead >= 224 ? lead % 10 : 0;
+    a.push_back(role_array(in, R, n, entry == 7 ? j : 2 + in.byte() % 2, leading));
+    if (entry == 8) a.push_back(scalar(in));
+    a.push_back(scalar(in));
+  }
+  const std::uint8_t count_change = in.byte();
+  if (count_change >= 252) a.pop_back();                                   // one input short
+  if (count_change >= 248 && count_change < 252) a.push_back(scalar(in));  // one too many
+  return a;
+}
+
+// The doubles an input holds, its cell elements' included, to check that nothing changed.
+void held_values(MxArray* a, std::vector<double>& out) {
+  if (standin::class_of(a) == standin::kDoubleClass) {
+    const std::vector<double> v = standin::values_of(a);
+    out.insert(out.end(), v.begin(), v.end());
+  }
+  if (standin::class_of(a) == standin::kCellClass)
+    for (std::int64_t i = 0; i < standin::numel_of(a); ++i) {
+      MxArray* const cell = a;
+      MxArray* e = MXGETCELL(&cell, &i);
+      if (e != nullptr) held_values(e, out);
+    }
+}
+
+// An uninitialised output holds this pattern where nothing was written.
+bool holds_unwritten(MxArray* a) {
+  constexpr std::uint64_t kUnwrittenBits = 0x7ff8dead0000beefULL;
+  if (standin::class_of(a) != standin::kDoubleClass) return false;
+  const double* d = static_cast<const double*>(standin::data_of(a));
+  for (std::int64_t i = 0; i < standin::numel_of(a); ++i) {
+    std::uint64_t bits;
+    std::memcpy(&bits, d + i, sizeof bits);
+    if (bits == kUnwrittenBits) return true;
+  }
+  return false;
+}
+
+void check_call(const standin::CallResult& r, bool named) {
+  if (!r.ok) {
+    // The entry's own errors only, each with an identifier and a message; the interrupt
+    // passes through as it would to the host.
+    if (r.error_id == "standin:uncaught" && r.error_message != "interrupted") std::abort();
+    if (r.error_id.empty() || r.error_message.empty()) std::abort();
+    if (named && r.error_id.rfind("varnholt:", 0) != 0 && r.error_id != "MATLAB:nomem" &&
+        r.error_id != "standin:uncaught")
+      std::abort();
+    return;
+  }
+  for (const standin::Array& out : r.outputs)
+    if (out == nullptr || holds_unwritten(out.get())) std::abort();
+}
+
+int run_named(Bytes& in, int entry) {
+  const std::uint8_t nlhs = in.byte() % 6;
+  t_polls_left = std::int64_t{1} + in.byte() * 64;
+  std::vector<standin::Array> owned = named_call_inputs(in, entry);
+  std::vector<MxArray*> inputs;
+  std::vector<double> before;
+  for (auto& a : owned) {
+    inputs.push_back(a.get());
+    held_values(a.get(), before);
+  }
+  varnholt::gateway::EntryFn* const fn = entry <= 5   ? &varnholt::gateway::propagate_mexfunction
+                                         : entry == 6 ? &varnholt::gateway::tuples_mexfunction
+                                         : entry == 7 ? &varnholt::gateway::pack_mexfunction
+                                                      : &varnholt::gateway::unpack_mexfunction;
+  const std::int64_t live = standin::live_arrays();
+  standin::CallResult r;
+  {
+    const varnholt::InterruptPollScope budget(&poll_budget);
+    standin::set_array_byte_limit(std::int64_t{64} << 20);  // beyond: the host's out-of-memory
+    r = standin::call_in_frame([fn](const std::int64_t* l, MxArray** plhs, const std::int64_t* n,
+                                    MxArray* const* prhs) { fn(*l, plhs, *n, prhs); },
+                               nlhs, inputs);
+    standin::set_array_byte_limit(-1);
+  }
+  check_call(r, true);
+  if (standin::live_arrays() != live + static_cast<std::int64_t>(r.outputs.size())) std::abort();
+  r.outputs.clear();
+  if (standin::live_arrays() != live) std::abort();
+  std::vector<double> after;
+  for (auto& a : owned)
+    held_values(a.get(), after);
+  if (after.size() != before.size() ||
+      (!after.empty() &&
+       std::memcmp(after.data(), before.data(), after.size() * sizeof(double)) != 0))
+    std::abort();
+  return 0;
+}
+
 }  // namespace
+
+// Progress lines of the forced display go to the stand-in's stdout: away with them.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Bytes in(data, size);
-  const int library = in.byte() % 3;  // current, legacy, fast (threaded, up to 14 inputs)
+  // A first byte of 241 to 249 (where no seed of the thirteen-input call begins) picks a
+  // function called by name; any other, by its remainder, a thirteen-input library.
+  const std::uint8_t first = in.byte();
+  if (first >= 241 && first <= 249) return run_named(in, first - 241);
+  const int library = first % 3;  // current, legacy, fast (threaded, up to 14 inputs)
   const std::uint8_t counts = in.byte();
   const std::int64_t nlhs = counts % 6;
   const int nrhs = (counts >> 3) % 8 == 0 ? 12 + (counts >> 6) % 3 : 13;
@@ -99,6 +424,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           varnholt::gateway::run_mexfunction(*l, plhs, *n, prhs, kernel);
       },
       nlhs, inputs);
+  check_call(r, false);
   const std::int64_t handed_back = static_cast<std::int64_t>(r.outputs.size());
   if (standin::live_arrays() != live + handed_back) std::abort();
   r.outputs.clear();
