@@ -24,13 +24,20 @@
 
 namespace {
 
+// What the stand-in's uninitialised arrays hold where nothing was written.
+constexpr std::uint64_t kUnwrittenBits = 0x7ff8dead0000beefULL;
+
 class Bytes {
  public:
   Bytes(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
   std::uint8_t byte() { return pos_ < size_ ? data_[pos_++] : 0; }
+  // Any bits but those of a NaN that arithmetic (quieting, a sign change) could turn into the
+  // pattern the stand-in leaves in an element nobody wrote.
   double raw_double() {
     std::uint64_t bits = 0;
     for (int i = 0; i < 8; ++i) bits = bits << 8 | byte();
+    constexpr std::uint64_t kSignAndQuiet = 0x8008000000000000ULL;
+    if ((bits | kSignAndQuiet) == (kUnwrittenBits | kSignAndQuiet)) bits ^= 1;
     double x;
     std::memcpy(&x, &bits, sizeof x);
     return x;
@@ -315,9 +322,8 @@ void held_values(MxArray* a, std::vector<double>& out) {
     }
 }
 
-// An uninitialised output holds this pattern where nothing was written.
+// An element of an uninitialised output that nothing wrote.
 bool holds_unwritten(MxArray* a) {
-  constexpr std::uint64_t kUnwrittenBits = 0x7ff8dead0000beefULL;
   if (standin::class_of(a) != standin::kDoubleClass) return false;
   const double* d = static_cast<const double*>(standin::data_of(a));
   for (std::int64_t i = 0; i < standin::numel_of(a); ++i) {
