@@ -8,12 +8,12 @@
 
 int main() {
   using namespace varnholt::testing;
-  struct Spec {
+  struct CaseShape {
     Dims d;
     std::uint64_t seed;
     bool symmetric;
   };
-  const Spec specs[] = {
+  const CaseShape shapes[] = {
       {{2, 1, 4, 3, 2}, 1, false},  // initial slot, two steps, three rows
       {{2, 0, 4, 1, 3}, 2, true},   // one row
       {{1, 1, 4, 6, 2}, 3, false},  // lanes across rows
@@ -24,7 +24,7 @@ int main() {
       {"legacy", &varnholt::legacy::MOMENTKERNEL},
       {"fast", fast_kernel(1)}};
   std::cout << "# Output bits of every kernel on small calls; written by write_golden_bits.\n";
-  for (const Spec& s : specs) {
+  for (const CaseShape& s : shapes) {
     GoldenCase c;
     c.problem = random_problem(s.d, s.seed, s.symmetric, 0.5);
     for (const auto& [name, call] : kernels) {
