@@ -20,13 +20,6 @@
 namespace varnholt::testing {
 namespace {
 
-std::int64_t ipow(std::int64_t n, int k) {
-  std::int64_t p = 1;
-  for (int i = 0; i < k; ++i)
-    p *= n;
-  return p;
-}
-
 // The arrays of a problem as the caller holds them, full or packed, with their extents.
 struct Held {
   std::vector<double> data[2][4];  // [F or G][order - 1]
@@ -48,7 +41,7 @@ Held hold(const Problem& p, int order, bool packed) {
         h.dims[side][k - 1] = {rows, sorted_tuple_count(n, k)};
       } else {
         d = full;
-        h.dims[side][k - 1] = {rows, ipow(n, k)};
+        h.dims[side][k - 1] = {rows, power(n, k)};
       }
     }
   for (int k = 0; k < order; ++k) {
@@ -82,7 +75,7 @@ void expect_kept_slots(const PropagateResult& r, const Outputs& ref, const Dims&
   const std::int64_t n = d.vars(), rows = d.rows(), slots = static_cast<std::int64_t>(keep.size());
   for (int k = 1; k <= order; ++k)
     for (std::int64_t m = 0; m < slots; ++m) {
-      std::vector<double> want = slot_of(ref.out[k - 1], rows, d.slots(), ipow(n, k), keep[m]);
+      std::vector<double> want = slot_of(ref.out[k - 1], rows, d.slots(), power(n, k), keep[m]);
       if (layout == Layout::packed) want = packed(want, rows, n, k);
       const std::int64_t columns =
           static_cast<std::int64_t>(want.size()) / std::max<std::int64_t>(rows, 1);
@@ -232,7 +225,7 @@ TEST(Propagate, TuplesAreSortedAndLexicographicFirstIndexSlowest) {
 TEST(Propagate, PackAndUnpackRoundTripsAreExact) {
   const std::int64_t rows = 3, n = 4;
   for (int k = 1; k <= 4; ++k) {
-    const std::int64_t C = sorted_tuple_count(n, k), N = ipow(n, k);
+    const std::int64_t C = sorted_tuple_count(n, k), N = power(n, k);
     std::vector<double> P(static_cast<std::size_t>(rows * C)),
         A(static_cast<std::size_t>(rows * N));
     for (std::size_t i = 0; i < P.size(); ++i)
@@ -407,7 +400,7 @@ TEST(Propagate, LayoutConversionsPollForAnInterrupt) {
   struct Interrupted {};
   const InterruptPollScope stop([] { throw Interrupted{}; });
   const std::int64_t n = 20, rows = 2;
-  std::vector<double> A(static_cast<std::size_t>(rows * ipow(n, 4))),
+  std::vector<double> A(static_cast<std::size_t>(rows * power(n, 4))),
       P(static_cast<std::size_t>(rows * sorted_tuple_count(n, 4)));
   EXPECT_THROW(pack_symmetric(A.data(), rows, n, 4, P.data()), Interrupted);
   EXPECT_THROW(unpack_symmetric(P.data(), rows, n, 4, A.data()), Interrupted);

@@ -6,12 +6,14 @@
 
 namespace varnholt::testing {
 
-std::int64_t power(const Dims& d, int k) {
+std::int64_t power(std::int64_t n, int k) {
   std::int64_t p = 1;
   for (int i = 0; i < k; ++i)
-    p *= d.vars();
+    p *= n;
   return p;
 }
+
+std::int64_t power(const Dims& d, int k) { return power(d.vars(), k); }
 
 namespace {
 

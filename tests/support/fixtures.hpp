@@ -21,7 +21,8 @@ struct Dims {
   std::int64_t vars() const { return N5 > 0 ? N5 : 0; }
 };
 
-// N5^k for the clamped N5.
+// n^k, and N5^k for the clamped N5.
+std::int64_t power(std::int64_t n, int k);
 std::int64_t power(const Dims& d, int k);
 
 struct Problem {
