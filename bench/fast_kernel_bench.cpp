@@ -183,9 +183,10 @@ void print_table(const Collector& c, double peak) {
               "step s", "call %peak", "step %peak");
   for (int n5 : kSizes)
     for (int threads : kThreads) {
-      const double call = get("BM_FastKernel", n5, 3, threads) / 3;
-      const double step =
-          (get("BM_FastStep", n5, 3, threads) - get("BM_FastStep", n5, 1, threads)) / 2;
+      const double call = get("BM_FastKernel", n5, 3, threads) / 3;  // 0 where not run
+      const double three = get("BM_FastStep", n5, 3, threads),
+                   one = get("BM_FastStep", n5, 1, threads);
+      const double step = three > 0 && one > 0 ? (three - one) / 2 : 0;
       const double pairs = step_pairs(n5, kRows);
       const double cores = threads;
       std::printf("%4d %7d %12.4g %12.4g %12.4g %9.0f%% %9.0f%%\n", n5, threads, pairs, call, step,

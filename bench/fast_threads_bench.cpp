@@ -5,10 +5,16 @@
 //   bench_fast_threads            both tables
 //   bench_fast_threads grid       the default against one thread only
 //   bench_fast_threads scaling    the scaling table only
+//   bench_fast_threads scaling N5 N4 steps   one row of it
+//   bench_fast_threads concurrent N5 N4 steps p   the host's bound at p threads
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "kernel_fast/driver.hpp"
@@ -33,9 +39,8 @@ struct Call {
   void run(int threads) {
     varnholt::fast::run_kernel(out[0].data(), out[1].data(), out[2].data(), out[3].data(),
                                p.in[0].data(), p.in[1].data(), p.in[2].data(), p.in[3].data(),
-                               p.in[4].data(), p.in[5].data(), p.in[6].data(), p.in[7].data(),
-                               d.N1, d.N2, d.N3, d.N4, d.N5, threads,
-                               varnholt::best_isa());
+                               p.in[4].data(), p.in[5].data(), p.in[6].data(), p.in[7].data(), d.N1,
+                               d.N2, d.N3, d.N4, d.N5, threads, varnholt::best_isa());
   }
 
   // Median seconds of a call: at least five calls and about a fifth of a second of them.
@@ -92,15 +97,15 @@ void grid() {
   std::printf("\nworst default / 1 thread: %.2f\n\n", worst);
 }
 
-void scaling() {
+void scaling(const std::vector<std::array<std::int64_t, 3>>& sizes) {
   const int counts[] = {1, 2, 4, 8, 15};
   std::printf("| N5 | N4 | steps |");
-  for (int t : counts) std::printf(" %d |", t);
+  for (int t : counts)
+    std::printf(" %d |", t);
   std::printf(" efficiency at 8 | default (threads) |\n|---|---|---|");
-  for (int i = 0; i < 7; ++i) std::printf("---|");
+  for (int i = 0; i < 7; ++i)
+    std::printf("---|");
   std::printf("\n");
-  const std::int64_t sizes[][3] = {{12, 64, 1}, {16, 64, 1}, {20, 64, 1}, {20, 64, 3},
-                                   {20, 256, 1}, {24, 64, 1}};
   for (const auto& s : sizes) {
     const Dims d = dims(s[0], s[1], s[2]);
     Call c(d);
@@ -118,11 +123,48 @@ void scaling() {
   std::printf("\n");
 }
 
+// The host's own bound on sharing a call among p members: p independent one-thread calls of
+// N4/p rows each (a member's share), run at the same time on p threads with nothing shared,
+// against one such call alone. What they lose is lost to the machine (cores that share
+// execution units or memory bandwidth with others), not to the team.
+void concurrent(std::int64_t N5, std::int64_t N4, std::int64_t steps, int p) {
+  const Dims d = dims(N5, (N4 + p - 1) / p, steps);
+  std::vector<std::unique_ptr<Call>> calls;
+  for (int i = 0; i < p; ++i)
+    calls.push_back(std::make_unique<Call>(d));
+  const double alone = calls[0]->median(1);
+  std::vector<double> t;
+  for (int round = 0; round < 15; ++round) {
+    const auto a = std::chrono::steady_clock::now();
+    std::vector<std::thread> team;
+    for (int i = 1; i < p; ++i)
+      team.emplace_back([&, i] { calls[static_cast<std::size_t>(i)]->run(1); });
+    calls[0]->run(1);
+    for (auto& m : team)
+      m.join();
+    t.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count());
+  }
+  std::nth_element(t.begin(), t.begin() + t.size() / 2, t.end());
+  std::printf(
+      "N5 = %lld, N4 = %lld, %lld step(s): one share of %lld rows alone %.3g ms, %d shares "
+      "at once %.3g ms: bound on the efficiency at %d threads %.0f%%\n",
+      static_cast<long long>(N5), static_cast<long long>(N4), static_cast<long long>(steps),
+      static_cast<long long>(d.N4), 1e3 * alone, p, 1e3 * t[t.size() / 2], p,
+      100 * alone / t[t.size() / 2]);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const bool all = argc < 2;
   if (all || std::strcmp(argv[1], "grid") == 0) grid();
-  if (all || std::strcmp(argv[1], "scaling") == 0) scaling();
+  if (all || std::strcmp(argv[1], "scaling") == 0) {
+    std::vector<std::array<std::int64_t, 3>> sizes = {{12, 64, 1}, {16, 64, 1},  {20, 64, 1},
+                                                      {20, 64, 3}, {20, 256, 1}, {24, 64, 1}};
+    if (argc == 5) sizes = {{std::atoll(argv[2]), std::atoll(argv[3]), std::atoll(argv[4])}};
+    scaling(sizes);
+  }
+  if (argc == 6 && std::strcmp(argv[1], "concurrent") == 0)
+    concurrent(std::atoll(argv[2]), std::atoll(argv[3]), std::atoll(argv[4]), std::atoi(argv[5]));
   return 0;
 }
