@@ -3,7 +3,8 @@
 //   BM_FastKernel  the thirteen-input call of N1 steps (N2 = 0): setup (tables, packing,
 //                  allocation), the steps, every slot of the full outputs with all arrangements;
 //   BM_FastStep    the sorted-state entry running the same steps and storing only the last
-//                  state, packed: (time of three steps - time of one step) / 2 is one step alone.
+//                  state, packed: (time of three steps - time of one step) / 2 is one step alone;
+//   BM_FastStepAvx2  the same on the AVX2 path, where the processor has a wider one.
 // Rates count the multiply-add pairs one step performs (step_pairs). The closing table puts the
 // call time per step beside the step alone, both against the machine's rate for separate
 // multiply and add (peak_probe.cpp).
@@ -80,7 +81,7 @@ void run(benchmark::State& state, Isa isa) {
                          benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void step(benchmark::State& state) {
+void step(benchmark::State& state, Isa isa) {
   varnholt::testing::Dims d;
   d.N5 = state.range(0);
   d.N1 = state.range(1);
@@ -106,14 +107,18 @@ void step(benchmark::State& state) {
     c.D[k] = out[k].data();
   }
   for (auto _ : state) {
-    varnholt::fast::run_sorted_state(c, varnholt::best_isa());
+    varnholt::fast::run_sorted_state(c, isa);
     benchmark::DoNotOptimize(out[4].data());
     benchmark::ClobberMemory();
   }
 }
 
 void BM_FastStep(benchmark::State& state) {
-  step(state);
+  step(state, varnholt::best_isa());
+}
+// The AVX2 path where the processor has a wider one, for the comparison.
+void BM_FastStepAvx2(benchmark::State& state) {
+  step(state, Isa::avx2);
 }
 
 void BM_FastKernel(benchmark::State& state) {
@@ -140,6 +145,18 @@ void sizes(benchmark::internal::Benchmark* b) {
       ->DisplayAggregatesOnly(true);
 }
 
+// The sizes on one thread, where the processor has a path wider than AVX2 (none elsewhere).
+void one_thread_sizes(benchmark::internal::Benchmark* b) {
+  if (varnholt::best_isa() != Isa::avx512) return;
+  for (int n5 : kSizes)
+    for (int steps : {1, 3})
+      b->Args({n5, steps, 1});
+  b->Repetitions(5)
+      ->ComputeStatistics(
+          "min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+      ->DisplayAggregatesOnly(true);
+}
+
 // Arguments: N5, steps N1, threads.
 BENCHMARK(BM_FastKernel)
     ->ArgNames({"N5", "steps", "threads"})
@@ -149,6 +166,11 @@ BENCHMARK(BM_FastKernel)
 BENCHMARK(BM_FastStep)
     ->ArgNames({"N5", "steps", "threads"})
     ->Apply(sizes)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_FastStepAvx2)
+    ->ArgNames({"N5", "steps", "threads"})
+    ->Apply(one_thread_sizes)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_FastKernelPortable)
@@ -170,7 +192,9 @@ class Collector : public benchmark::ConsoleReporter {
   }
 };
 
-void print_table(const Collector& c, double peak) {
+// peak: the rate of the vectors of the path the kernel takes; peak_avx2 that of 256-bit ones
+// (the same where AVX2 is the widest path).
+void print_table(const Collector& c, double peak, double peak_avx2) {
   auto get = [&](const char* bm, int n5, int steps, int threads) {
     const std::string name = std::string(bm) + "/N5:" + std::to_string(n5) +
                              "/steps:" + std::to_string(steps) +
@@ -178,20 +202,31 @@ void print_table(const Collector& c, double peak) {
     auto it = c.seconds.find(name);
     return it == c.seconds.end() ? 0.0 : it->second;
   };
-  std::printf("\nPeak (separate multiply and add, one core): %.3g pairs/s\n", peak);
-  std::printf("%4s %7s %12s %12s %12s %10s %10s\n", "N5", "threads", "pairs/step", "call s/step",
-              "step s", "call %peak", "step %peak");
+  // One step alone: (three steps - one step) / 2; 0 where either was not run.
+  auto step_time = [&](const char* bm, int n5, int threads) {
+    const double three = get(bm, n5, 3, threads), one = get(bm, n5, 1, threads);
+    return three > 0 && one > 0 ? (three - one) / 2 : 0.0;
+  };
+  auto percent = [](double pairs, double seconds, double rate) {
+    return seconds > 0 ? 100 * pairs / seconds / rate : 0.0;
+  };
+  std::printf(
+      "\nPeak (separate multiply and add, one core): %.3g pairs/s with the vectors of the "
+      "%s path, %.3g with 256-bit vectors\n",
+      peak, varnholt::isa_name(varnholt::best_isa()), peak_avx2);
+  std::printf("%4s %7s %12s %12s %12s %10s %10s %12s %10s\n", "N5", "threads", "pairs/step",
+              "call s/step", "step s", "call %peak", "step %peak", "avx2 step s", "avx2 %peak");
   for (int n5 : kSizes)
     for (int threads : kThreads) {
       const double call = get("BM_FastKernel", n5, 3, threads) / 3;  // 0 where not run
-      const double three = get("BM_FastStep", n5, 3, threads),
-                   one = get("BM_FastStep", n5, 1, threads);
-      const double step = three > 0 && one > 0 ? (three - one) / 2 : 0;
+      const double step = step_time("BM_FastStep", n5, threads);
+      const double avx2 = step_time("BM_FastStepAvx2", n5, threads);
       const double pairs = step_pairs(n5, kRows);
       const double cores = threads;
-      std::printf("%4d %7d %12.4g %12.4g %12.4g %9.0f%% %9.0f%%\n", n5, threads, pairs, call, step,
-                  call > 0 ? 100 * pairs / call / (peak * cores) : 0,
-                  step > 0 ? 100 * pairs / step / (peak * cores) : 0);
+      std::printf("%4d %7d %12.4g %12.4g %12.4g %9.0f%% %9.0f%% %12.4g %9.0f%%\n", n5, threads,
+                  pairs, call, step, percent(pairs, call, peak * cores),
+                  percent(pairs, step, peak * cores), avx2,
+                  percent(pairs, avx2, peak_avx2 * cores));
     }
   std::printf("(on several threads %%peak is against the peak times the thread count)\n");
 }
@@ -200,10 +235,13 @@ void print_table(const Collector& c, double peak) {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  const double peak = varnholt::bench::measured_peak_pairs_per_second();
+  const double peak_avx2 = varnholt::bench::measured_peak_pairs_per_second();
+  const double peak = varnholt::best_isa() == Isa::avx512
+                          ? varnholt::bench::measured_peak_pairs_per_second_avx512()
+                          : peak_avx2;
   Collector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
-  print_table(collector, peak);
+  print_table(collector, peak, peak_avx2);
   benchmark::Shutdown();
   return 0;
 }

@@ -1,11 +1,14 @@
 // The instruction set a kernel's vector paths run on. Every path performs the same operations in
 // the same order on every element, so they give identical bits; only speed differs. The AVX2
-// sources are compiled with -mavx2 -mno-fma -ffp-contract=off (varnholt_avx2_sources).
+// sources are compiled with -mavx2 -mno-fma -ffp-contract=off (varnholt_avx2_sources), the
+// AVX-512 sources with -mavx512f -mno-fma -ffp-contract=off (varnholt_avx512_sources).
 #pragma once
 
 namespace varnholt {
 
-enum class Isa { portable, avx2 };
+// In order of width: a path of a wider set runs where the processor has it and every narrower
+// one.
+enum class Isa { portable, avx2, avx512 };
 
 // True when the processor runs the AVX2 path.
 inline bool avx2_available() {
@@ -16,19 +19,43 @@ inline bool avx2_available() {
 #endif
 }
 
+// True when the processor (and the system, which must save the 512-bit registers) runs the
+// AVX-512 path: AVX-512 Foundation besides AVX2.
+inline bool avx512_available() {
+#if defined(__x86_64__) || defined(__i386__)
+  return avx2_available() && __builtin_cpu_supports("avx512f");
+#else
+  return false;
+#endif
+}
+
 // The fastest path the processor runs.
 inline Isa best_isa() {
+  if (avx512_available()) return Isa::avx512;
   return avx2_available() ? Isa::avx2 : Isa::portable;
 }
 
-// The path a kernel takes when asked for isa: AVX2 falls back to portable when the processor
-// lacks it.
+// The path a kernel takes when asked for isa: the widest the processor runs, at most isa.
 inline Isa runnable(Isa isa) {
-  return isa == Isa::avx2 && avx2_available() ? Isa::avx2 : Isa::portable;
+  if (isa == Isa::avx512 && avx512_available()) return Isa::avx512;
+  if (isa != Isa::portable && avx2_available()) return Isa::avx2;
+  return Isa::portable;
+}
+
+// The same for a kernel whose widest path is `widest`.
+inline Isa runnable(Isa isa, Isa widest) {
+  return runnable(isa < widest ? isa : widest);
 }
 
 inline const char* isa_name(Isa isa) {
-  return isa == Isa::avx2 ? "avx2" : "portable";
+  switch (isa) {
+    case Isa::avx512:
+      return "avx512";
+    case Isa::avx2:
+      return "avx2";
+    default:
+      return "portable";
+  }
 }
 
 }  // namespace varnholt

@@ -56,8 +56,12 @@ namespace avx2 {
 void block_product(const BlockProduct& b);
 void term_sums(const TermSums& s);
 }  // namespace avx2
+namespace avx512 {
+void block_product(const BlockProduct& b);
+void term_sums(const TermSums& s);
+}  // namespace avx512
 
-// The path for an instruction set; AVX2 falls back to portable when the processor lacks it.
+// The path for an instruction set; a path the processor lacks falls back to the widest it runs.
 BlockProductFn* block_product_for(Isa isa);
 TermSumsFn* term_sums_for(Isa isa);
 

@@ -1,7 +1,7 @@
 // Frame of the sorted-state entry, one team of threads through three stages, each begun once
 // every member has finished the one before: the per-call setup (rank tables, packed
 // transitions: setup.hpp); the first touch of the outputs (first_touch.hpp) and the rows, cut
-// into blocks of kBlockRows, each block through every step on one member (block_steps.hpp);
+// into blocks (block_rows_for), each block through every step on one member (block_steps.hpp);
 // then, in full layout, the copy of the other arrangements of the stored slots
 // (arrangement_copy.hpp). Rows never meet, so the cut changes no operation of any row.
 #include "kernel_fast/propagate.hpp"
@@ -59,7 +59,7 @@ void run_sorted_state(const SortedStateCall& c, Isa isa) {
   shared.G4 = c.G_packed[4] ? c.G[4] : G[4].get();
 
   const KeptSlots kept = kept_slots(c.keep, c.slots);
-  const std::int64_t block_rows = std::min(rows, kBlockRows);
+  const std::int64_t block_rows = block_rows_for(rows, threads, isa);
   BlockSteps block_steps{c, tuples, kept, block_rows, (rows + block_rows - 1) / block_rows};
   const std::int64_t blocks = block_steps.blocks;
   // In packed layout there is nothing to copy.

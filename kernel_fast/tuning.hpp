@@ -8,12 +8,20 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "kernel_common/isa.hpp"
+
 namespace varnholt::fast {
 
 // Rows per block, the unit of work a member runs through every step with its own workspace: the
 // row tile of the block product. Small blocks keep a block's workspace (state, A1, slabs)
 // within a few megabytes, near the cache, and give every member a block.
 constexpr std::int64_t kBlockRows = 8;
+
+// On the AVX-512 path (eight rows per vector) a block of 16 rows runs a step about a tenth faster
+// per row than two blocks of 8 (its gathers and small products serve twice the rows), but halves
+// the blocks to share: it is taken where every member still gets kWideBlocksPerMember of them.
+constexpr std::int64_t kWideBlockRows = 16;
+constexpr std::int64_t kWideBlocksPerMember = 4;
 
 // Columns per work item of a block-product routine of a step: the columns of each outer index
 // run in blocks of this many.
@@ -51,5 +59,13 @@ constexpr std::size_t kArenaHugeBytes = std::size_t{1} << 18;
 // run its idle routine (where the calling thread polls the host).
 constexpr std::chrono::microseconds kSpin{200};
 constexpr std::chrono::milliseconds kIdleInterval{10};
+
+// Rows per block for a call of `rows` rows shared by `members` members on path `isa`.
+inline std::int64_t block_rows_for(std::int64_t rows, std::int64_t members, Isa isa) {
+  const bool wide = runnable(isa) == Isa::avx512 &&
+                    rows >= kWideBlockRows * kWideBlocksPerMember * (members < 1 ? 1 : members);
+  const std::int64_t b = wide ? kWideBlockRows : kBlockRows;
+  return rows < b ? rows : b;
+}
 
 }  // namespace varnholt::fast

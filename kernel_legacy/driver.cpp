@@ -69,7 +69,7 @@ using GroupRoutine = void (*)(const GroupJob&);
 GroupRoutine group_routine(bool four_rows_fit, const Options& options) {
   const bool one_row = options.route == Route::one_row || options.route == Route::plain_loops;
   if (!four_rows_fit || one_row) return advance_row_group_single;
-  return runnable(options.isa) == Isa::avx2 ? advance_row_group_avx2 : advance_row_group_portable;
+  return runnable(options.isa, Isa::avx2) == Isa::avx2 ? advance_row_group_avx2 : advance_row_group_portable;
 }
 
 }  // namespace

@@ -103,11 +103,13 @@ const Case kCases[] = {
     {2, 0, 4, 64, 12, true, "da3b49de75af41dc e7ba109c1a3b8dae 3615bff6d7d7ae2e ba652e61557e4955"},
     {1, 0, 4, 3, 20, true, "e132705a91ce998a 33cff99d3fcc9a71 dc9cb814d22a7e6e abf18a30d2a3d6f0"},
     {1, 0, 4, 64, 20, false, "0477633ba146e866 d45899f7224c6bff 9a1127e3e07ceec9 43569f7d1d68f2de"},
+    {2, 0, 4, 77, 12, true, "cb1fb4b2ed42ec28 8a0887e618c0aa9f d791b17b11c5a6e3 4db4743b82fa6f63"},
 };
 
 TEST(FastKernelGolden, OutputBitsUnchangedForEveryPathAndThreadCount) {
   std::vector<Isa> isas{Isa::portable};
   if (avx2_available()) isas.push_back(Isa::avx2);
+  if (avx512_available()) isas.push_back(Isa::avx512);
   for (const Case& c : kCases) {
     std::vector<double> in[8];
     for (int w = 0; w < 8; ++w)
@@ -129,7 +131,7 @@ TEST(FastKernelGolden, OutputBitsUnchangedForEveryPathAndThreadCount) {
         EXPECT_EQ(bits, c.bits) << "N1=" << c.N1 << " N2=" << c.N2 << " N3=" << c.N3
                                 << " N4=" << c.N4 << " N5=" << c.N5
                                 << (c.symmetric ? " symmetric, " : " general, ") << threads
-                                << " threads, avx2 " << (isa == Isa::avx2);
+                                << " threads, " << isa_name(isa);
       }
   }
 }

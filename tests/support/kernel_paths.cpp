@@ -8,9 +8,11 @@ namespace varnholt::testing {
 
 namespace {
 
-std::vector<Isa> isas_here() {
+// The paths of a kernel whose widest is `widest` that this processor runs.
+std::vector<Isa> isas_here(Isa widest) {
   std::vector<Isa> isas{Isa::portable};
-  if (avx2_available()) isas.push_back(Isa::avx2);
+  if (widest >= Isa::avx2 && avx2_available()) isas.push_back(Isa::avx2);
+  if (widest >= Isa::avx512 && avx512_available()) isas.push_back(Isa::avx512);
   return isas;
 }
 
@@ -43,7 +45,7 @@ std::vector<KernelPath> current_paths(std::int64_t scratch_doubles) {
   const std::pair<Route, const char*> routes[] = {{Route::blocked, ", blocked"},
                                                   {Route::one_row, ", one row"},
                                                   {Route::plain_loops, ", plain loops"}};
-  for (Isa isa : isas_here())
+  for (Isa isa : isas_here(Isa::avx2))
     for (const auto& [route, name] : routes)
       paths.push_back({std::string("current, ") + isa_name(isa) + name,
                        with_options(&current::run_kernel, {isa, route, scratch_doubles})});
@@ -52,7 +54,7 @@ std::vector<KernelPath> current_paths(std::int64_t scratch_doubles) {
 
 std::vector<KernelPath> legacy_paths() {
   std::vector<KernelPath> paths;
-  for (Isa isa : isas_here())
+  for (Isa isa : isas_here(Isa::avx2))
     paths.push_back({std::string("legacy, four rows, ") + isa_name(isa),
                      with_options(&legacy::run_kernel, {isa, Route::blocked, 0})});
   paths.push_back(
@@ -62,7 +64,7 @@ std::vector<KernelPath> legacy_paths() {
 
 std::vector<KernelPath> fast_paths(std::initializer_list<int> thread_counts) {
   std::vector<KernelPath> paths;
-  for (Isa isa : isas_here())
+  for (Isa isa : isas_here(Isa::avx512))
     for (int threads : thread_counts)
       paths.push_back({std::string("fast, ") + isa_name(isa) + ", " + std::to_string(threads) +
                            (threads == 1 ? " thread" : " threads"),

@@ -1,0 +1,17 @@
+// Block product compiled for AVX-512 without fused multiply-add (-mavx512f -mno-fma
+// -ffp-contract=off); chosen at run time only on processors that support it. A vector holds the
+// eight rows of a block. Built without AVX-512 (another processor family), eight portable lanes.
+#define VARNHOLT_ISA_NAMESPACE avx512
+#define VARNHOLT_TILE_VECTORS 1
+#define VARNHOLT_TILE_COLUMNS 6
+#include "kernel_common/lanes.inc"
+
+namespace varnholt::fast::avx512 {
+#if defined(__AVX512F__)
+using Lanes = varnholt::avx512::Avx512Lanes;
+#else
+using Lanes = varnholt::avx512::FourLanes;
+#endif
+}  // namespace varnholt::fast::avx512
+
+#include "kernel_fast/block_product.inc"
