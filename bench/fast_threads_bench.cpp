@@ -2,7 +2,7 @@
 // work of the call) against one thread over N5 1..24, N4 1..256 and 1..10 steps, and the scaling
 // over 1, 2, 4, 8 and 15 threads at a few sizes. Order four, N2 = 0. Medians of repeated calls.
 //
-//   bench_fast_threads            both tables
+//   bench_fast_threads            both tables, then the host's bound at N5 = 20, N4 = 256
 //   bench_fast_threads grid       the default against one thread only
 //   bench_fast_threads scaling    the scaling table only
 //   bench_fast_threads scaling N5 N4 steps   one row of it
@@ -164,7 +164,11 @@ int main(int argc, char** argv) {
     if (argc == 5) sizes = {{std::atoll(argv[2]), std::atoll(argv[3]), std::atoll(argv[4])}};
     scaling(sizes);
   }
-  if (argc == 6 && std::strcmp(argv[1], "concurrent") == 0)
+  if (all) {
+    for (int p : {2, 4, 8})
+      concurrent(20, 256, 1, p);
+  } else if (argc == 6 && std::strcmp(argv[1], "concurrent") == 0) {
     concurrent(std::atoll(argv[2]), std::atoll(argv[3]), std::atoll(argv[4]), std::atoi(argv[5]));
+  }
   return 0;
 }

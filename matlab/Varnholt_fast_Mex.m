@@ -26,7 +26,9 @@
 %       as symmetric, and for a non-symmetric input only its sorted entries
 %       count. (Slot 1, when N2 = 1, is still an exact copy of IN1..IN4.)
 %     - Every computed slot of OUT2..OUT4 is exactly symmetric.
-%     - Results are bit-identical for every thread count and every run.
+%     - Results are bit-identical for every thread count, every run and every
+%       processor: it runs on 512-bit vectors where the processor has AVX-512,
+%       on AVX2 or plain code elsewhere, each product rounded before its sum.
 %     - It touches no file.
 %
 %   Errors: those of Varnholt_v3_Mex, except that the input count must be 13
