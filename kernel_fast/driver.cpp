@@ -72,7 +72,9 @@ int default_threads() {
 // The default thread count from a model of the call's time on p threads, fitted to timings on
 // this kind of machine (seconds):
 //   a block step, rb rows:  c (n^5 + 4n^4 + 40n^3) max(rb, 4)/8, blocks claimed in turn, with
-//   c = 1.5e-9 on the AVX2 path and 1e-9 on the AVX-512 path;
+//   c = 1e-9 for the 16-row blocks of the AVX-512 path and 1.5e-9 for blocks of 8 rows (on the
+//   AVX-512 path too: their gathers and scattered loads and stores, not the products, set their
+//   time when several members run);
 //   setup and arrangement copy, shared by all members:  1e-8 n^4 + 1e-9 N4 slots n^4;
 //   each member beyond the first:  5e-4 (start, join, its workspace, and the wait for a processor
 //   on a busy host, where a thread that starts or wakes may wait a scheduler tick).
@@ -88,12 +90,12 @@ int default_threads(std::int64_t N1, std::int64_t N2, std::int64_t N3, std::int6
   const int order = highest_order(N3);
   const double per_row = order == 4 ? n4 * n + 4 * n4 + 40 * n3 : (order == 3 ? 6 * n4 : 6 * n3);
   const Isa isa = best_isa();
-  const double rate = isa == Isa::avx512 ? 1e-9 : 1.5e-9;
   const double shared =
       1e-8 * n4 + 1e-9 * static_cast<double>(rows) * static_cast<double>(slots) * n4;
   auto time_on = [&](std::int64_t p) {
     const std::int64_t block_rows = block_rows_for(rows, p, isa);
     const std::int64_t blocks = rows / block_rows + (rows % block_rows != 0 ? 1 : 0);
+    const double rate = block_rows == kWideBlockRows ? 1e-9 : 1.5e-9;
     const double block_step =
         rate * per_row * static_cast<double>(std::max<std::int64_t>(block_rows, 4)) / 8;
     const std::int64_t rounds = blocks / p + (blocks % p != 0 ? 1 : 0);
