@@ -1,8 +1,9 @@
 // Block product compiled for AVX-512 without fused multiply-add (-mavx512f -mno-fma
-// -ffp-contract=off); chosen at run time only on processors that support it. A vector holds the
-// eight rows of a block. Built without AVX-512 (another processor family), eight portable lanes.
+// -ffp-contract=off); chosen at run time only on processors that support it. A vector holds
+// eight rows: the register tile of twelve sums covers a block of 16 rows, and a block of 8 rows
+// runs tiles of six. Built without AVX-512 (another processor family), four portable lanes.
 #define VARNHOLT_ISA_NAMESPACE avx512
-#define VARNHOLT_TILE_VECTORS 1
+#define VARNHOLT_TILE_VECTORS 2
 #define VARNHOLT_TILE_COLUMNS 6
 #include "kernel_common/lanes.inc"
 

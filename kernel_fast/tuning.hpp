@@ -17,9 +17,10 @@ namespace varnholt::fast {
 // within a few megabytes, near the cache, and give every member a block.
 constexpr std::int64_t kBlockRows = 8;
 
-// On the AVX-512 path (eight rows per vector) a block of 16 rows runs a step about a tenth faster
-// per row than two blocks of 8 (its gathers and small products serve twice the rows), but halves
-// the blocks to share: it is taken where every member still gets kWideBlocksPerMember of them.
+// On the AVX-512 path (eight rows per vector) a block of 16 rows runs a step a tenth or more faster
+// per row than two blocks of 8 (its gathers serve twice the rows, and its products take the
+// register tile of two vectors), but halves the blocks to share: it is taken where every member
+// still gets kWideBlocksPerMember of them.
 constexpr std::int64_t kWideBlockRows = 16;
 constexpr std::int64_t kWideBlocksPerMember = 4;
 
