@@ -29,12 +29,6 @@ inline bool avx512_available() {
 #endif
 }
 
-// The fastest path the processor runs.
-inline Isa best_isa() {
-  if (avx512_available()) return Isa::avx512;
-  return avx2_available() ? Isa::avx2 : Isa::portable;
-}
-
 // The path a kernel takes when asked for isa: the widest the processor runs, at most isa.
 inline Isa runnable(Isa isa) {
   if (isa == Isa::avx512 && avx512_available()) return Isa::avx512;
@@ -45,6 +39,11 @@ inline Isa runnable(Isa isa) {
 // The same for a kernel whose widest path is `widest`.
 inline Isa runnable(Isa isa, Isa widest) {
   return runnable(isa < widest ? isa : widest);
+}
+
+// The fastest path the processor runs.
+inline Isa best_isa() {
+  return runnable(Isa::avx512);
 }
 
 inline const char* isa_name(Isa isa) {

@@ -13,26 +13,30 @@ using Lanes = varnholt::portable::TwoLanes;
 
 namespace varnholt::fast {
 
-BlockProductFn* block_product_for(Isa isa) {
+namespace {
+
+// The routine of the widest path the processor runs, at most isa.
+template <class Fn>
+Fn* for_path(Isa isa, Fn* portable, Fn* avx2, Fn* avx512) {
   switch (runnable(isa)) {
     case Isa::avx512:
-      return &avx512::block_product;
+      return avx512;
     case Isa::avx2:
-      return &avx2::block_product;
+      return avx2;
     default:
-      return &portable::block_product;
+      return portable;
   }
 }
 
+}  // namespace
+
+BlockProductFn* block_product_for(Isa isa) {
+  return for_path<BlockProductFn>(isa, &portable::block_product, &avx2::block_product,
+                                  &avx512::block_product);
+}
+
 TermSumsFn* term_sums_for(Isa isa) {
-  switch (runnable(isa)) {
-    case Isa::avx512:
-      return &avx512::term_sums;
-    case Isa::avx2:
-      return &avx2::term_sums;
-    default:
-      return &portable::term_sums;
-  }
+  return for_path<TermSumsFn>(isa, &portable::term_sums, &avx2::term_sums, &avx512::term_sums);
 }
 
 }  // namespace varnholt::fast

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "kernel_fast/driver.hpp"
+#include "tests/support/kernel_paths.hpp"
 
 namespace varnholt::testing {
 namespace {
@@ -107,9 +108,7 @@ const Case kCases[] = {
 };
 
 TEST(FastKernelGolden, OutputBitsUnchangedForEveryPathAndThreadCount) {
-  std::vector<Isa> isas{Isa::portable};
-  if (avx2_available()) isas.push_back(Isa::avx2);
-  if (avx512_available()) isas.push_back(Isa::avx512);
+  const std::vector<Isa> isas = isas_here(Isa::avx512);
   for (const Case& c : kCases) {
     std::vector<double> in[8];
     for (int w = 0; w < 8; ++w)

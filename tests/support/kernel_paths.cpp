@@ -8,14 +8,6 @@ namespace varnholt::testing {
 
 namespace {
 
-// The paths of a kernel whose widest is `widest` that this processor runs.
-std::vector<Isa> isas_here(Isa widest) {
-  std::vector<Isa> isas{Isa::portable};
-  if (widest >= Isa::avx2 && avx2_available()) isas.push_back(Isa::avx2);
-  if (widest >= Isa::avx512 && avx512_available()) isas.push_back(Isa::avx512);
-  return isas;
-}
-
 // A kernel entry that takes options, behind the shared signature with the options bound.
 KernelCall with_options(OptionsKernelFn* entry, Options options) {
   return [entry, options](double* O1, double* O2, double* O3, double* O4, const double* I1,
@@ -39,6 +31,13 @@ KernelCall fast_call(int threads, Isa isa) {
 }
 
 }  // namespace
+
+std::vector<Isa> isas_here(Isa widest) {
+  std::vector<Isa> isas{Isa::portable};
+  if (widest >= Isa::avx2 && avx2_available()) isas.push_back(Isa::avx2);
+  if (widest >= Isa::avx512 && avx512_available()) isas.push_back(Isa::avx512);
+  return isas;
+}
 
 std::vector<KernelPath> current_paths(std::int64_t scratch_doubles) {
   std::vector<KernelPath> paths;

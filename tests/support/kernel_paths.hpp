@@ -8,9 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "kernel_common/isa.hpp"
 #include "tests/support/fixtures.hpp"
 
 namespace varnholt::testing {
+
+// The paths up to `widest` that this processor runs, portable first.
+std::vector<Isa> isas_here(Isa widest);
 
 struct KernelPath {
   std::string name;  // "current, avx2, blocked", ...
