@@ -3,6 +3,8 @@
 # make test   set up, build, run every test through ctest
 # make bench  set up, build and run the benchmarks
 # make package  write the Octave package $(BUILD)/varnholt-VERSION.tar.gz
+# make windows  cross-build the 64-bit Windows MEX files into $(BUILD)/win64 and
+#               $(BUILD)/varnholt-VERSION-win64.zip
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
@@ -10,7 +12,7 @@ ifdef CI
 CMAKE_FLAGS += -DVARNHOLT_WERROR=ON
 endif
 
-.PHONY: all setup build demo test bench package clean
+.PHONY: all setup build demo test bench package windows clean
 all: build
 
 setup:
@@ -39,6 +41,11 @@ bench:
 
 package:
 	@bash octave_package/make_package.sh $(BUILD)
+
+windows: setup
+	cmake -S . -B $(BUILD)/win64 -DCMAKE_TOOLCHAIN_FILE=cmake/MingwW64.cmake -DVARNHOLT_OCTAVE=OFF \
+	  -DVARNHOLT_TESTS=OFF $(CMAKE_FLAGS)
+	cmake --build $(BUILD)/win64 -j $(JOBS)
 
 clean:
 	rm -rf $(BUILD)

@@ -178,7 +178,12 @@ struct ProgressLine {
       const bool long_call = done > 0 ? elapsed >= 1.0 && elapsed * total / done >= 3.0
                                       : elapsed >= 3.0;
       if (!long_call) return;
+#if defined(VARNHOLT_MATLAB_ROUTINES_ONLY)
+      // MATLAB's upper-case libraries cannot be asked whether anyone watches: shown on request only.
+      interactive = 0;
+#else
       if (interactive < 0) interactive = MEXISINTERACTIVE();
+#endif
       if (interactive == 0) return;
     }
     if (shown && seconds(now - last) < 0.25) return;

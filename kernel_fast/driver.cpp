@@ -3,11 +3,11 @@
 #include "kernel_fast/driver.hpp"
 
 #include <algorithm>
-#include <thread>
 #include <vector>
 
 #include "kernel_common/call_frame.hpp"
 #include "kernel_fast/propagate.hpp"
+#include "kernel_fast/system_resources.hpp"
 #include "kernel_fast/workspace.hpp"
 #include "varnholt/fast_kernel.hpp"
 
@@ -62,10 +62,7 @@ void MOMENTKERNEL(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const 
 
 // Read once: the system call behind it costs as much as a small call.
 int default_threads() {
-  static const int processors = [] {
-    const unsigned c = std::thread::hardware_concurrency();
-    return c == 0 ? 1 : static_cast<int>(c);
-  }();
+  static const int processors = usable_processors();
   return processors;
 }
 

@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <new>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
+#include "kernel_fast/system_resources.hpp"
 
 namespace varnholt::fast {
 
@@ -13,11 +11,8 @@ Buffer buffer(std::int64_t n, std::size_t huge_from) {
   const std::size_t bytes = sizeof(double) * static_cast<std::size_t>(n > 0 ? n : 1);
   const std::size_t align = bytes >= huge_from ? kHugePageBytes : 64;
   const std::size_t rounded = (bytes + align - 1) / align * align;
-  void* p = std::aligned_alloc(align, rounded);
+  void* p = allocate_aligned(align, rounded);
   if (p == nullptr) throw std::bad_alloc();
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  if (align == kHugePageBytes) madvise(p, rounded, MADV_HUGEPAGE);
-#endif
   return Buffer(static_cast<double*>(p));
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kernel_fast/steps.hpp"
+#include "kernel_fast/system_resources.hpp"
 #include "kernel_fast/tuning.hpp"
 #include "kernel_fast/tuples.hpp"
 
@@ -17,7 +18,7 @@ namespace varnholt::fast {
 // are aligned to 2 MiB and, on Linux, offered huge pages: first touches of a call's workspace
 // otherwise cost as much as a step.
 struct FreeBuffer {
-  void operator()(double* p) const { std::free(p); }
+  void operator()(double* p) const { release_aligned(p); }
 };
 using Buffer = std::unique_ptr<double[], FreeBuffer>;
 

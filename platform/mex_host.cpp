@@ -1,9 +1,9 @@
 #include "platform/mex_host.hpp"
 
-#include <dlfcn.h>
-
 #include <cstring>
 #include <stdexcept>
+
+#include "platform/library_loader.hpp"
 
 namespace standin {
 
@@ -41,25 +41,16 @@ std::vector<double> values_of(MxArray* array) {
 }
 
 MexLibrary::MexLibrary(const std::string& file) {
-  handle_ = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle_ == nullptr) throw std::runtime_error("cannot load " + file + ": " + dlerror());
-  // A library built for this host reaches the array interface through the very libmx this
-  // process uses. Any other build (an Octave .mex or .oct file) hands our arrays to another
-  // implementation, which would read them as its own; refuse it before any call.
-  if (dlsym(handle_, "MXGETPR") != reinterpret_cast<void*>(&MXGETPR)) {
-    dlclose(handle_);
-    throw std::runtime_error(file + " is not a library built for this host (it does not call the "
-                             "stand-in libmx beside it; Octave's .mex and .oct files run in Octave)");
-  }
-  mex_function_ = reinterpret_cast<MexFunctionFn*>(dlsym(handle_, "MEXFUNCTION"));
-  api_version_ = reinterpret_cast<MexApiVersionFn*>(dlsym(handle_, "MEXFILEREQUIREDAPIVERSION"));
+  handle_ = load_library(file);
+  mex_function_ = reinterpret_cast<MexFunctionFn*>(find_entry(handle_, "MEXFUNCTION"));
+  api_version_ = reinterpret_cast<MexApiVersionFn*>(find_entry(handle_, "MEXFILEREQUIREDAPIVERSION"));
   if (mex_function_ == nullptr || api_version_ == nullptr) {
-    dlclose(handle_);
+    unload_library(handle_);
     throw std::runtime_error(file + " does not export MEXFUNCTION and MEXFILEREQUIREDAPIVERSION");
   }
 }
 
-MexLibrary::~MexLibrary() { dlclose(handle_); }
+MexLibrary::~MexLibrary() { unload_library(handle_); }
 
 std::pair<std::int32_t, std::int32_t> MexLibrary::api_version() const {
   std::int32_t release = 0, api = 0;

@@ -1,0 +1,17 @@
+// Memory and processors as the system hands them out; one implementation per system:
+// system_resources_posix.cpp and system_resources_windows.cpp.
+#pragma once
+
+#include <cstddef>
+
+namespace varnholt::fast {
+
+// bytes (a multiple of align, a power of two) aligned to align; from a huge page's alignment
+// on, offered huge pages where the system has them. Null when the memory cannot be had.
+void* allocate_aligned(std::size_t align, std::size_t bytes);
+void release_aligned(void* p);
+
+// The logical processors this process may run its threads on (at least one).
+int usable_processors();
+
+}  // namespace varnholt::fast
