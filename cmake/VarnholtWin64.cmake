@@ -10,7 +10,7 @@
 # The C++ runtime, libgcc and winpthreads go into every file: none is on a MATLAB user's path.
 # A DLL exports its own routines only (the stand-in's every routine, a MEX file its .def), none of
 # the static libraries'.
-add_link_options(-static -Wl,--exclude-libs,libgcc_eh.a:libwinpthread.a:libstdc++.a:libgcc.a)
+add_link_options(-static -Wl,--exclude-libs,libgcc_eh.a:libgcc.a:libstdc++.a:libpthread.a:libwinpthread.a)
 # Windows DLLs have no symbol visibility: what a DLL exports is set above.
 add_compile_options(-Wno-attributes)
 # Windows keeps the stack aligned to 16 bytes, and GCC does not realign it for the 32- and 64-byte

@@ -33,8 +33,12 @@ inline HostCall host_call(const Problem& p, const std::vector<double>& scalars =
   return c;
 }
 
+// The file of a library built for the stand-in host: NAME.so here, NAME.mexw64 in the Windows build.
+#ifndef VARNHOLT_LIBRARY_SUFFIX
+#define VARNHOLT_LIBRARY_SUFFIX ".so"
+#endif
 inline std::string library_file(const std::string& name) {
-  return std::string(VARNHOLT_HOST_DIR) + "/" + name + ".so";
+  return std::string(VARNHOLT_HOST_DIR) + "/" + name + VARNHOLT_LIBRARY_SUFFIX;
 }
 
 }  // namespace varnholt::testing
