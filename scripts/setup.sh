@@ -2,7 +2,8 @@
 # Installs the Debian packages the build and tests need when run as root; otherwise prints the
 # one apt-get line that is missing. Pass extra package names to need them too (the benchmarks).
 set -euo pipefail
-packages=(cmake g++ make octave liboctave-dev octave-parallel libgtest-dev libgmock-dev python3 gnuplot-nox "$@")
+packages=(cmake g++ make octave liboctave-dev octave-parallel libgtest-dev libgmock-dev python3 gnuplot-nox
+          g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 googletest "$@")
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
