@@ -11,14 +11,17 @@ void* allocate_aligned(std::size_t align, std::size_t bytes) { return _aligned_m
 
 void release_aligned(void* p) { _aligned_free(p); }
 
-// The processors of the process's affinity mask. Its threads start in the process's processor
-// group, which holds at most 64 logical processors: on a machine with more (several groups),
-// the count is that group's share, and the threads stay in that group (before Windows 11 the
-// system never moves a thread to another group by itself).
+// The processors of the process's affinity mask. A process starts in one processor group (at
+// most 64 logical processors); up to Windows 10 its threads stay there, so on a machine with
+// several groups the count is that group's share. From Windows 11 on, a process's threads may be
+// spread over every group; then (threads in several groups) the system gives no mask, and every
+// active processor counts.
 int usable_processors() {
   DWORD_PTR process = 0, system = 0;
-  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) == 0 || process == 0)
-    return 1;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) == 0 || process == 0) {
+    const DWORD all = GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
+    return all == 0 ? 1 : static_cast<int>(all);
+  }
   int count = 0;
   for (; process != 0; process &= process - 1)
     ++count;
