@@ -1,0 +1,331 @@
+#include "engine/moments.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include "kernel_common/isa.hpp"
+#include "kernel_fast/block_product.hpp"
+#include "kernel_fast/team.hpp"
+#include "varnholt/interrupt.hpp"
+
+namespace varnholt::engine {
+
+namespace {
+
+// Rows per work item of the contractions: two 8-row vectors of the AVX-512 register tile.
+constexpr std::int64_t kBlockRows = 16;
+// Output columns per work item of the covariance products.
+constexpr std::int64_t kCovarianceColumns = 48;
+
+// Everything a call shares among its members, set up on the calling thread.
+//
+// Step q of order j takes X_q, the tensor with its first q indices contracted with L (over m
+// values, sorted) and its other j - q indices not yet (over n values, sorted), to X_{q+1}:
+//   X_{q+1}[B + (b), A'] = sum over a of L[a, b] X_q[B, A' + (a)],
+// for every sorted B, b >= last(B) (so that B + (b) is sorted) and sorted A'. X_q of a block of
+// rows is [kBlockRows, Pm(q), Pn(j-q)]: row vectors, B's rank faster than A's. X_0 is S_j itself
+// [rows, Pn(j)], X_j is E_j [rows, Pm(j)]. For fixed B the sums over a for every b and every A'
+// are one block product: the row vectors X_q[B, A' + (a)] (a pointer table per step, pointing at
+// B of rank 0 and shifted by B's rank) against the columns b of L, into consecutive ranks of
+// B + (b).
+struct Setup {
+  std::int64_t n = 0, m = 0, rows = 0;
+  int order = 0;
+  fast::Tuples tn, tm;
+  const double* L = nullptr;
+  const double* S[5] = {};
+  std::vector<double> S_storage[5];
+  std::vector<double> E[5];  // E_j [rows, Pm(j)], then A_j
+  std::int64_t buffer = 0;   // doubles of one X buffer; each member has two
+  std::vector<double> X;
+  std::vector<const double*> table[5][4];  // table[j][q]: Pn(j-q-1) slices of n row vectors
+  std::vector<double> weight;              // 1/alpha! of every column of orders 1..k in turn
+  std::vector<const double*> columns;      // those columns of A_1..A_k
+  std::int64_t T = 0;                      // their count
+  std::vector<double> weighted;            // [T, rows]: weighted(a, r) = weight[a] A(r, a)
+};
+
+std::int64_t Pn(const Setup& s, int q) { return s.tn.count[q]; }
+std::int64_t Pm(const Setup& s, int q) { return s.tm.count[q]; }
+
+// The sorted tuple A' + (a) of order k + 1 from A' of order k, into out.
+void insert_sorted(const std::int32_t* prefix, int k, std::int32_t a, std::int32_t* out) {
+  int i = 0;
+  for (; i < k && prefix[i] <= a; ++i)
+    out[i] = prefix[i];
+  out[i] = a;
+  for (; i < k; ++i)
+    out[i + 1] = prefix[i];
+}
+
+void build_tables(Setup& s) {
+  for (int j = 1; j <= s.order; ++j)
+    for (int q = 0; q < j; ++q) {
+      const int k = j - q - 1;  // order of A'
+      const std::int64_t slices = Pn(s, k);
+      const double* base = q == 0 ? s.S[j] : s.X.data() + (q % 2) * s.buffer;
+      const std::int64_t stride = q == 0 ? s.rows : kBlockRows * Pm(s, q);
+      std::vector<const double*>& t = s.table[j][q];
+      t.resize(static_cast<std::size_t>(slices * s.n));
+      std::int32_t merged[4];
+      for (std::int64_t a_prime = 0; a_prime < slices; ++a_prime)
+        for (std::int32_t a = 0; a < s.n; ++a) {
+          insert_sorted(s.tn.digits[k].data() + a_prime * k, k, a, merged);
+          t[a_prime * s.n + a] = base + stride * rank_of(s.tn, k + 1, merged);
+        }
+    }
+}
+
+Setup set_up(const MomentsPlan& plan, int members) {
+  const DerivativeArrays& d = plan.d;
+  Setup s;
+  s.n = d.N5;
+  s.m = plan.factor.m;
+  s.rows = d.rows;
+  s.order = d.order;
+  s.L = plan.factor.L.data();
+  s.tn = sorted_tuples_up_to(s.n, s.order);
+  s.tm = sorted_tuples_up_to(s.m, s.order);
+  for (int j = 1; j <= s.order; ++j) {
+    s.S[j] = symmetric_part(d, j, s.tn, s.S_storage[j]);
+    s.E[j].resize(static_cast<std::size_t>(s.rows * Pm(s, j)));
+    for (int q = 1; q < j; ++q)
+      s.buffer = std::max(s.buffer, kBlockRows * Pm(s, q) * Pn(s, j - q));
+  }
+  s.X.resize(static_cast<std::size_t>(2 * s.buffer * members));
+  build_tables(s);
+  for (int j = 1; j <= s.order; ++j)
+    for (std::int64_t r = 0; r < Pm(s, j); ++r) {
+      s.weight.push_back(1 / index_factorials(s.tm, j, r));
+      s.columns.push_back(s.E[j].data() + r * s.rows);
+    }
+  s.T = static_cast<std::int64_t>(s.weight.size());
+  if (plan.output == MomentOutput::covariance)
+    s.weighted.resize(static_cast<std::size_t>(s.T * s.rows));
+  return s;
+}
+
+// E_j of rows [t0, t0 + rows) from S_j, through the member's two X buffers.
+void contract(Setup& s, int j, std::int64_t t0, std::int64_t rows, int member,
+              fast::BlockProductFn* product) {
+  double* const own = s.X.data() + 2 * s.buffer * member;
+  double* const E = s.E[j].data();
+  const std::int64_t shift = 2 * s.buffer * member;  // from member 0's buffers to this member's
+  for (int q = 0; q < j; ++q) {
+    const bool last = q + 1 == j;
+    fast::BlockProduct b;
+    b.rows = rows;
+    b.K = s.n;
+    b.in = s.table[j][q].data();
+    b.ldw = s.n;
+    b.ostride = last ? s.rows : kBlockRows;
+    b.slices = Pn(s, j - q - 1);
+    b.slice_out = kBlockRows * Pm(s, q + 1);
+    double* const out = last ? E + t0 : own + ((q + 1) % 2) * s.buffer;
+    const std::int64_t B_count = Pm(s, q);
+    std::int32_t extended[4];
+    for (std::int64_t rb = 0; rb < B_count; ++rb) {
+      const std::int32_t* B = s.tm.digits[q].data() + rb * q;
+      const std::int32_t low = q == 0 ? 0 : B[q - 1];
+      std::copy_n(B, q, extended);
+      extended[q] = low;
+      b.in_offset = q == 0 ? t0 : shift + kBlockRows * rb;
+      b.W = s.L + low * s.n;
+      b.J = s.m - low;
+      b.out = out + b.ostride * rank_of(s.tm, q + 1, extended);
+      product(b);
+    }
+  }
+}
+
+// Index of the sorted tuple of the given digits (any order, at most four) among those over m.
+std::int64_t rank_sorted(const Setup& s, std::int32_t* idx, int k) {
+  std::sort(idx, idx + k);
+  return rank_of(s.tm, k, idx);
+}
+
+// The Hermite coefficients of rows [t0, t0 + rows) in place of E_1, E_2, and the means.
+void hermite(Setup& s, std::int64_t t0, std::int64_t rows, double* mean) {
+  double trace2[kBlockRows] = {}, trace22[kBlockRows] = {}, sum[kBlockRows];
+  const std::int64_t R = s.rows;
+  auto column = [&](int j, std::int64_t rank) {
+    return s.E[j].data() + rank * R + t0;
+  };
+  if (s.order >= 2)
+    for (std::int32_t c = 0; c < s.m; ++c) {
+      std::int32_t idx[2] = {c, c};
+      const double* e = column(2, rank_sorted(s, idx, 2));
+      for (std::int64_t i = 0; i < rows; ++i)
+        trace2[i] = trace2[i] + e[i];
+    }
+  if (s.order >= 4)
+    for (std::int64_t pr = 0; pr < Pm(s, 2); ++pr) {
+      const std::int32_t* ab = s.tm.digits[2].data() + 2 * pr;
+      std::fill_n(sum, rows, 0.0);
+      for (std::int32_t c = 0; c < s.m; ++c) {
+        std::int32_t idx[4] = {ab[0], ab[1], c, c};
+        const double* e = column(4, rank_sorted(s, idx, 4));
+        for (std::int64_t i = 0; i < rows; ++i)
+          sum[i] = sum[i] + e[i];
+      }
+      double* e2 = column(2, pr);
+      for (std::int64_t i = 0; i < rows; ++i)
+        e2[i] = e2[i] + 0.5 * sum[i];
+      if (ab[0] == ab[1])
+        for (std::int64_t i = 0; i < rows; ++i)
+          trace22[i] = trace22[i] + sum[i];
+    }
+  if (s.order >= 3)
+    for (std::int32_t a = 0; a < s.m; ++a) {
+      std::fill_n(sum, rows, 0.0);
+      for (std::int32_t c = 0; c < s.m; ++c) {
+        std::int32_t idx[3] = {a, c, c};
+        const double* e = column(3, rank_sorted(s, idx, 3));
+        for (std::int64_t i = 0; i < rows; ++i)
+          sum[i] = sum[i] + e[i];
+      }
+      double* e1 = column(1, a);
+      for (std::int64_t i = 0; i < rows; ++i)
+        e1[i] = e1[i] + 0.5 * sum[i];
+    }
+  for (std::int64_t i = 0; i < rows; ++i)
+    mean[t0 + i] = 0.5 * trace2[i] + 0.125 * trace22[i];
+}
+
+// variance(r) = sum over the columns a of A(r, a) * (weight[a] A(r, a)), or those weighted
+// values stored for the covariance products, whose diagonal forms the same products in the same
+// order.
+void weigh(Setup& s, std::int64_t t0, std::int64_t rows, double* variance) {
+  if (variance != nullptr) {
+    double sum[kBlockRows] = {};
+    for (std::int64_t a = 0; a < s.T; ++a) {
+      const double* x = s.columns[a] + t0;
+      for (std::int64_t i = 0; i < rows; ++i)
+        sum[i] = sum[i] + x[i] * (s.weight[a] * x[i]);
+    }
+    std::copy_n(sum, rows, variance + t0);
+    return;
+  }
+  double* w = s.weighted.data();
+  for (std::int64_t i = 0; i < rows; ++i)
+    for (std::int64_t a = 0; a < s.T; ++a)
+      w[a + s.T * (t0 + i)] = s.weight[a] * s.columns[a][t0 + i];
+}
+
+// C(n+q-1, q) as a double.
+double tuple_count(std::int64_t n, int q) {
+  double c = 1;
+  for (int i = 1; i <= q; ++i)
+    c = c * static_cast<double>(n + i - 1) / i;
+  return c;
+}
+
+// Multiply-adds of the contractions of every row.
+double contraction_work(std::int64_t n, std::int64_t m, std::int64_t rows, int order) {
+  double per_row = 0;
+  for (int j = 1; j <= order; ++j)
+    for (int q = 0; q < j; ++q)
+      per_row += tuple_count(m, q + 1) * tuple_count(n, j - q - 1) * static_cast<double>(n);
+  return per_row * static_cast<double>(rows);
+}
+
+}  // namespace
+
+MomentsPlan plan_moments(const ArrayView* D, int count, const ArrayView& Sigma,
+                         const MomentsOptions& o) {
+  MomentsPlan p;
+  p.d = read_derivative_arrays("moments", D, count, o.order);
+  const DerivativeArrays& d = p.d;
+  check_view("moments", "Sigma", Sigma);
+  if (effective_ndims(Sigma) != 2 || extent(Sigma, 0) != d.N5 || extent(Sigma, 1) != d.N5)
+    fail("moments", "shape",
+         "Sigma (the covariance of the displacement) must be [N5, N5] = [%lld, %lld], N5 from "
+         "D{1} %s; it is %s.",
+         static_cast<long long>(d.N5), static_cast<long long>(d.N5), shape_of(D[0]).text,
+         shape_of(Sigma).text);
+  p.output = o.output;
+  p.mean_dims[0] = d.N4;
+  p.mean_dims[1] = d.slots;
+  p.mean_count = d.rows;
+  if (o.output == MomentOutput::variance) {
+    p.spread_ndims = 2;
+    p.spread_dims[0] = d.N4;
+    p.spread_dims[1] = d.slots;
+    p.spread_count = d.rows;
+  } else {
+    if (d.N4 > 0 && d.rows > INT64_MAX / 8 / d.N4)
+      fail("moments", "outOfMemory", "Not enough memory for the covariance: %lld rows, %lld slots.",
+           static_cast<long long>(d.N4), static_cast<long long>(d.slots));
+    p.spread_ndims = 3;
+    p.spread_dims[0] = d.N4;
+    p.spread_dims[1] = d.N4;
+    p.spread_dims[2] = d.slots;
+    p.spread_count = d.N4 * d.rows;
+  }
+  p.factor = gaussian_factor("moments", Sigma.data, d.N5);
+  p.threads = o.threads;
+  return p;
+}
+
+void run_moments(const MomentsPlan& plan, double* mean, double* spread) {
+  const DerivativeArrays& d = plan.d;
+  if (d.rows == 0) return;
+  const std::int64_t blocks = (d.rows + kBlockRows - 1) / kBlockRows;
+  const int members = threads_for(contraction_work(d.N5, plan.factor.m, d.rows, d.order), blocks,
+                                  plan.threads);
+  Setup s = set_up(plan, members);
+  fast::BlockProductFn* const product = fast::block_product_for(best_isa());
+  const bool variance = plan.output == MomentOutput::variance;
+
+  {
+    fast::Team team(members);
+    fast::ItemCounter counter;
+    team.run([&](int member) {
+      std::int64_t block;
+      while (counter.claim(team, blocks, block)) {
+        const std::int64_t t0 = block * kBlockRows, rows = std::min(kBlockRows, d.rows - t0);
+        for (int j = 1; j <= s.order; ++j)
+          contract(s, j, t0, rows, member, product);
+        hermite(s, t0, rows, mean);
+        weigh(s, t0, rows, variance ? spread : nullptr);
+        if (member == 0) poll_interrupt();
+      }
+    });
+  }
+  if (variance) return;
+
+  // covariance(:, c, v) for columns c of slot v: rows t of the slot against row c.
+  const std::int64_t N4 = d.N4, chunks = (N4 + kCovarianceColumns - 1) / kCovarianceColumns;
+  const std::int64_t items = chunks * d.slots;
+  const int cov_members =
+      threads_for(static_cast<double>(s.T) * static_cast<double>(N4 * d.rows), items, plan.threads);
+  fast::Team team(cov_members);
+  fast::ItemCounter counter;
+  team.run([&](int member) {
+    std::int64_t item;
+    while (counter.claim(team, items, item)) {
+      const std::int64_t v = item / chunks, c0 = (item % chunks) * kCovarianceColumns;
+      fast::BlockProduct b;
+      b.rows = N4;
+      b.K = s.T;
+      b.in = s.columns.data();
+      b.in_offset = v * N4;
+      b.W = s.weighted.data() + s.T * (v * N4 + c0);
+      b.ldw = s.T;
+      b.J = std::min(kCovarianceColumns, N4 - c0);
+      b.out = spread + N4 * (v * N4 + c0);
+      b.ostride = N4;
+      product(b);
+      if (member == 0) poll_interrupt();
+    }
+  });
+  // Exactly symmetric: the part below the diagonal from the part above.
+  for (std::int64_t v = 0; v < d.slots; ++v) {
+    double* C = spread + v * N4 * N4;
+    for (std::int64_t c = 0; c < N4; ++c)
+      for (std::int64_t t = c + 1; t < N4; ++t)
+        C[t + c * N4] = C[c + t * N4];
+  }
+}
+
+}  // namespace varnholt::engine
