@@ -1,21 +1,25 @@
 #include "engine/moments.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "kernel_common/isa.hpp"
 #include "kernel_fast/block_product.hpp"
 #include "kernel_fast/team.hpp"
+#include "kernel_fast/workspace.hpp"
 #include "varnholt/interrupt.hpp"
 
 namespace varnholt::engine {
 
 namespace {
 
-// Rows per work item of the contractions: two 8-row vectors of the AVX-512 register tile.
-constexpr std::int64_t kBlockRows = 16;
-// Output columns per work item of the covariance products.
-constexpr std::int64_t kCovarianceColumns = 48;
+// Rows per work item of the contractions: one 8-row vector of the AVX-512 path. A member's two
+// intermediates, 8 * C(n+1, 2)^2 doubles each at order four, stay within a few megabytes.
+constexpr std::int64_t kBlockRows = 8;
+// Output columns per work item of the covariance products: one six-column tile of the block
+// product, so that a slot of 64 rows gives eleven items.
+constexpr std::int64_t kCovarianceColumns = 6;
 
 // Everything a call shares among its members, set up on the calling thread.
 //
@@ -23,11 +27,18 @@ constexpr std::int64_t kCovarianceColumns = 48;
 // values, sorted) and its other j - q indices not yet (over n values, sorted), to X_{q+1}:
 //   X_{q+1}[B + (b), A'] = sum over a of L[a, b] X_q[B, A' + (a)],
 // for every sorted B, b >= last(B) (so that B + (b) is sorted) and sorted A'. X_q of a block of
-// rows is [kBlockRows, Pm(q), Pn(j-q)]: row vectors, B's rank faster than A's. X_0 is S_j itself
-// [rows, Pn(j)], X_j is E_j [rows, Pm(j)]. For fixed B the sums over a for every b and every A'
-// are one block product: the row vectors X_q[B, A' + (a)] (a pointer table per step, pointing at
-// B of rank 0 and shifted by B's rank) against the columns b of L, into consecutive ranks of
-// B + (b).
+// rows is [kBlockRows, Pn(j-q), Pm(q)]: row vectors, A's rank faster than B's, so that what one
+// B reads and writes lies together. X_0 is S_j itself [rows, Pn(j)], X_j is E_j [rows, Pm(j)].
+// The block's rows of S_j are first copied together, [kBlockRows, Pn(j)], so that the first
+// step reads them from near caches. For fixed B the sums over a for every b and every A' are one
+// block product: the row vectors
+// X_q[B, A' + (a)] (a pointer table per step, pointing at B of rank 0 and shifted by B's rank)
+// against the columns b of L, into consecutive ranks of B + (b).
+// Buffers are not zeroed (every element is written before it is read) and large ones are offered
+// huge pages, as the fast kernel's workspace.
+using fast::Buffer;
+Buffer uninitialized(std::int64_t count) { return fast::buffer(count); }
+
 struct Setup {
   std::int64_t n = 0, m = 0, rows = 0;
   int order = 0;
@@ -35,14 +46,15 @@ struct Setup {
   const double* L = nullptr;
   const double* S[5] = {};
   std::vector<double> S_storage[5];
-  std::vector<double> E[5];  // E_j [rows, Pm(j)], then A_j
-  std::int64_t buffer = 0;   // doubles of one X buffer; each member has two
-  std::vector<double> X;
+  Buffer E[5];               // E_j [rows, Pm(j)], then A_j
+  std::int64_t buffer = 0;   // doubles of one X buffer
+  std::int64_t member = 0;   // doubles of a member's workspace: two X buffers, the rows of S_j
+  Buffer X;
   std::vector<const double*> table[5][4];  // table[j][q]: Pn(j-q-1) slices of n row vectors
   std::vector<double> weight;              // 1/alpha! of every column of orders 1..k in turn
   std::vector<const double*> columns;      // those columns of A_1..A_k
   std::int64_t T = 0;                      // their count
-  std::vector<double> weighted;            // [T, rows]: weighted(a, r) = weight[a] A(r, a)
+  Buffer weighted;                         // [T, rows]: weighted(a, r) = weight[a] A(r, a)
 };
 
 std::int64_t Pn(const Setup& s, int q) { return s.tn.count[q]; }
@@ -63,8 +75,8 @@ void build_tables(Setup& s) {
     for (int q = 0; q < j; ++q) {
       const int k = j - q - 1;  // order of A'
       const std::int64_t slices = Pn(s, k);
-      const double* base = q == 0 ? s.S[j] : s.X.data() + (q % 2) * s.buffer;
-      const std::int64_t stride = q == 0 ? s.rows : kBlockRows * Pm(s, q);
+      const double* base = s.X.get() + (q == 0 ? 2 * s.buffer : (q % 2) * s.buffer);
+      const std::int64_t stride = kBlockRows;
       std::vector<const double*>& t = s.table[j][q];
       t.resize(static_cast<std::size_t>(slices * s.n));
       std::int32_t merged[4];
@@ -88,29 +100,32 @@ Setup set_up(const MomentsPlan& plan, int members) {
   s.tm = sorted_tuples_up_to(s.m, s.order);
   for (int j = 1; j <= s.order; ++j) {
     s.S[j] = symmetric_part(d, j, s.tn, s.S_storage[j]);
-    s.E[j].resize(static_cast<std::size_t>(s.rows * Pm(s, j)));
+    s.E[j] = uninitialized(s.rows * Pm(s, j));
     for (int q = 1; q < j; ++q)
       s.buffer = std::max(s.buffer, kBlockRows * Pm(s, q) * Pn(s, j - q));
   }
-  s.X.resize(static_cast<std::size_t>(2 * s.buffer * members));
+  s.member = 2 * s.buffer + kBlockRows * Pn(s, s.order);
+  s.X = uninitialized(s.member * members);
   build_tables(s);
   for (int j = 1; j <= s.order; ++j)
     for (std::int64_t r = 0; r < Pm(s, j); ++r) {
       s.weight.push_back(1 / index_factorials(s.tm, j, r));
-      s.columns.push_back(s.E[j].data() + r * s.rows);
+      s.columns.push_back(s.E[j].get() + r * s.rows);
     }
   s.T = static_cast<std::int64_t>(s.weight.size());
   if (plan.output == MomentOutput::covariance)
-    s.weighted.resize(static_cast<std::size_t>(s.T * s.rows));
+    s.weighted = uninitialized(s.T * s.rows);
   return s;
 }
 
 // E_j of rows [t0, t0 + rows) from S_j, through the member's two X buffers.
 void contract(Setup& s, int j, std::int64_t t0, std::int64_t rows, int member,
               fast::BlockProductFn* product) {
-  double* const own = s.X.data() + 2 * s.buffer * member;
-  double* const E = s.E[j].data();
-  const std::int64_t shift = 2 * s.buffer * member;  // from member 0's buffers to this member's
+  const std::int64_t shift = s.member * member;  // from member 0's workspace to this member's
+  double* const own = s.X.get() + shift;
+  double* const E = s.E[j].get();
+  for (std::int64_t r = 0; r < Pn(s, j); ++r)
+    std::copy_n(s.S[j] + r * s.rows + t0, rows, own + 2 * s.buffer + r * kBlockRows);
   for (int q = 0; q < j; ++q) {
     const bool last = q + 1 == j;
     fast::BlockProduct b;
@@ -118,9 +133,9 @@ void contract(Setup& s, int j, std::int64_t t0, std::int64_t rows, int member,
     b.K = s.n;
     b.in = s.table[j][q].data();
     b.ldw = s.n;
-    b.ostride = last ? s.rows : kBlockRows;
+    b.ostride = last ? s.rows : kBlockRows * Pn(s, j - q - 1);
     b.slices = Pn(s, j - q - 1);
-    b.slice_out = kBlockRows * Pm(s, q + 1);
+    b.slice_out = kBlockRows;
     double* const out = last ? E + t0 : own + ((q + 1) % 2) * s.buffer;
     const std::int64_t B_count = Pm(s, q);
     std::int32_t extended[4];
@@ -129,7 +144,7 @@ void contract(Setup& s, int j, std::int64_t t0, std::int64_t rows, int member,
       const std::int32_t low = q == 0 ? 0 : B[q - 1];
       std::copy_n(B, q, extended);
       extended[q] = low;
-      b.in_offset = q == 0 ? t0 : shift + kBlockRows * rb;
+      b.in_offset = shift + kBlockRows * Pn(s, j - q) * rb;
       b.W = s.L + low * s.n;
       b.J = s.m - low;
       b.out = out + b.ostride * rank_of(s.tm, q + 1, extended);
@@ -149,7 +164,7 @@ void hermite(Setup& s, std::int64_t t0, std::int64_t rows, double* mean) {
   double trace2[kBlockRows] = {}, trace22[kBlockRows] = {}, sum[kBlockRows];
   const std::int64_t R = s.rows;
   auto column = [&](int j, std::int64_t rank) {
-    return s.E[j].data() + rank * R + t0;
+    return s.E[j].get() + rank * R + t0;
   };
   if (s.order >= 2)
     for (std::int32_t c = 0; c < s.m; ++c) {
@@ -206,7 +221,7 @@ void weigh(Setup& s, std::int64_t t0, std::int64_t rows, double* variance) {
     std::copy_n(sum, rows, variance + t0);
     return;
   }
-  double* w = s.weighted.data();
+  double* w = s.weighted.get();
   for (std::int64_t i = 0; i < rows; ++i)
     for (std::int64_t a = 0; a < s.T; ++a)
       w[a + s.T * (t0 + i)] = s.weight[a] * s.columns[a][t0 + i];
@@ -310,7 +325,7 @@ void run_moments(const MomentsPlan& plan, double* mean, double* spread) {
       b.K = s.T;
       b.in = s.columns.data();
       b.in_offset = v * N4;
-      b.W = s.weighted.data() + s.T * (v * N4 + c0);
+      b.W = s.weighted.get() + s.T * (v * N4 + c0);
       b.ldw = s.T;
       b.J = std::min(kCovarianceColumns, N4 - c0);
       b.out = spread + N4 * (v * N4 + c0);
