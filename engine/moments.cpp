@@ -121,6 +121,7 @@ Setup set_up(const MomentsPlan& plan, int members) {
 // E_j of rows [t0, t0 + rows) from S_j, through the member's two X buffers.
 void contract(Setup& s, int j, std::int64_t t0, std::int64_t rows, int member,
               fast::BlockProductFn* product) {
+  if (s.m == 0) return;  // Sigma = 0: E_j has no element
   const std::int64_t shift = s.member * member;  // from member 0's workspace to this member's
   double* const own = s.X.get() + shift;
   double* const E = s.E[j].get();
