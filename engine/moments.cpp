@@ -160,30 +160,30 @@ std::int64_t rank_sorted(const Setup& s, std::int32_t* idx, int k) {
   return rank_of(s.tm, k, idx);
 }
 
+// sum[i] = sum over c ascending of E_j(t0 + i, the sorted tuple of `fixed` and (c, c)), for the
+// j - 2 indices `fixed`.
+void trace(Setup& s, int j, const std::int32_t* fixed, std::int64_t t0, std::int64_t rows,
+           double* sum) {
+  std::fill_n(sum, rows, 0.0);
+  std::int32_t idx[4];
+  for (std::int32_t c = 0; c < s.m; ++c) {
+    std::copy_n(fixed, j - 2, idx);
+    idx[j - 2] = idx[j - 1] = c;
+    const double* e = s.E[j].get() + rank_sorted(s, idx, j) * s.rows + t0;
+    for (std::int64_t i = 0; i < rows; ++i)
+      sum[i] = sum[i] + e[i];
+  }
+}
+
 // The Hermite coefficients of rows [t0, t0 + rows) in place of E_1, E_2, and the means.
 void hermite(Setup& s, std::int64_t t0, std::int64_t rows, double* mean) {
   double trace2[kBlockRows] = {}, trace22[kBlockRows] = {}, sum[kBlockRows];
-  const std::int64_t R = s.rows;
-  auto column = [&](int j, std::int64_t rank) {
-    return s.E[j].get() + rank * R + t0;
-  };
-  if (s.order >= 2)
-    for (std::int32_t c = 0; c < s.m; ++c) {
-      std::int32_t idx[2] = {c, c};
-      const double* e = column(2, rank_sorted(s, idx, 2));
-      for (std::int64_t i = 0; i < rows; ++i)
-        trace2[i] = trace2[i] + e[i];
-    }
+  auto column = [&](int j, std::int64_t rank) { return s.E[j].get() + rank * s.rows + t0; };
+  if (s.order >= 2) trace(s, 2, nullptr, t0, rows, trace2);
   if (s.order >= 4)
     for (std::int64_t pr = 0; pr < Pm(s, 2); ++pr) {
       const std::int32_t* ab = s.tm.digits[2].data() + 2 * pr;
-      std::fill_n(sum, rows, 0.0);
-      for (std::int32_t c = 0; c < s.m; ++c) {
-        std::int32_t idx[4] = {ab[0], ab[1], c, c};
-        const double* e = column(4, rank_sorted(s, idx, 4));
-        for (std::int64_t i = 0; i < rows; ++i)
-          sum[i] = sum[i] + e[i];
-      }
+      trace(s, 4, ab, t0, rows, sum);
       double* e2 = column(2, pr);
       for (std::int64_t i = 0; i < rows; ++i)
         e2[i] = e2[i] + 0.5 * sum[i];
@@ -193,13 +193,7 @@ void hermite(Setup& s, std::int64_t t0, std::int64_t rows, double* mean) {
     }
   if (s.order >= 3)
     for (std::int32_t a = 0; a < s.m; ++a) {
-      std::fill_n(sum, rows, 0.0);
-      for (std::int32_t c = 0; c < s.m; ++c) {
-        std::int32_t idx[3] = {a, c, c};
-        const double* e = column(3, rank_sorted(s, idx, 3));
-        for (std::int64_t i = 0; i < rows; ++i)
-          sum[i] = sum[i] + e[i];
-      }
+      trace(s, 3, &a, t0, rows, sum);
       double* e1 = column(1, a);
       for (std::int64_t i = 0; i < rows; ++i)
         e1[i] = e1[i] + 0.5 * sum[i];

@@ -14,7 +14,8 @@ function varnholt_fan(png_file)
 %   - the standard deviation of the observable after v steps when the start is Gaussian,
 %     varnholt_moments, order one (the linearisation) and order four, against Monte Carlo of
 %     the map itself.
-%   The libraries and varnholt_predator_prey must be on the path (build/oct).
+%   The libraries and varnholt_predator_prey must be on the path (build/oct). Octave: the
+%   picture is drawn by gnuplot.
 
 if nargin < 1
   png_file = fullfile(tempdir, 'varnholt_fan.png');
@@ -64,23 +65,10 @@ else
 end
 end
 
-% Two panels side by side with gnuplot (MATLAB: its own graphics); false without gnuplot.
+% Two panels side by side, drawn by gnuplot; false when gnuplot is missing.
 function drawn = draw(png_file, v, fan, exact, sd1, sd4, mc, s)
-if exist('OCTAVE_VERSION', 'builtin') == 0
-  fig = figure('Visible', 'off');
-  subplot(1, 2, 1); plot(v, fan, '-', v, exact, 'k.'); grid on;
-  xlabel('steps'); ylabel('change of log(x + y)'); title('Impulse responses, |h| = 0.08');
-  subplot(1, 2, 2); plot(v, sd1, '--', v, sd4, '-', v, mc, 'ko'); grid on;
-  xlabel('steps'); ylabel('standard deviation'); legend('order 1', 'order 4', 'Monte Carlo');
-  title(sprintf('Uncertainty, start N(z*, diag(%g, %g)^2)', s));
-  print(fig, '-dpng', '-r100', png_file);
-  close(fig);
-  drawn = true;
-  return;
-end
-[status, ~] = system('command -v gnuplot');
-drawn = status == 0;
-if ~drawn
+drawn = system('command -v gnuplot > /dev/null') == 0;
+if ! drawn
   return;
 end
 fan_data = [tempname() '.dat'];

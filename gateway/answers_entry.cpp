@@ -73,6 +73,18 @@ int threads_value(const Names& f, MxArray* const* value) {
   return x < 1 ? 0 : static_cast<int>(std::min(std::trunc(x), kMaxThreads));
 }
 
+// Order or Threads, the options both functions take; false for another name.
+bool shared_option(const Names& f, const char* name, MxArray* const* value, int& order,
+                   int& threads) {
+  if (is(name, "Order"))
+    order = order_value(f, value);
+  else if (is(name, "Threads"))
+    threads = threads_value(f, value);
+  else
+    return false;
+  return true;
+}
+
 // The cell D (input 1), after the input and output counts.
 int read_inputs(const Names& f, std::int64_t nlhs, std::int64_t most_outputs, std::int64_t nrhs,
                 MxArray* const* prhs, const char* call, ArrayView D[4]) {
@@ -113,11 +125,7 @@ void taylor_mexfunction(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs,
     if (is(name, "Value")) {
       value = array_at(f, v, "Value");
       o.value = &value;
-    } else if (is(name, "Order")) {
-      o.order = order_value(f, v);
-    } else if (is(name, "Threads")) {
-      o.threads = threads_value(f, v);
-    } else {
+    } else if (!shared_option(f, name, v, o.order, o.threads)) {
       unknown_option(f, name);
     }
   }
@@ -147,11 +155,7 @@ void moments_mexfunction(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs,
       if (!text_of(v, word, sizeof word) || !(is(word, "covariance") || is(word, "variance")))
         raise("varnholt:moments:optionValue", "Output must be 'covariance' or 'variance'.");
       o.output = is(word, "variance") ? MomentOutput::variance : MomentOutput::covariance;
-    } else if (is(name, "Order")) {
-      o.order = order_value(f, v);
-    } else if (is(name, "Threads")) {
-      o.threads = threads_value(f, v);
-    } else {
+    } else if (!shared_option(f, name, v, o.order, o.threads)) {
       unknown_option(f, name);
     }
   }

@@ -13,15 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/fixtures.hpp"
+
 namespace varnholt::testing {
 namespace {
-
-std::int64_t power(std::int64_t n, int k) {
-  std::int64_t p = 1;
-  for (int i = 0; i < k; ++i)
-    p *= n;
-  return p;
-}
 
 // D = {D1..Dk}, Dj [N4, slots, n^j] full (symmetric or not) or packed, held with its views.
 struct Arrays {
