@@ -1,6 +1,7 @@
 #include "engine/moments.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -17,6 +18,11 @@ namespace {
 // Rows per work item of the contractions: one 8-row vector of the AVX-512 path. A member's two
 // intermediates, 8 * C(n+1, 2)^2 doubles each at order four, stay within a few megabytes.
 constexpr std::int64_t kBlockRows = 8;
+// The members' workspaces together take at most this many bytes where one member's allows: more
+// members than fit run with fewer (each needs 8 * (2 * 8 * C(n+1, 2) * C(m+1, 2) + ...) bytes
+// at order four, 5.8 MB at n = m = 20, 1.6 GB at 100).
+constexpr double kWorkspaceBytes = 4.0 * (1 << 30);
+
 // Output columns per work item of the covariance products: one six-column tile of the block
 // product, so that a slot of 64 rows gives eleven items.
 constexpr std::int64_t kCovarianceColumns = 6;
@@ -281,8 +287,15 @@ void run_moments(const MomentsPlan& plan, double* mean, double* spread) {
   const DerivativeArrays& d = plan.d;
   if (d.rows == 0) return;
   const std::int64_t blocks = (d.rows + kBlockRows - 1) / kBlockRows;
-  const int members = threads_for(contraction_work(d.N5, plan.factor.m, d.rows, d.order), blocks,
-                                  plan.threads);
+  double member_bytes = 8 * kBlockRows * tuple_count(d.N5, d.order), buffer = 0;
+  for (int j = 2; j <= d.order; ++j)
+    for (int q = 1; q < j; ++q)
+      buffer = std::max(buffer, kBlockRows * tuple_count(plan.factor.m, q) * tuple_count(d.N5, j - q));
+  member_bytes += 16 * buffer;
+  const int wanted = threads_for(contraction_work(d.N5, plan.factor.m, d.rows, d.order), blocks,
+                                 plan.threads);
+  const int members = static_cast<int>(
+      std::max(1.0, std::min<double>(wanted, std::floor(kWorkspaceBytes / member_bytes))));
   Setup s = set_up(plan, members);
   fast::BlockProductFn* const product = fast::block_product_for(best_isa());
   const bool variance = plan.output == MomentOutput::variance;

@@ -25,6 +25,13 @@
 %   bits on every run and for every thread count; C is exactly symmetric and
 %   its diagonal has the bits of v.
 %
+%   Memory beyond the outputs (bytes; m the rank of Sigma, Pj(x) = C(x+j-1, j)):
+%     8 * N4 * slots * (P1(m) + ... + Pk(m)), twice with the covariance
+%   + per thread 8 * (16 * max over 0 < q < j <= k of Pq(m) * P(j-q)(N5) + 8 * Pk(N5))
+%   (the rows run in blocks of 8; at N5 = m = 20, order four, 5.8 MB a thread); the threads are
+%   fewer where their workspaces would pass 4 GiB. The symmetric part of a full Dj is copied,
+%   8 * N4 * slots * Pj(N5).
+%
 %   Options (names in any case):
 %     'Output'   'covariance' (default) or 'variance'.
 %     'Order'    highest order of the polynomial, 1..k (default numel(D)).
