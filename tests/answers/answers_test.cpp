@@ -264,6 +264,25 @@ TEST(Moments, TheSameBitsForEveryThreadCount) {
   }
 }
 
+TEST(Answers, EmptyExtentsGiveEmptyOrZeroResults) {
+  // {N4, slots, N5, P}: no rows, no slots, no variables, no points.
+  for (const auto& c : std::vector<std::vector<std::int64_t>>{
+           {0, 2, 3, 4}, {2, 0, 3, 4}, {2, 3, 0, 4}, {2, 3, 3, 0}}) {
+    const Arrays a = arrays(c[0], c[1], c[2], 3, true, 4);
+    const std::vector<double> H(static_cast<std::size_t>(c[2] * c[3]), 0.5),
+        S(static_cast<std::size_t>(c[2] * c[2]), 0.0);
+    const std::int64_t H_dims[2] = {c[2], c[3]}, S_dims[2] = {c[2], c[2]};
+    const AnswerArray Y = taylor(a.as_packed, ArrayView{H.data(), H_dims, 2});
+    EXPECT_EQ(Y.dims, (std::vector<std::int64_t>{c[0], c[1], c[3]}));
+    const MomentsResult m = moments(a.as_full, ArrayView{S.data(), S_dims, 2});
+    EXPECT_EQ(m.spread.dims, (std::vector<std::int64_t>{c[0], c[0], c[1]}));
+    for (double y : Y.data)
+      EXPECT_EQ(y, 0.0);
+    for (double x : m.spread.data)
+      EXPECT_EQ(x, 0.0);
+  }
+}
+
 void expect_error(const std::function<void()>& call, const std::string& id,
                   const std::string& text) {
   try {
