@@ -317,7 +317,8 @@ void run_moments(const MomentsPlan& plan, double* mean, double* spread) {
   }
   if (variance) return;
 
-  // covariance(:, c, v) for columns c of slot v: rows t of the slot against row c.
+  // covariance(t, c, v) for columns c of slot v and rows t up to the item's last column: rows
+  // t of the slot against row c. The rest is mirrored from there.
   const std::int64_t N4 = d.N4, chunks = (N4 + kCovarianceColumns - 1) / kCovarianceColumns;
   const std::int64_t items = chunks * d.slots;
   const int cov_members =
@@ -329,7 +330,7 @@ void run_moments(const MomentsPlan& plan, double* mean, double* spread) {
     while (counter.claim(team, items, item)) {
       const std::int64_t v = item / chunks, c0 = (item % chunks) * kCovarianceColumns;
       fast::BlockProduct b;
-      b.rows = N4;
+      b.rows = std::min(N4, c0 + kCovarianceColumns);  // the rows above the diagonal, and it
       b.K = s.T;
       b.in = s.columns.data();
       b.in_offset = v * N4;
