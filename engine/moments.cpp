@@ -15,12 +15,12 @@ namespace varnholt::engine {
 
 namespace {
 
-// Rows per work item of the contractions: one 8-row vector of the AVX-512 path. A member's two
-// intermediates, 8 * C(n+1, 2)^2 doubles each at order four, stay within a few megabytes.
+// Rows per work item of the contractions: one 8-row vector of the AVX-512 path. A member's
+// workspace, 8 * (C(n+3, 4) + m * (C(n+2, 3) + C(n+1, 2) + n)) doubles at order four, stays
+// within a few megabytes.
 constexpr std::int64_t kBlockRows = 8;
 // The members' workspaces together take at most this many bytes where one member's allows: more
-// members than fit run with fewer (each needs 8 * (2 * 8 * C(n+1, 2) * C(m+1, 2) + ...) bytes
-// at order four, 5.8 MB at n = m = 20, 1.6 GB at 100).
+// members than fit run with fewer (2.3 MB each at n = m = 20 and order four, 0.7 GB at 100).
 constexpr double kWorkspaceBytes = 4.0 * (1 << 30);
 
 // Output columns per work item of the covariance products: one six-column tile of the block
@@ -32,14 +32,15 @@ constexpr std::int64_t kCovarianceColumns = 6;
 // Step q of order j takes X_q, the tensor with its first q indices contracted with L (over m
 // values, sorted) and its other j - q indices not yet (over n values, sorted), to X_{q+1}:
 //   X_{q+1}[B + (b), A'] = sum over a of L[a, b] X_q[B, A' + (a)],
-// for every sorted B, b >= last(B) (so that B + (b) is sorted) and sorted A'. X_q of a block of
-// rows is [kBlockRows, Pn(j-q), Pm(q)]: row vectors, A's rank faster than B's, so that what one
-// B reads and writes lies together. X_0 is S_j itself [rows, Pn(j)], X_j is E_j [rows, Pm(j)].
-// The block's rows of S_j are first copied together, [kBlockRows, Pn(j)], so that the first
-// step reads them from near caches. For fixed B the sums over a for every b and every A' are one
-// block product: the row vectors
-// X_q[B, A' + (a)] (a pointer table per step, pointing at B of rank 0 and shifted by B's rank)
-// against the columns b of L, into consecutive ranks of B + (b).
+// for every sorted B, b >= last(B) (so that B + (b) is sorted) and sorted A'. For fixed B the
+// sums over a for every b and every A' are one block product: the row vectors X_q[B, A' + (a)]
+// (a pointer table per step) against the columns b of L. X_{q+1}[B + (b), .] needs X_q[B, .]
+// only, so the steps run depth first: the product of B writes the slab of X_{q+1} for every
+// b >= last(B), [kBlockRows, Pn(j-q-1), m - last(B)] (A's rank fastest), and each B + (b) of
+// the slab runs the next step from there before the slab is overwritten. A member keeps one slab
+// per step, the deep ones small enough for near caches; the first reads the block's rows of S_j
+// copied together, [kBlockRows, Pn(j)]. The last step writes E_j [rows, Pm(j)] at the ranks of
+// B + (b), which are consecutive.
 // Buffers are not zeroed (every element is written before it is read) and large ones are offered
 // huge pages, as the fast kernel's workspace.
 using fast::Buffer;
@@ -53,8 +54,8 @@ struct Setup {
   const double* S[5] = {};
   std::vector<double> S_storage[5];
   Buffer E[5];               // E_j [rows, Pm(j)], then A_j
-  std::int64_t buffer = 0;   // doubles of one X buffer
-  std::int64_t member = 0;   // doubles of a member's workspace: two X buffers, the rows of S_j
+  std::int64_t slab[5] = {};  // offset of step q's input in a member's workspace
+  std::int64_t member = 0;    // doubles of a member's workspace: the rows of S_j, the slabs
   Buffer X;
   std::vector<const double*> table[5][4];  // table[j][q]: Pn(j-q-1) slices of n row vectors
   std::vector<double> weight;              // 1/alpha! of every column of orders 1..k in turn
@@ -81,7 +82,7 @@ void build_tables(Setup& s) {
     for (int q = 0; q < j; ++q) {
       const int k = j - q - 1;  // order of A'
       const std::int64_t slices = Pn(s, k);
-      const double* base = s.X.get() + (q == 0 ? 2 * s.buffer : (q % 2) * s.buffer);
+      const double* base = s.X.get() + s.slab[q];
       const std::int64_t stride = kBlockRows;
       std::vector<const double*>& t = s.table[j][q];
       t.resize(static_cast<std::size_t>(slices * s.n));
@@ -107,10 +108,13 @@ Setup set_up(const MomentsPlan& plan, int members) {
   for (int j = 1; j <= s.order; ++j) {
     s.S[j] = symmetric_part(d, j, s.tn, s.S_storage[j]);
     s.E[j] = uninitialized(s.rows * Pm(s, j));
-    for (int q = 1; q < j; ++q)
-      s.buffer = std::max(s.buffer, kBlockRows * Pm(s, q) * Pn(s, j - q));
+
   }
-  s.member = 2 * s.buffer + kBlockRows * Pn(s, s.order);
+  s.member = kBlockRows * Pn(s, s.order);
+  for (int q = 1; q < s.order; ++q) {
+    s.slab[q] = s.member;
+    s.member += kBlockRows * Pn(s, s.order - q) * s.m;
+  }
   s.X = uninitialized(s.member * members);
   build_tables(s);
   for (int j = 1; j <= s.order; ++j)
@@ -124,40 +128,49 @@ Setup set_up(const MomentsPlan& plan, int members) {
   return s;
 }
 
-// E_j of rows [t0, t0 + rows) from S_j, through the member's two X buffers.
+// Step q of order j for B (q digits) and every later step below it: X_q[B, .] lies `at` doubles
+// past the step's slab of member 0 (the member's own slab, at B's place in it).
+void descend(Setup& s, int j, int q, const std::int32_t* B, std::int64_t at, std::int64_t t0,
+             std::int64_t rows, std::int64_t shift, fast::BlockProductFn* product) {
+  if (q >= j || q > 3) return;  // not reached: the last step returns below
+  const std::int32_t low = q == 0 ? 0 : B[q - 1];
+  std::int32_t next[4];
+  std::copy_n(B, q, next);
+  fast::BlockProduct b;
+  b.rows = rows;
+  b.K = s.n;
+  b.in = s.table[j][q].data();
+  b.in_offset = at;
+  b.W = s.L + low * s.n;
+  b.ldw = s.n;
+  b.J = s.m - low;
+  b.slices = Pn(s, j - q - 1);
+  b.slice_out = kBlockRows;
+  if (q + 1 == j) {
+    next[q] = low;
+    b.ostride = s.rows;
+    b.out = s.E[j].get() + t0 + s.rows * rank_of(s.tm, j, next);
+    product(b);
+    return;
+  }
+  b.ostride = kBlockRows * Pn(s, j - q - 1);
+  b.out = s.X.get() + shift + s.slab[q + 1];
+  product(b);
+  for (std::int32_t c = low; c < s.m; ++c) {
+    next[q] = c;
+    descend(s, j, q + 1, next, shift + (c - low) * b.ostride, t0, rows, shift, product);
+  }
+}
+
+// E_j of rows [t0, t0 + rows) from S_j, in the member's workspace.
 void contract(Setup& s, int j, std::int64_t t0, std::int64_t rows, int member,
               fast::BlockProductFn* product) {
   if (s.m == 0) return;  // Sigma = 0: E_j has no element
   const std::int64_t shift = s.member * member;  // from member 0's workspace to this member's
   double* const own = s.X.get() + shift;
-  double* const E = s.E[j].get();
   for (std::int64_t r = 0; r < Pn(s, j); ++r)
-    std::copy_n(s.S[j] + r * s.rows + t0, rows, own + 2 * s.buffer + r * kBlockRows);
-  for (int q = 0; q < j; ++q) {
-    const bool last = q + 1 == j;
-    fast::BlockProduct b;
-    b.rows = rows;
-    b.K = s.n;
-    b.in = s.table[j][q].data();
-    b.ldw = s.n;
-    b.ostride = last ? s.rows : kBlockRows * Pn(s, j - q - 1);
-    b.slices = Pn(s, j - q - 1);
-    b.slice_out = kBlockRows;
-    double* const out = last ? E + t0 : own + ((q + 1) % 2) * s.buffer;
-    const std::int64_t B_count = Pm(s, q);
-    std::int32_t extended[4];
-    for (std::int64_t rb = 0; rb < B_count; ++rb) {
-      const std::int32_t* B = s.tm.digits[q].data() + rb * q;
-      const std::int32_t low = q == 0 ? 0 : B[q - 1];
-      std::copy_n(B, q, extended);
-      extended[q] = low;
-      b.in_offset = shift + kBlockRows * Pn(s, j - q) * rb;
-      b.W = s.L + low * s.n;
-      b.J = s.m - low;
-      b.out = out + b.ostride * rank_of(s.tm, q + 1, extended);
-      product(b);
-    }
-  }
+    std::copy_n(s.S[j] + r * s.rows + t0, rows, own + r * kBlockRows);
+  descend(s, j, 0, nullptr, shift, t0, rows, shift, product);
 }
 
 // Index of the sorted tuple of the given digits (any order, at most four) among those over m.
@@ -287,11 +300,9 @@ void run_moments(const MomentsPlan& plan, double* mean, double* spread) {
   const DerivativeArrays& d = plan.d;
   if (d.rows == 0) return;
   const std::int64_t blocks = (d.rows + kBlockRows - 1) / kBlockRows;
-  double member_bytes = 8 * kBlockRows * tuple_count(d.N5, d.order), buffer = 0;
-  for (int j = 2; j <= d.order; ++j)
-    for (int q = 1; q < j; ++q)
-      buffer = std::max(buffer, kBlockRows * tuple_count(plan.factor.m, q) * tuple_count(d.N5, j - q));
-  member_bytes += 16 * buffer;
+  double member_bytes = 8 * kBlockRows * tuple_count(d.N5, d.order);
+  for (int q = 1; q < d.order; ++q)
+    member_bytes += 8 * kBlockRows * tuple_count(d.N5, d.order - q) * static_cast<double>(plan.factor.m);
   const int wanted = threads_for(contraction_work(d.N5, plan.factor.m, d.rows, d.order), blocks,
                                  plan.threads);
   const int members = static_cast<int>(
