@@ -20,7 +20,7 @@ namespace {
 // within a few megabytes.
 constexpr std::int64_t kBlockRows = 8;
 // The members' workspaces together take at most this many bytes where one member's allows: more
-// members than fit run with fewer (2.3 MB each at n = m = 20 and order four, 0.7 GB at 100).
+// members than fit run with fewer (2.8 MB each at n = m = 20 and order four, 1.4 GB at 100).
 constexpr double kWorkspaceBytes = 4.0 * (1 << 30);
 
 // Output columns per work item of the covariance products: one six-column tile of the block

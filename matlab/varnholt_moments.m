@@ -28,7 +28,7 @@
 %   Memory beyond the outputs (bytes; m the rank of Sigma, Pj(x) = C(x+j-1, j)):
 %     8 * N4 * slots * (P1(m) + ... + Pk(m)), twice with the covariance
 %   + per thread 64 * (Pk(N5) + m * (P(k-1)(N5) + ... + P1(N5)))
-%   (the rows run in blocks of 8; at N5 = m = 20, order four, 2.3 MB a thread); the threads are
+%   (the rows run in blocks of 8; at N5 = m = 20, order four, 2.8 MB a thread); the threads are
 %   fewer where their workspaces would pass 4 GiB. The symmetric part of a full Dj is copied,
 %   8 * N4 * slots * Pj(N5).
 %
