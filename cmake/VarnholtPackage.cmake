@@ -22,6 +22,12 @@ endforeach()
 list(APPEND varnholt_kernel_sources ${PROJECT_SOURCE_DIR}/gateway/propagate_call.cpp
             ${PROJECT_SOURCE_DIR}/gateway/symmetric_layout.cpp)
 
+# The engine of the answers from the arrays (include/varnholt/answers.hpp).
+get_target_property(sources varnholt_engine SOURCES)
+foreach(source IN LISTS sources)
+  list(APPEND varnholt_kernel_sources ${PROJECT_SOURCE_DIR}/engine/${source})
+endforeach()
+
 add_library(varnholt_kernels SHARED ${varnholt_kernel_sources})
 target_compile_definitions(varnholt_kernels PRIVATE VARNHOLT_EXPORT_KERNELS)
 target_include_directories(varnholt_kernels PRIVATE ${PROJECT_SOURCE_DIR}

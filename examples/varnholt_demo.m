@@ -8,36 +8,25 @@ function varnholt_demo(png_file)
 %   A predator-prey map of Ricker type, prey x and predator y,
 %       g(x, y) = ( x * exp(r*(1 - x) - a*y),  y * exp(b*x - d) ),
 %   has a steady state z* = (d/b, r*(1 - d/b)/a) with g(z*) = z*. The observable is
-%   f(x, y) = log(x + y), the logarithm of the total population. The demo builds the
-%   derivative arrays of g and f at z* analytically, orders one to four, in full symmetric
-%   storage, and lets the libraries propagate them over V steps: slot V + 1 then holds the
+%   f(x, y) = log(x + y), the logarithm of the total population. The demo takes the
+%   derivative arrays of g and f at z* (varnholt_predator_prey, analytic, orders one to four,
+%   full symmetric storage) and lets the libraries propagate them over V steps: slot V + 1 then holds the
 %   derivatives of
 %       F(z) = f(g(g(...g(z)...)))     (V copies of g)
 %   at z*. Their order-four Taylor polynomial P must match F up to an error that falls like
 %   |h|^5 as the displacement h shrinks: halving h divides the error by 32.
 %
-%   The libraries (Varnholt_v3_Mex, Varnholt_Mex, Varnholt_fast_Mex) must be on the path
-%   (build/oct, or build/mex).
+%   The libraries (Varnholt_v3_Mex, Varnholt_Mex, Varnholt_fast_Mex) and
+%   varnholt_predator_prey must be on the path (build/oct, or build/mex).
 %   Written in the syntax MATLAB and Octave share; in Octave the picture is drawn by gnuplot.
 
 if nargin < 1
   png_file = fullfile(tempdir, 'varnholt_convergence.png');
 end
-r = 1; a = 2; b = 1.5; d = 0.75;
-zs = [d / b; r * (1 - d / b) / a];
-g = @(z) [z(1) * exp(r * (1 - z(1)) - a * z(2)); z(2) * exp(b * z(1) - d)];
-f = @(z) log(z(1) + z(2));
+[F, G, g, f, zs] = varnholt_predator_prey();
 n = 2;          % variables
 V = 5;          % steps
-
-c_prey = [-r, -a]; c_pred = [b, 0];
-g_partial = @(alpha, m) ricker_partial(alpha, m, (m == 1) * c_prey + (m == 2) * c_pred, zs');
-f_partial = @(alpha, t) log_sum_partial(alpha, zs');
-in = cell(1, 8);
-for k = 1:4
-  in{k} = derivative_array(f_partial, 1, n, k);       % IN1..IN4: the observable
-  in{k + 4} = derivative_array(g_partial, n, n, k);   % IN5..IN8: the map
-end
+in = [F, G];    % IN1..IN4: the observable, IN5..IN8: the map
 
 fprintf('Steady state z* = (%.4f, %.4f), |g(z*) - z*| = %.1e\n', zs, norm(g(zs) - zs));
 fprintf('Jacobian of g at z*: [%.3f %.3f; %.3f %.3f], eigenvalue modulus %.3f\n\n', ...
@@ -112,37 +101,6 @@ for rep = 1:numel(times)
   times(rep) = toc;
 end
 t = median(times);
-end
-
-% Partial derivative of order alpha (alpha(j) = how often variable j is differentiated)
-% at z*. Each component of g is z_i * exp(c0 + c'*z); at the steady state the exponent is
-% zero, so  d^alpha [z_i exp(c0 + c'z)] = z_i * c^alpha + alpha_i * c^(alpha - e_i).
-function v = ricker_partial(alpha, i, c, z)
-v = z(i) * prod(c .^ alpha);
-if alpha(i) > 0
-  beta = alpha; beta(i) = beta(i) - 1;
-  v = v + alpha(i) * prod(c .^ beta);
-end
-end
-
-% d^alpha log(x + y) = (-1)^(k-1) (k-1)! / (x + y)^k with k = |alpha|.
-function v = log_sum_partial(alpha, z)
-k = sum(alpha);
-v = (-1)^(k - 1) * factorial(k - 1) / sum(z)^k;
-end
-
-% Order-k array [rows, n^k]: column p = i1 + (i2-1)*n + ... holds the derivative with
-% respect to x_i1, x_i2, ..., x_ik; every ordering of the indices is filled.
-function D = derivative_array(partial, rows, n, k)
-D = zeros(rows, n^k);
-for p = 1:n^k
-  idx = cell(1, k);
-  [idx{:}] = ind2sub([n * ones(1, k), 1], p);
-  alpha = accumarray([idx{:}]', 1, [n 1])';
-  for t = 1:rows
-    D(t, p) = partial(alpha, t);
-  end
-end
 end
 
 function z = g_power(g, z, V)

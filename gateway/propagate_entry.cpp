@@ -1,11 +1,8 @@
 // varnholt_propagate(F, G, steps, Name, Value, ...) step by step: the counts, the cells F and G
 // read into views (real double arrays, no copy), steps, the options, the shared checks of
 // propagate_call, the outputs, the run. Every check comes before any output or buffer exists,
-// and errors are raised with nothing of ours on the heap (the platform's error call may leave
-// by a long jump).
+// and errors are raised with nothing of ours on the heap (gateway/entry_support.hpp).
 #include "gateway/propagate_entry.hpp"
-
-#include <strings.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,6 +12,7 @@
 #include <cstring>
 #include <new>
 
+#include "gateway/entry_support.hpp"
 #include "gateway/propagate_call.hpp"
 #include "gateway/symmetric_layout.hpp"
 
@@ -22,74 +20,11 @@ namespace varnholt::gateway {
 
 namespace {
 
-[[noreturn]] void raise(const CallError& e) {
-  MEXERRMSGIDANDTXT(e.id, e.text, std::strlen(e.id), std::strlen(e.text));
-}
-
-[[noreturn]] __attribute__((format(printf, 2, 3))) void raise(const char* id, const char* format,
-                                                              ...) {
-  CallError e;
-  std::snprintf(e.id, sizeof e.id, "%s", id);
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(e.text, sizeof e.text, format, args);
-  va_end(args);
-  raise(e);
-}
-
-bool real_double(MxArray* const* a) {
-  return MXISDOUBLE(a) && !MXISCOMPLEX(a) && !MXISSPARSE(a);
-}
-
-// A real double scalar, or NaN.
-double scalar(MxArray* const* a) {
-  if (!real_double(a) || MXGETNUMBEROFELEMENTS(a) != 1) return NAN;
-  return MXGETPR(a)[0];
-}
-
-ArrayView view_of(MxArray* const* a) {
-  ArrayView v;
-  v.data = MXGETPR(a);
-  v.ndims = static_cast<int>(MXGETNUMBEROFDIMENSIONS(a));
-  v.dims = MXGETDIMENSIONS(a);
-  return v;
-}
-
-// The arrays of cell F or G (input position 1 or 2), at most four read; the count as held.
-int read_cell(MxArray* const* cell, char name, ArrayView views[4]) {
-  if (!MXISCELL(cell))
-    raise("varnholt:propagate:inputType", "%c must be a cell array {%c1, ..., %ck}.", name, name,
-          name);
-  const std::int64_t count = MXGETNUMBEROFELEMENTS(cell);
-  for (std::int64_t j = 0; j < count && j < 4; ++j) {
-    MxArray* element = MXGETCELL(cell, &j);
-    if (element == nullptr || !real_double(&element))
-      raise("varnholt:propagate:inputType", "%c{%lld} must be a real double array.", name,
-            static_cast<long long>(j + 1));
-    views[j] = view_of(&element);
-  }
-  return static_cast<int>(std::min<std::int64_t>(count, INT32_MAX));
-}
-
 enum class Show { no, yes, automatic };
 
 struct Options {
   Show progress = Show::automatic;
 };
-
-// Text of an option name or value; false when it is not text of up to size - 1 characters.
-// Text is a row of characters (or ''): the hosts read a character matrix differently (all of
-// it down the columns, or its first row), so none is taken.
-bool text_of(MxArray* const* a, char* buffer, std::int64_t size) {
-  buffer[0] = '\0';
-  if (!MXISCHAR(a)) return false;
-  const bool row = MXGETNUMBEROFDIMENSIONS(a) == 2 && MXGETDIMENSIONS(a)[0] == 1;
-  return (row || MXGETNUMBEROFELEMENTS(a) == 0) && MXGETSTRING(a, buffer, &size) == 0;
-}
-
-bool is(const char* text, const char* word) {
-  return strcasecmp(text, word) == 0;
-}
 
 void read_options(std::int64_t nrhs, MxArray* const* prhs, PropagateCall& c, Options& o) {
   for (std::int64_t i = 3; i < nrhs; i += 2) {
@@ -213,12 +148,6 @@ struct ProgressLine {
   }
 };
 
-MxArray* create(std::int64_t ndim, const std::int64_t* dims) {
-  const std::int32_t double_class = MXCLASSIDFROMCLASSNAME("double", 6);
-  const std::int32_t real = 0;
-  return MXCREATENUMERICARRAY730(&ndim, dims, &double_class, &real);
-}
-
 // Runs body; memory it cannot have becomes the out-of-memory error, raised once its frames are
 // gone.
 template <class Body>
@@ -230,11 +159,6 @@ void run_or_raise(const Body& body, const char* id) {
     out_of_memory = true;
   }
   if (out_of_memory) raise(id, "Not enough memory for the workspace of this call.");
-}
-
-// Whole number x in [lo, hi].
-bool whole(double x, double lo, double hi) {
-  return std::isfinite(x) && x == std::trunc(x) && x >= lo && x <= hi;
 }
 
 // N5 of the layout functions, at most this.
@@ -262,8 +186,8 @@ void propagate_mexfunction(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs,
 
   ArrayView F[4], G[4];
   PropagateCall c;
-  c.F_count = read_cell(&prhs[0], 'F', F);
-  c.G_count = read_cell(&prhs[1], 'G', G);
+  c.F_count = read_cell(&prhs[0], 'F', F, "propagate");
+  c.G_count = read_cell(&prhs[1], 'G', G, "propagate");
   c.F = F;
   c.G = G;
   c.steps = scalar(&prhs[2]);

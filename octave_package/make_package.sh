@@ -2,7 +2,8 @@
 # make_package.sh OUT_DIR: writes OUT_DIR/varnholt-VERSION.tar.gz in Octave's package layout
 # and prints its path. The version is the one in matlab/varnholt_version.m.
 #   DESCRIPTION COPYING INDEX NEWS
-#   inst/  every .m file of matlab/ (help files with their tests, functions), the demo
+#   inst/  every .m file of matlab/ (help files with their tests, functions), the demo and its
+#          model
 #   src/   Makefile (mkoctfile only, native oct-files) and the sources, in the repository's layout
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -17,9 +18,10 @@ mkdir -p "$pkg/inst" "$pkg/src/platform"
 sed -e "s/@VERSION@/$version/" -e "s/@DATE@/$(date -u +%Y-%m-%d)/" \
     "$root/octave_package/DESCRIPTION.in" > "$pkg/DESCRIPTION"
 cp "$root/COPYING" "$root/octave_package/INDEX" "$root/octave_package/NEWS" "$pkg/"
-cp "$root"/matlab/*.m "$root/examples/varnholt_demo.m" "$pkg/inst/"
+cp "$root"/matlab/*.m "$root/examples/varnholt_demo.m" "$root/examples/varnholt_predator_prey.m" \
+   "$pkg/inst/"
 cp "$root/octave_package/Makefile" "$pkg/src/"
-for dir in gateway kernel_common kernel_current kernel_legacy kernel_fast include/varnholt; do
+for dir in gateway engine kernel_common kernel_current kernel_legacy kernel_fast include/varnholt; do
   mkdir -p "$pkg/src/$dir"
   find "$root/$dir" -maxdepth 1 \( -name '*.cpp' -o -name '*.hpp' -o -name '*.inc' -o -name '*.map' \) \
        -exec cp {} "$pkg/src/$dir/" \;

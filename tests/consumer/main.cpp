@@ -5,13 +5,15 @@
 //    exception must come out of the kernel, so the routine set here is the one the library's
 //    kernels call;
 //  - varnholt::propagate with each method and layout on the same chain rule, and its error for
-//    a transposed array.
+//    a transposed array;
+//  - varnholt::taylor and varnholt::moments on one variable, in closed form.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <stdexcept>
 #include <vector>
 
+#include <varnholt/answers.hpp>
 #include <varnholt/fast_kernel.hpp>
 #include <varnholt/interrupt.hpp>
 #include <varnholt/moment_kernel.hpp>
@@ -129,10 +131,27 @@ int check_propagate() {
 
 }  // namespace
 
+// p(h) = a h + b h^2 / 2 at h = 0.5, and for eps ~ N(0, s2): mean b s2 / 2, variance
+// a^2 s2 + b^2 s2^2 / 2.
+int check_answers() {
+  const double a = 0.7, b = -1.3, s2 = 0.25, h = 0.5;
+  const std::int64_t dims[3] = {1, 1, 1}, scalar[2] = {1, 1};
+  const std::vector<varnholt::ArrayView> D = {{&a, dims, 3}, {&b, dims, 3}};
+  const varnholt::AnswerArray Y = varnholt::taylor(D, {&h, scalar, 2});
+  varnholt::MomentsOptions o;
+  o.output = varnholt::MomentOutput::variance;
+  const varnholt::MomentsResult m = varnholt::moments(D, {&s2, scalar, 2}, o);
+  const bool ok = close(Y.data[0], a * h + b * h * h / 2) && close(m.mean.data[0], b * s2 / 2) &&
+                  close(m.spread.data[0], a * a * s2 + b * b * s2 * s2 / 2);
+  if (!ok) std::printf("taylor and moments: FAILED\n");
+  return ok ? 0 : 1;
+}
+
 int main() {
   int failures = 0;
   for (const Kernel& kernel : kKernels) failures += check_chain_rule(kernel) + check_interrupt(kernel);
   failures += check_propagate();
+  failures += check_answers();
   if (varnholt::fast::default_threads() < 1) {
     std::printf("default_threads: FAILED\n");
     ++failures;

@@ -1,7 +1,8 @@
 // Fuzz target: drives the entry layer through the stand-in platform. The thirteen-input
 // libraries get random counts, classes, shapes, element counts and dimension values; the
 // functions called by name (varnholt_propagate, varnholt_tuples, varnholt_pack,
-// varnholt_unpack) get cells of arrays shaped for their roles or a little off, every class,
+// varnholt_unpack, varnholt_taylor, varnholt_moments) get cells of arrays shaped for their roles
+// or a little off, every class,
 // empty arrays with huge extents, options right, miscased, unknown or of the wrong type, and
 // an interrupt after a random number of polls. Any crash, sanitizer report, leaked array,
 // changed input, output element left unwritten, or error other than the entry's own (with an
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "gateway/answers_entry.hpp"
 #include "gateway/gateway.hpp"
 #include "gateway/propagate_entry.hpp"
 #include "platform/mex_host.hpp"
@@ -95,8 +97,10 @@ const double kScalars[] = {kNan,    kInf, -kInf,  -1,         -0.5,   -0.0, 0,  
 const char* const kNames[] = {"Order",   "Keep",     "Layout", "Method",
                               "Threads", "Progress", "keep",   "LAYOUT",
                               "Kee",     "Colour",   "",       "ProgressDisplayLong",
-                              "Order "};
-const char* const kWords[] = {"full",
+                              "Order ",  "Value",    "Output", "output"};
+const char* const kWords[] = {"variance",
+                              "Covariance",
+                              "full",
                               "packed",
                               "fast",
                               "current",
@@ -270,7 +274,8 @@ void poll_budget() {
 }
 
 // The inputs of one call of the function `entry` (0 to 5: varnholt_propagate, 6:
-// varnholt_tuples, 7: varnholt_pack, 8: varnholt_unpack).
+// varnholt_tuples, 7: varnholt_pack, 8: varnholt_unpack, 9: varnholt_taylor, 10:
+// varnholt_moments).
 std::vector<standin::Array> named_call_inputs(Bytes& in, int entry) {
   std::vector<standin::Array> a;
   const std::uint8_t shape = in.byte();
@@ -290,6 +295,20 @@ std::vector<standin::Array> named_call_inputs(Bytes& in, int entry) {
       const std::uint8_t b = in.byte();
       a.push_back(b >= 248 ? scalar(in) : text(in, pick(in, kNames)));
       if (i + 1 < pairs || b % 4 != 0) a.push_back(option_value(in));  // rarely no value
+    }
+  } else if (entry >= 9) {
+    // D as varnholt_propagate returns it, one slot ([R, 1, ...]), or a little off; then H or
+    // Sigma [n, n] (P = n points), or a little off; options.
+    const int k = in.byte() % 6;
+    std::vector<standin::Array> D;
+    for (int j = 1; j <= k; ++j)
+      D.push_back(role_array(in, R, n, j, in.byte() % 4 == 0 ? 0 : 1));
+    a.push_back(standin::make_cell({1, k}, std::move(D)));
+    a.push_back(role_array(in, n, n, 1));
+    const int pairs = in.byte() % 4;
+    for (int i = 0; i < pairs; ++i) {
+      a.push_back(text(in, pick(in, kNames)));
+      a.push_back(in.byte() % 2 ? option_value(in) : role_array(in, R, 1, 1));
     }
   } else if (entry == 6) {
     a.push_back(scalar(in));
@@ -362,7 +381,9 @@ int run_named(Bytes& in, int entry) {
   varnholt::gateway::EntryFn* const fn = entry <= 5   ? &varnholt::gateway::propagate_mexfunction
                                          : entry == 6 ? &varnholt::gateway::tuples_mexfunction
                                          : entry == 7 ? &varnholt::gateway::pack_mexfunction
-                                                      : &varnholt::gateway::unpack_mexfunction;
+                                         : entry == 8 ? &varnholt::gateway::unpack_mexfunction
+                                         : entry == 9 ? &varnholt::gateway::taylor_mexfunction
+                                                      : &varnholt::gateway::moments_mexfunction;
   const std::int64_t live = standin::live_arrays();
   standin::CallResult r;
   {
@@ -397,10 +418,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Bytes in(data, size);
-  // A first byte of 241 to 249 (where no seed of the thirteen-input call begins) picks a
-  // function called by name; any other, by its remainder, a thirteen-input library.
+  // A first byte of 241 to 249, 251 or 254 (where no seed of the thirteen-input call begins)
+  // picks a function called by name; any other, by its remainder, a thirteen-input library.
   const std::uint8_t first = in.byte();
   if (first >= 241 && first <= 249) return run_named(in, first - 241);
+  if (first == 251 || first == 254) return run_named(in, first == 251 ? 9 : 10);
   const int library = first % 3;  // current, legacy, fast (threaded, up to 14 inputs)
   const std::uint8_t counts = in.byte();
   const std::int64_t nlhs = counts % 6;

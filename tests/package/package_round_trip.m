@@ -7,8 +7,8 @@ function package_round_trip(tarball, build_mex_dir)
 % written, even as root.
 libraries = {'Varnholt_v3_Mex', 'Varnholt_Mex', 'Varnholt_fast_Mex', 'varnholt_propagate'};
 tested = [libraries, {'varnholt_tuples', 'varnholt_pack', 'varnholt_unpack', 'varnholt_version', ...
-                      'varnholt_shard'}];
-names = [tested, {'varnholt_demo'}];  % the demo has no tests: it is a demo
+                      'varnholt_shard', 'varnholt_taylor', 'varnholt_moments'}];
+names = [tested, {'varnholt_demo', 'varnholt_predator_prey'}];  % no tests: the demo and its model
 work = tempname();
 mkdir(work);
 old_dir = cd(work);

@@ -25,7 +25,7 @@ imports_from() {
     inside && $1 ~ /^[0-9a-f]+$/ && NF >= 3 { print $3 }'
 }
 libraries=(Varnholt_v3_Mex Varnholt_Mex Varnholt_fast_Mex varnholt_propagate varnholt_tuples
-           varnholt_pack varnholt_unpack)
+           varnholt_pack varnholt_unpack varnholt_taylor varnholt_moments)
 for name in "${libraries[@]}"; do
   f=$dir/$name.mexw64
   [ -f "$f" ] || { fail "$f" "missing"; continue; }

@@ -1,0 +1,207 @@
+#include "engine/derivative_arrays.hpp"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+namespace varnholt::engine {
+
+namespace {
+
+using Wide = __int128;
+
+// n^j and C(n+j-1, j), saturating far above any extent an array can have.
+constexpr Wide kBeyond = Wide{1} << 100;
+Wide full_columns(std::int64_t n, int j) {
+  Wide p = 1;
+  for (int i = 0; i < j; ++i)
+    p = p > kBeyond / (n + 1) ? kBeyond : p * n;
+  return p;
+}
+Wide packed_columns(std::int64_t n, int j) {
+  Wide c = 1;
+  for (int i = 1; i <= j; ++i)
+    c = c > kBeyond / (n + i) ? kBeyond : c * (n + i - 1) / i;
+  return c;
+}
+
+long long ll(Wide x) { return static_cast<long long>(std::min(x, Wide{INT64_MAX})); }
+
+enum class Fit { none, full, packed };
+
+// Dj [N4, slots, ...] of order j >= 2 over n variables, judged by its extents.
+Fit fit_of(const ArrayView& a, const DerivativeArrays& d, int j) {
+  const int nd = effective_ndims(a);
+  if (extent(a, 0) != d.N4 || extent(a, 1) != d.slots) return Fit::none;
+  if (nd <= 3 && extent(a, 2) == full_columns(d.N5, j)) return Fit::full;
+  if (nd <= 3 && extent(a, 2) == packed_columns(d.N5, j)) return Fit::packed;
+  if (nd != j + 2) return Fit::none;
+  for (int i = 2; i < j + 2; ++i)
+    if (extent(a, i) != d.N5) return Fit::none;
+  return Fit::full;
+}
+
+[[noreturn]] void shape_error(const char* function, int j, const ArrayView& a,
+                              const DerivativeArrays& d) {
+  const long long N4 = d.N4, S = d.slots, n = d.N5;
+  char trailing[48] = "";
+  for (int i = 0; i < j; ++i)
+    std::snprintf(trailing + std::strlen(trailing), sizeof trailing - std::strlen(trailing),
+                  ", %lld", n);
+  fail(function, "shape",
+       "D{%d} (the order-%d derivatives) must be [%lld, %lld, %lld] or [%lld, %lld%s] (full) or "
+       "[%lld, %lld, %lld] (packed), with [N4, slots, N5] = [%lld, %lld, %lld] from D{1}; it is "
+       "%s.",
+       j, j, N4, S, ll(full_columns(n, j)), N4, S, trailing, N4, S, ll(packed_columns(n, j)), N4, S,
+       n, shape_of(a).text);
+}
+
+}  // namespace
+
+void fail(const char* function, const char* name, const char* format, ...) {
+  char id[64], text[400];
+  std::snprintf(id, sizeof id, "varnholt:%s:%s", function, name);
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  throw PropagateError(id, text);
+}
+
+std::int64_t extent(const ArrayView& a, int i) {
+  return i < a.ndims ? a.dims[i] : 1;
+}
+
+int effective_ndims(const ArrayView& a) {
+  int d = std::max(a.ndims, 2);
+  while (d > 2 && a.dims[d - 1] == 1)
+    --d;
+  return d;
+}
+
+ShapeText shape_of(const ArrayView& a) {
+  ShapeText s{};
+  std::size_t used = 0;
+  const int d = effective_ndims(a);
+  for (int i = 0; i < d && used + 24 < sizeof s.text; ++i)
+    used += std::snprintf(s.text + used, sizeof s.text - used, "%s%lld", i == 0 ? "[" : ", ",
+                          static_cast<long long>(extent(a, i)));
+  std::snprintf(s.text + used, sizeof s.text - used, "]");
+  return s;
+}
+
+std::int64_t check_view(const char* function, const char* role, const ArrayView& a) {
+  if (a.ndims < 0 || (a.ndims > 0 && a.dims == nullptr))
+    fail(function, "inputType", "%s has no extents: ndims %d, dims %s.", role, a.ndims,
+         a.dims == nullptr ? "null" : "given");
+  std::int64_t count = 1;
+  bool beyond = false;
+  for (int i = 0; i < a.ndims; ++i) {
+    if (a.dims[i] < 0)
+      fail(function, "shape", "%s has a negative extent: %lld in dimension %d.", role,
+           static_cast<long long>(a.dims[i]), i + 1);
+    beyond = beyond || __builtin_mul_overflow(count, a.dims[i], &count) || count > INT64_MAX / 8;
+  }
+  for (int i = 0; i < a.ndims; ++i)
+    if (a.dims[i] == 0) return 0;
+  if (beyond) fail(function, "shape", "%s has more elements than an address range holds.", role);
+  if (a.data == nullptr)
+    fail(function, "inputType", "%s has no data: a null pointer for %lld elements.", role,
+         static_cast<long long>(count));
+  return count;
+}
+
+DerivativeArrays read_derivative_arrays(const char* function, const ArrayView* D, int count,
+                                        int order) {
+  if (count < 1 || count > 4)
+    fail(function, "arrayCount", "D must hold one to four arrays {D1, ..., Dk}; it holds %d.",
+         count);
+  if (order < 0 || order > count)
+    fail(function, "optionValue",
+         "Order must be a whole number from 1 to %d (the arrays given); it is %d.", count, order);
+  DerivativeArrays d;
+  d.D = D;
+  d.order = order == 0 ? count : order;
+  for (int j = 1; j <= d.order; ++j) {
+    char role[16];
+    std::snprintf(role, sizeof role, "D{%d}", j);
+    check_view(function, role, D[j - 1]);
+  }
+  const ArrayView& D1 = D[0];
+  if (effective_ndims(D1) > 3)
+    fail(function, "shape", "D{1} (the first derivatives) must be [N4, slots, N5]; it is %s.",
+         shape_of(D1).text);
+  d.N4 = extent(D1, 0);
+  d.slots = extent(D1, 1);
+  d.N5 = extent(D1, 2);
+  d.rows = d.N4 * d.slots;  // within the element count of D1
+  for (int j = 2; j <= d.order; ++j) {
+    const Fit fit = fit_of(D[j - 1], d, j);
+    if (fit == Fit::none) shape_error(function, j, D[j - 1], d);
+    d.packed[j] = fit == Fit::packed;
+  }
+  return d;
+}
+
+fast::Tuples sorted_tuples_up_to(std::int64_t n, int order) {
+  fast::Tuples t = fast::make_tuples(n, order);
+  for (int k = 1; k <= order; ++k)
+    t.rank[k].reset();
+  return t;
+}
+
+double index_factorials(const fast::Tuples& t, int k, std::int64_t r) {
+  const std::int32_t* idx = t.digits[k].data() + r * k;
+  double f = 1;
+  int run = 1;
+  for (int m = 1; m < k; ++m) {
+    run = idx[m] == idx[m - 1] ? run + 1 : 1;
+    f *= run;
+  }
+  return f;
+}
+
+const double* symmetric_part(const DerivativeArrays& d, int j, const fast::Tuples& t,
+                             std::vector<double>& storage) {
+  const double* A = d.D[j - 1].data;
+  if (j == 1 || d.packed[j]) return A;
+  const std::int64_t rows = d.rows, n = d.N5;
+  storage.assign(static_cast<std::size_t>(rows * t.count[j]), 0.0);
+  std::int32_t idx[4];
+  for (std::int64_t r = 0; r < t.count[j]; ++r) {
+    std::copy_n(t.digits[j].data() + r * j, j, idx);
+    double* out = storage.data() + r * rows;
+    const double* sorted = A + t.canon[j][r] * rows;
+    for (std::int64_t i = 0; i < rows; ++i)
+      out[i] = 0;
+    double arrangements = 1;
+    while (std::next_permutation(idx, idx + j)) {
+      std::int64_t flat = 0;
+      for (int m = j - 1; m >= 0; --m)
+        flat = flat * n + idx[m];
+      const double* other = A + flat * rows;
+      for (std::int64_t i = 0; i < rows; ++i)
+        out[i] = out[i] + (other[i] - sorted[i]);
+      arrangements += 1;
+    }
+    for (std::int64_t i = 0; i < rows; ++i)
+      out[i] = sorted[i] + out[i] / arrangements;
+  }
+  return storage.data();
+}
+
+int threads_for(double work, std::int64_t items, int requested) {
+  // About a millisecond of work per thread at the least, where starting one costs tens of
+  // microseconds.
+  constexpr double kWorkPerThread = 4e6;
+  const std::int64_t most = std::max<std::int64_t>(items, 1);
+  if (requested >= 1) return static_cast<int>(std::min<std::int64_t>(requested, most));
+  const double by_work = std::max(1.0, work / kWorkPerThread);
+  const std::int64_t processors = std::max(1u, std::thread::hardware_concurrency());
+  return static_cast<int>(std::min<std::int64_t>(
+      std::min<std::int64_t>(processors, most), static_cast<std::int64_t>(std::min(by_work, 1e6))));
+}
+
+}  // namespace varnholt::engine

@@ -1,0 +1,72 @@
+// The derivative arrays D = {D1, ..., Dk} of varnholt_taylor and varnholt_moments read back: their
+// extents checked against each other, the layout of each order, and the symmetric part of each in
+// packed form. Also the checks of a view and the errors of these functions.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "kernel_fast/tuples.hpp"
+#include "varnholt/propagate.hpp"
+
+namespace varnholt::engine {
+
+// Throws PropagateError with identifier varnholt:FUNCTION:NAME and the formatted text.
+[[noreturn]] __attribute__((format(printf, 3, 4))) void fail(const char* function,
+                                                             const char* name,
+                                                             const char* format, ...);
+
+// "[2, 3, 4]": the extents of a view without trailing singleton extents beyond the second.
+struct ShapeText {
+  char text[120];
+};
+ShapeText shape_of(const ArrayView& a);
+
+// The extent i of a view (1 beyond its extents) and its extents without trailing singletons
+// beyond the second.
+std::int64_t extent(const ArrayView& a, int i);
+int effective_ndims(const ArrayView& a);
+
+// Throws unless the view has extents that are not negative, fewer elements than an address range
+// holds, and data for every element. Returns the element count.
+std::int64_t check_view(const char* function, const char* role, const ArrayView& a);
+
+struct DerivativeArrays {
+  const ArrayView* D = nullptr;
+  int order = 0;  // orders read: 1..order
+  std::int64_t N4 = 0, slots = 0, N5 = 0;
+  std::int64_t rows = 0;  // N4 * slots; row r = t + N4*v, the order of the arrays' leading extents
+  bool packed[5] = {};
+};
+
+// Reads D[0..count-1] up to `order` (0: count); throws for a wrong count, order or shape.
+DerivativeArrays read_derivative_arrays(const char* function, const ArrayView* D, int count,
+                                        int order);
+
+// Sorted tuples of orders 1..order over n variables, without the rank tables of every
+// arrangement.
+fast::Tuples sorted_tuples_up_to(std::int64_t n, int order);
+
+// Rank of the sorted tuple idx[0] <= ... <= idx[k-1] among the sorted tuples of order k.
+inline std::int64_t rank_of(const fast::Tuples& t, int k, const std::int32_t* idx) {
+  std::int64_t r = 0;
+  for (int m = 0; m < k; ++m)
+    r += t.weight[k - m][idx[m]];
+  return r;
+}
+
+// alpha! of tuple r of order k: the product of the factorials of how often each index occurs.
+double index_factorials(const fast::Tuples& t, int k, std::int64_t r);
+
+// The symmetric part of Dj, [rows, C(N5+j-1, j)] packed: for a packed array the array itself;
+// for a full one column s is d0 + (sum of (d - d0) over the other arrangements, in lexicographic
+// order) / arrangements, d0 the sorted arrangement's value, so that an array symmetric to the
+// bit gives its own values exactly. Fills `storage` when it must copy.
+const double* symmetric_part(const DerivativeArrays& d, int j, const fast::Tuples& t,
+                             std::vector<double>& storage);
+
+// Threads for work of `work` multiply-adds cut into `items`: one per few milliseconds of work,
+// at most one per processor and per item; `requested` >= 1 is taken as given (at most items).
+int threads_for(double work, std::int64_t items, int requested);
+
+}  // namespace varnholt::engine

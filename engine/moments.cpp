@@ -1,0 +1,366 @@
+#include "engine/moments.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "kernel_common/isa.hpp"
+#include "kernel_fast/block_product.hpp"
+#include "kernel_fast/team.hpp"
+#include "kernel_fast/workspace.hpp"
+#include "varnholt/interrupt.hpp"
+
+namespace varnholt::engine {
+
+namespace {
+
+// Rows per work item of the contractions: one 8-row vector of the AVX-512 path. A member's
+// workspace, 8 * (C(n+3, 4) + m * (C(n+2, 3) + C(n+1, 2) + n)) doubles at order four, stays
+// within a few megabytes.
+constexpr std::int64_t kBlockRows = 8;
+// The members' workspaces together take at most this many bytes where one member's allows: more
+// members than fit run with fewer (2.8 MB each at n = m = 20 and order four, 1.4 GB at 100).
+constexpr double kWorkspaceBytes = 4.0 * (1 << 30);
+
+// Output columns per work item of the covariance products: one six-column tile of the block
+// product, so that a slot of 64 rows gives eleven items.
+constexpr std::int64_t kCovarianceColumns = 6;
+
+// Everything a call shares among its members, set up on the calling thread.
+//
+// Step q of order j takes X_q, the tensor with its first q indices contracted with L (over m
+// values, sorted) and its other j - q indices not yet (over n values, sorted), to X_{q+1}:
+//   X_{q+1}[B + (b), A'] = sum over a of L[a, b] X_q[B, A' + (a)],
+// for every sorted B, b >= last(B) (so that B + (b) is sorted) and sorted A'. For fixed B the
+// sums over a for every b and every A' are one block product: the row vectors X_q[B, A' + (a)]
+// (a pointer table per step) against the columns b of L. X_{q+1}[B + (b), .] needs X_q[B, .]
+// only, so the steps run depth first: the product of B writes the slab of X_{q+1} for every
+// b >= last(B), [kBlockRows, Pn(j-q-1), m - last(B)] (A's rank fastest), and each B + (b) of
+// the slab runs the next step from there before the slab is overwritten. A member keeps one slab
+// per step, the deep ones small enough for near caches; the first reads the block's rows of S_j
+// copied together, [kBlockRows, Pn(j)]. The last step writes E_j [rows, Pm(j)] at the ranks of
+// B + (b), which are consecutive.
+// Buffers are not zeroed (every element is written before it is read) and large ones are offered
+// huge pages, as the fast kernel's workspace.
+using fast::Buffer;
+Buffer uninitialized(std::int64_t count) { return fast::buffer(count); }
+
+struct Setup {
+  std::int64_t n = 0, m = 0, rows = 0;
+  int order = 0;
+  fast::Tuples tn, tm;
+  const double* L = nullptr;
+  const double* S[5] = {};
+  std::vector<double> S_storage[5];
+  Buffer E[5];               // E_j [rows, Pm(j)], then A_j
+  std::int64_t slab[5] = {};  // offset of step q's input in a member's workspace
+  std::int64_t member = 0;    // doubles of a member's workspace: the rows of S_j, the slabs
+  Buffer X;
+  std::vector<const double*> table[5][4];  // table[j][q]: Pn(j-q-1) slices of n row vectors
+  std::vector<double> weight;              // 1/alpha! of every column of orders 1..k in turn
+  std::vector<const double*> columns;      // those columns of A_1..A_k
+  std::int64_t T = 0;                      // their count
+  Buffer weighted;                         // [T, rows]: weighted(a, r) = weight[a] A(r, a)
+};
+
+std::int64_t Pn(const Setup& s, int q) { return s.tn.count[q]; }
+std::int64_t Pm(const Setup& s, int q) { return s.tm.count[q]; }
+
+// The sorted tuple A' + (a) of order k + 1 from A' of order k, into out.
+void insert_sorted(const std::int32_t* prefix, int k, std::int32_t a, std::int32_t* out) {
+  int i = 0;
+  for (; i < k && prefix[i] <= a; ++i)
+    out[i] = prefix[i];
+  out[i] = a;
+  for (; i < k; ++i)
+    out[i + 1] = prefix[i];
+}
+
+void build_tables(Setup& s) {
+  for (int j = 1; j <= s.order; ++j)
+    for (int q = 0; q < j; ++q) {
+      const int k = j - q - 1;  // order of A'
+      const std::int64_t slices = Pn(s, k);
+      const double* base = s.X.get() + s.slab[q];
+      const std::int64_t stride = kBlockRows;
+      std::vector<const double*>& t = s.table[j][q];
+      t.resize(static_cast<std::size_t>(slices * s.n));
+      std::int32_t merged[4];
+      for (std::int64_t a_prime = 0; a_prime < slices; ++a_prime)
+        for (std::int32_t a = 0; a < s.n; ++a) {
+          insert_sorted(s.tn.digits[k].data() + a_prime * k, k, a, merged);
+          t[a_prime * s.n + a] = base + stride * rank_of(s.tn, k + 1, merged);
+        }
+    }
+}
+
+Setup set_up(const MomentsPlan& plan, int members) {
+  const DerivativeArrays& d = plan.d;
+  Setup s;
+  s.n = d.N5;
+  s.m = plan.factor.m;
+  s.rows = d.rows;
+  s.order = d.order;
+  s.L = plan.factor.L.data();
+  s.tn = sorted_tuples_up_to(s.n, s.order);
+  s.tm = sorted_tuples_up_to(s.m, s.order);
+  for (int j = 1; j <= s.order; ++j) {
+    s.S[j] = symmetric_part(d, j, s.tn, s.S_storage[j]);
+    s.E[j] = uninitialized(s.rows * Pm(s, j));
+
+  }
+  s.member = kBlockRows * Pn(s, s.order);
+  for (int q = 1; q < s.order; ++q) {
+    s.slab[q] = s.member;
+    s.member += kBlockRows * Pn(s, s.order - q) * s.m;
+  }
+  s.X = uninitialized(s.member * members);
+  build_tables(s);
+  for (int j = 1; j <= s.order; ++j)
+    for (std::int64_t r = 0; r < Pm(s, j); ++r) {
+      s.weight.push_back(1 / index_factorials(s.tm, j, r));
+      s.columns.push_back(s.E[j].get() + r * s.rows);
+    }
+  s.T = static_cast<std::int64_t>(s.weight.size());
+  if (plan.output == MomentOutput::covariance)
+    s.weighted = uninitialized(s.T * s.rows);
+  return s;
+}
+
+// Step q of order j for B (q digits) and every later step below it: X_q[B, .] lies `at` doubles
+// past the step's slab of member 0 (the member's own slab, at B's place in it).
+void descend(Setup& s, int j, int q, const std::int32_t* B, std::int64_t at, std::int64_t t0,
+             std::int64_t rows, std::int64_t shift, fast::BlockProductFn* product) {
+  if (q >= j || q > 3) return;  // not reached: the last step returns below
+  const std::int32_t low = q == 0 ? 0 : B[q - 1];
+  std::int32_t next[4];
+  std::copy_n(B, q, next);
+  fast::BlockProduct b;
+  b.rows = rows;
+  b.K = s.n;
+  b.in = s.table[j][q].data();
+  b.in_offset = at;
+  b.W = s.L + low * s.n;
+  b.ldw = s.n;
+  b.J = s.m - low;
+  b.slices = Pn(s, j - q - 1);
+  b.slice_out = kBlockRows;
+  if (q + 1 == j) {
+    next[q] = low;
+    b.ostride = s.rows;
+    b.out = s.E[j].get() + t0 + s.rows * rank_of(s.tm, j, next);
+    product(b);
+    return;
+  }
+  b.ostride = kBlockRows * Pn(s, j - q - 1);
+  b.out = s.X.get() + shift + s.slab[q + 1];
+  product(b);
+  for (std::int32_t c = low; c < s.m; ++c) {
+    next[q] = c;
+    descend(s, j, q + 1, next, shift + (c - low) * b.ostride, t0, rows, shift, product);
+  }
+}
+
+// E_j of rows [t0, t0 + rows) from S_j, in the member's workspace.
+void contract(Setup& s, int j, std::int64_t t0, std::int64_t rows, int member,
+              fast::BlockProductFn* product) {
+  if (s.m == 0) return;  // Sigma = 0: E_j has no element
+  const std::int64_t shift = s.member * member;  // from member 0's workspace to this member's
+  double* const own = s.X.get() + shift;
+  for (std::int64_t r = 0; r < Pn(s, j); ++r)
+    std::copy_n(s.S[j] + r * s.rows + t0, rows, own + r * kBlockRows);
+  descend(s, j, 0, nullptr, shift, t0, rows, shift, product);
+}
+
+// Index of the sorted tuple of the given digits (any order, at most four) among those over m.
+std::int64_t rank_sorted(const Setup& s, std::int32_t* idx, int k) {
+  std::sort(idx, idx + k);
+  return rank_of(s.tm, k, idx);
+}
+
+// sum[i] = sum over c ascending of E_j(t0 + i, the sorted tuple of `fixed` and (c, c)), for the
+// j - 2 indices `fixed`.
+void trace(Setup& s, int j, const std::int32_t* fixed, std::int64_t t0, std::int64_t rows,
+           double* sum) {
+  std::fill_n(sum, rows, 0.0);
+  std::int32_t idx[4];
+  for (std::int32_t c = 0; c < s.m; ++c) {
+    std::copy_n(fixed, j - 2, idx);
+    idx[j - 2] = idx[j - 1] = c;
+    const double* e = s.E[j].get() + rank_sorted(s, idx, j) * s.rows + t0;
+    for (std::int64_t i = 0; i < rows; ++i)
+      sum[i] = sum[i] + e[i];
+  }
+}
+
+// The Hermite coefficients of rows [t0, t0 + rows) in place of E_1, E_2, and the means.
+void hermite(Setup& s, std::int64_t t0, std::int64_t rows, double* mean) {
+  double trace2[kBlockRows] = {}, trace22[kBlockRows] = {}, sum[kBlockRows];
+  auto column = [&](int j, std::int64_t rank) { return s.E[j].get() + rank * s.rows + t0; };
+  if (s.order >= 2) trace(s, 2, nullptr, t0, rows, trace2);
+  if (s.order >= 4)
+    for (std::int64_t pr = 0; pr < Pm(s, 2); ++pr) {
+      const std::int32_t* ab = s.tm.digits[2].data() + 2 * pr;
+      trace(s, 4, ab, t0, rows, sum);
+      double* e2 = column(2, pr);
+      for (std::int64_t i = 0; i < rows; ++i)
+        e2[i] = e2[i] + 0.5 * sum[i];
+      if (ab[0] == ab[1])
+        for (std::int64_t i = 0; i < rows; ++i)
+          trace22[i] = trace22[i] + sum[i];
+    }
+  if (s.order >= 3)
+    for (std::int32_t a = 0; a < s.m; ++a) {
+      trace(s, 3, &a, t0, rows, sum);
+      double* e1 = column(1, a);
+      for (std::int64_t i = 0; i < rows; ++i)
+        e1[i] = e1[i] + 0.5 * sum[i];
+    }
+  for (std::int64_t i = 0; i < rows; ++i)
+    mean[t0 + i] = 0.5 * trace2[i] + 0.125 * trace22[i];
+}
+
+// variance(r) = sum over the columns a of A(r, a) * (weight[a] A(r, a)), or those weighted
+// values stored for the covariance products, whose diagonal forms the same products in the same
+// order.
+void weigh(Setup& s, std::int64_t t0, std::int64_t rows, double* variance) {
+  if (variance != nullptr) {
+    double sum[kBlockRows] = {};
+    for (std::int64_t a = 0; a < s.T; ++a) {
+      const double* x = s.columns[a] + t0;
+      for (std::int64_t i = 0; i < rows; ++i)
+        sum[i] = sum[i] + x[i] * (s.weight[a] * x[i]);
+    }
+    std::copy_n(sum, rows, variance + t0);
+    return;
+  }
+  double* w = s.weighted.get();
+  for (std::int64_t i = 0; i < rows; ++i)
+    for (std::int64_t a = 0; a < s.T; ++a)
+      w[a + s.T * (t0 + i)] = s.weight[a] * s.columns[a][t0 + i];
+}
+
+// C(n+q-1, q) as a double.
+double tuple_count(std::int64_t n, int q) {
+  double c = 1;
+  for (int i = 1; i <= q; ++i)
+    c = c * static_cast<double>(n + i - 1) / i;
+  return c;
+}
+
+// Multiply-adds of the contractions of every row.
+double contraction_work(std::int64_t n, std::int64_t m, std::int64_t rows, int order) {
+  double per_row = 0;
+  for (int j = 1; j <= order; ++j)
+    for (int q = 0; q < j; ++q)
+      per_row += tuple_count(m, q + 1) * tuple_count(n, j - q - 1) * static_cast<double>(n);
+  return per_row * static_cast<double>(rows);
+}
+
+}  // namespace
+
+MomentsPlan plan_moments(const ArrayView* D, int count, const ArrayView& Sigma,
+                         const MomentsOptions& o) {
+  MomentsPlan p;
+  p.d = read_derivative_arrays("moments", D, count, o.order);
+  const DerivativeArrays& d = p.d;
+  check_view("moments", "Sigma", Sigma);
+  if (effective_ndims(Sigma) != 2 || extent(Sigma, 0) != d.N5 || extent(Sigma, 1) != d.N5)
+    fail("moments", "shape",
+         "Sigma (the covariance of the displacement) must be [N5, N5] = [%lld, %lld], N5 from "
+         "D{1} %s; it is %s.",
+         static_cast<long long>(d.N5), static_cast<long long>(d.N5), shape_of(D[0]).text,
+         shape_of(Sigma).text);
+  p.output = o.output;
+  p.mean_dims[0] = d.N4;
+  p.mean_dims[1] = d.slots;
+  p.mean_count = d.rows;
+  if (o.output == MomentOutput::variance) {
+    p.spread_ndims = 2;
+    p.spread_dims[0] = d.N4;
+    p.spread_dims[1] = d.slots;
+    p.spread_count = d.rows;
+  } else {
+    if (d.N4 > 0 && d.rows > INT64_MAX / 8 / d.N4)
+      fail("moments", "outOfMemory", "Not enough memory for the covariance: %lld rows, %lld slots.",
+           static_cast<long long>(d.N4), static_cast<long long>(d.slots));
+    p.spread_ndims = 3;
+    p.spread_dims[0] = d.N4;
+    p.spread_dims[1] = d.N4;
+    p.spread_dims[2] = d.slots;
+    p.spread_count = d.N4 * d.rows;
+  }
+  p.factor = gaussian_factor("moments", Sigma.data, d.N5);
+  p.threads = o.threads;
+  return p;
+}
+
+void run_moments(const MomentsPlan& plan, double* mean, double* spread) {
+  const DerivativeArrays& d = plan.d;
+  if (d.rows == 0) return;
+  const std::int64_t blocks = (d.rows + kBlockRows - 1) / kBlockRows;
+  double member_bytes = 8 * kBlockRows * tuple_count(d.N5, d.order);
+  for (int q = 1; q < d.order; ++q)
+    member_bytes += 8 * kBlockRows * tuple_count(d.N5, d.order - q) * static_cast<double>(plan.factor.m);
+  const int wanted = threads_for(contraction_work(d.N5, plan.factor.m, d.rows, d.order), blocks,
+                                 plan.threads);
+  const int members = static_cast<int>(
+      std::max(1.0, std::min<double>(wanted, std::floor(kWorkspaceBytes / member_bytes))));
+  Setup s = set_up(plan, members);
+  fast::BlockProductFn* const product = fast::block_product_for(best_isa());
+  const bool variance = plan.output == MomentOutput::variance;
+
+  {
+    fast::Team team(members);
+    fast::ItemCounter counter;
+    team.run([&](int member) {
+      std::int64_t block;
+      while (counter.claim(team, blocks, block)) {
+        const std::int64_t t0 = block * kBlockRows, rows = std::min(kBlockRows, d.rows - t0);
+        for (int j = 1; j <= s.order; ++j)
+          contract(s, j, t0, rows, member, product);
+        hermite(s, t0, rows, mean);
+        weigh(s, t0, rows, variance ? spread : nullptr);
+        if (member == 0) poll_interrupt();
+      }
+    });
+  }
+  if (variance) return;
+
+  // covariance(t, c, v) for columns c of slot v and rows t up to the item's last column: rows
+  // t of the slot against row c. The rest is mirrored from there.
+  const std::int64_t N4 = d.N4, chunks = (N4 + kCovarianceColumns - 1) / kCovarianceColumns;
+  const std::int64_t items = chunks * d.slots;
+  const int cov_members =
+      threads_for(static_cast<double>(s.T) * static_cast<double>(N4 * d.rows), items, plan.threads);
+  fast::Team team(cov_members);
+  fast::ItemCounter counter;
+  team.run([&](int member) {
+    std::int64_t item;
+    while (counter.claim(team, items, item)) {
+      const std::int64_t v = item / chunks, c0 = (item % chunks) * kCovarianceColumns;
+      fast::BlockProduct b;
+      b.rows = std::min(N4, c0 + kCovarianceColumns);  // the rows above the diagonal, and it
+      b.K = s.T;
+      b.in = s.columns.data();
+      b.in_offset = v * N4;
+      b.W = s.weighted.get() + s.T * (v * N4 + c0);
+      b.ldw = s.T;
+      b.J = std::min(kCovarianceColumns, N4 - c0);
+      b.out = spread + N4 * (v * N4 + c0);
+      b.ostride = N4;
+      product(b);
+      if (member == 0) poll_interrupt();
+    }
+  });
+  // Exactly symmetric: the part below the diagonal from the part above.
+  for (std::int64_t v = 0; v < d.slots; ++v) {
+    double* C = spread + v * N4 * N4;
+    for (std::int64_t c = 0; c < N4; ++c)
+      for (std::int64_t t = c + 1; t < N4; ++t)
+        C[t + c * N4] = C[c + t * N4];
+  }
+}
+
+}  // namespace varnholt::engine

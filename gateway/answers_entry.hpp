@@ -1,0 +1,12 @@
+// Entries of varnholt_taylor and varnholt_moments, the answers computed from the arrays
+// varnholt_propagate returns. Errors are raised through MEXERRMSGIDANDTXT and do not return.
+#pragma once
+
+#include "gateway/propagate_entry.hpp"
+
+namespace varnholt::gateway {
+
+EntryFn taylor_mexfunction;
+EntryFn moments_mexfunction;
+
+}  // namespace varnholt::gateway

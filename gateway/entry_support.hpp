@@ -1,0 +1,96 @@
+// What the entries of the functions called by name share: raising an error (through
+// MEXERRMSGIDANDTXT, which does not return), reading real double arrays, scalars, text and cells
+// of arrays, creating outputs. Errors are raised with nothing of ours on the heap, since the
+// platform's error call may leave by a long jump.
+#pragma once
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "gateway/propagate_call.hpp"
+#include "platform/mex_api.hpp"
+
+namespace varnholt::gateway {
+
+[[noreturn]] inline void raise(const CallError& e) {
+  MEXERRMSGIDANDTXT(e.id, e.text, std::strlen(e.id), std::strlen(e.text));
+}
+
+[[noreturn]] inline __attribute__((format(printf, 2, 3))) void raise(const char* id,
+                                                                     const char* format, ...) {
+  CallError e;
+  std::snprintf(e.id, sizeof e.id, "%s", id);
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(e.text, sizeof e.text, format, args);
+  va_end(args);
+  raise(e);
+}
+
+inline bool real_double(MxArray* const* a) {
+  return MXISDOUBLE(a) && !MXISCOMPLEX(a) && !MXISSPARSE(a);
+}
+
+// A real double scalar, or NaN.
+inline double scalar(MxArray* const* a) {
+  if (!real_double(a) || MXGETNUMBEROFELEMENTS(a) != 1) return NAN;
+  return MXGETPR(a)[0];
+}
+
+inline ArrayView view_of(MxArray* const* a) {
+  ArrayView v;
+  v.data = MXGETPR(a);
+  v.ndims = static_cast<int>(MXGETNUMBEROFDIMENSIONS(a));
+  v.dims = MXGETDIMENSIONS(a);
+  return v;
+}
+
+// The arrays of cell `name` (F, G, D), at most four read, into views; the count as held. An
+// element that is not a real double array is the error varnholt:FUNCTION:inputType.
+inline int read_cell(MxArray* const* cell, char name, ArrayView views[4], const char* function) {
+  char id[64];
+  std::snprintf(id, sizeof id, "varnholt:%s:inputType", function);
+  if (!MXISCELL(cell))
+    raise(id, "%c must be a cell array {%c1, ..., %ck}.", name, name, name);
+  const std::int64_t count = MXGETNUMBEROFELEMENTS(cell);
+  for (std::int64_t j = 0; j < count && j < 4; ++j) {
+    MxArray* element = MXGETCELL(cell, &j);
+    if (element == nullptr || !real_double(&element))
+      raise(id, "%c{%lld} must be a real double array.", name, static_cast<long long>(j + 1));
+    views[j] = view_of(&element);
+  }
+  return static_cast<int>(std::min<std::int64_t>(count, INT32_MAX));
+}
+
+// Text of an option name or value; false when it is not text of up to size - 1 characters.
+// Text is a row of characters (or ''): the hosts read a character matrix differently (all of
+// it down the columns, or its first row), so none is taken.
+inline bool text_of(MxArray* const* a, char* buffer, std::int64_t size) {
+  buffer[0] = '\0';
+  if (!MXISCHAR(a)) return false;
+  const bool row = MXGETNUMBEROFDIMENSIONS(a) == 2 && MXGETDIMENSIONS(a)[0] == 1;
+  return (row || MXGETNUMBEROFELEMENTS(a) == 0) && MXGETSTRING(a, buffer, &size) == 0;
+}
+
+inline bool is(const char* text, const char* word) {
+  return strcasecmp(text, word) == 0;
+}
+
+inline MxArray* create(std::int64_t ndim, const std::int64_t* dims) {
+  const std::int32_t double_class = MXCLASSIDFROMCLASSNAME("double", 6);
+  const std::int32_t real = 0;
+  return MXCREATENUMERICARRAY730(&ndim, dims, &double_class, &real);
+}
+
+// Whole number x in [lo, hi].
+inline bool whole(double x, double lo, double hi) {
+  return std::isfinite(x) && x == std::trunc(x) && x >= lo && x <= hi;
+}
+
+}  // namespace varnholt::gateway
