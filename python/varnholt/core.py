@@ -44,6 +44,11 @@ def as_input(a: ArrayLike) -> Optional[np.ndarray]:
     Fortran-order float64 copy; None when it is not a real array that converts exactly."""
     if isinstance(a, np.ndarray) and a.dtype == np.float64 and a.flags.f_contiguous:
         return a
+    if isinstance(a, int) and not isinstance(a, bool) and not -2**63 <= a < 2**63:
+        try:
+            a = float(a) if int(float(a)) == a else None  # a whole number beyond int64
+        except OverflowError:
+            return None
     try:
         given = np.asarray(a)
     except (TypeError, ValueError):
