@@ -5,7 +5,7 @@ Rows never influence each other, so the rows are cut into contiguous blocks (who
 rows for the fast method, which computes its rows 8 at a time), each block runs as one
 varnholt.propagate call on a worker, and the outputs are put back in row order: the result has
 the bits of one call, for every method and every cut. G goes to every worker once; each block
-carries its own rows of F and brings back its kept slots.
+gets its own rows of F and brings back its kept slots.
 
 A block that fails, or that the cluster cannot finish (its workers lost until the scheduler
 gives up on it), ends the call with BlockError naming the block and its rows; nothing partial is
@@ -91,24 +91,28 @@ def _propagate_on(client, F, G, steps, options, threads, blocks, N4, shapes):
     worker_threads = list(client.nthreads().values())
     if threads is None:
         threads = min(worker_threads, default=1)
+    # The method as the checks of the call on no rows accepted it.
     ranges = row_blocks(N4, blocks if blocks is not None else max(len(worker_threads), 1),
-                        core._word(options["method"], core._METHODS, "Method must be 'fast', "
-                                   "'current' or 'legacy'."))
-    G_remote = client.scatter(list(G), broadcast=True)
+                        options["method"].lower())
+    # The data goes to the workers directly, not through the scheduler in the task graph: G to
+    # every worker, each block's rows of F to one, where its block then runs; under keys of their
+    # own (not their contents' hash), which no earlier call releases under them.
+    G_remote = client.scatter(list(G), broadcast=True, hash=False)
+    F_remote = client.scatter([[np.asfortranarray(f[r.start:r.stop]) for f in F] for r in ranges],
+                              hash=False)
     call = uuid.uuid4().hex
-    futures = [client.submit(_run_block, [np.asfortranarray(f[r.start:r.stop]) for f in F],
-                             G_remote, steps, dict(options, threads=threads),
+    futures = [client.submit(_run_block, F_block, G_remote, steps, dict(options, threads=threads),
                              key=f"varnholt-block-{b}-{call}", pure=False)
-               for b, r in enumerate(ranges)]
+               for b, F_block in enumerate(F_remote)]
     D = [np.empty((N4,) + shape[1:], order="F") for shape in shapes]
-    try:
-        for b, (future, rows) in enumerate(zip(futures, ranges)):
-            try:
-                part = future.result()
-            except Exception as e:
-                raise BlockError(b, rows, e) from e
-            for whole, piece in zip(D, part):
-                whole[rows.start:rows.stop] = piece
-    finally:
-        client.cancel(futures + G_remote)
+    # The futures are released with their last reference; only a failed call cancels the
+    # blocks still running (a cancel waits for the scheduler: about a second here).
+    for b, (future, rows) in enumerate(zip(futures, ranges)):
+        try:
+            part = future.result()
+        except Exception as e:
+            client.cancel(futures + F_remote + G_remote)
+            raise BlockError(b, rows, e) from e
+        for whole, piece in zip(D, part):
+            whole[rows.start:rows.stop] = piece
     return tuple(D)
