@@ -26,6 +26,8 @@ sys.path.insert(0, str(build / "python"))
 import varnholt  # noqa: E402
 import varnholt.dask  # noqa: E402
 
+CTRL_C_CHILD = pathlib.Path(__file__).resolve().parents[1] / "python" / "tests" / "interrupt_child.py"
+
 
 def packed_model(N4, n, seed=1):
     """Random packed arrays (symmetric by construction), a contractive map."""
@@ -119,35 +121,15 @@ def part_threads():
           f"{cxx_two / cxx_one:.2f}x")
 
 
-CTRL_C_CHILD = textwrap.dedent("""
-    import signal, sys, threading, time
-    sys.path.insert(0, sys.argv[1])
-    import numpy as np, varnholt
-    rng = np.random.default_rng(0)
-    n, N4 = 20, 64
-    F = [rng.uniform(0, 1, (N4, varnholt.tuples(n, j).shape[0])) for j in range(1, 5)]
-    G = [rng.uniform(0, 1, (n, varnholt.tuples(n, j).shape[0])) / n**j for j in range(1, 5)]
-    mark = []
-    def interrupt():
-        time.sleep(2.0)
-        mark.append(time.monotonic())
-        signal.raise_signal(signal.SIGINT)
-    threading.Thread(target=interrupt).start()
-    try:
-        varnholt.propagate(F, G, 10**6, layout="packed", method=sys.argv[2], threads=int(sys.argv[3]))
-    except KeyboardInterrupt:
-        print(time.monotonic() - mark[0])
-""")
-
-
 def part_ctrl_c():
     print("\nCtrl-C 2 s into a call of minutes (N5 = 20, N4 = 64, packed): time to KeyboardInterrupt")
     for method, threads in (("fast", 1), ("fast", 8), ("legacy", 1)):
         latencies = []
         for _ in range(3):
-            out = subprocess.run([sys.executable, "-c", CTRL_C_CHILD, str(build / "python"), method,
-                                  str(threads)], capture_output=True, text=True, timeout=60)
-            latencies.append(float(out.stdout.split()[-1]))
+            out = subprocess.run([sys.executable, str(CTRL_C_CHILD), method, str(threads), "2"],
+                                 capture_output=True, text=True, timeout=60,
+                                 env=dict(os.environ, PYTHONPATH=str(build / "python")))
+            latencies.append(float(out.stdout.split()[2]))
         print(f"  {method}, {threads} thread(s): " + ", ".join(f"{x * 1e3:.1f} ms" for x in latencies))
 
 

@@ -14,16 +14,21 @@ import varnholt.dask  # noqa: E402
 from conftest import assert_same_bits, symmetric_problem  # noqa: E402
 
 
-@pytest.fixture(scope="module")
-def client(tmp_path_factory):
-    folder = tmp_path_factory.mktemp("workers")
-    with dask.config.set({"distributed.scheduler.allowed-failures": 1,
+def local_client(folder, workers, allowed_failures):
+    """A client of worker processes in folder, ports chosen by the system, that gives up on a
+    task after allowed_failures lost workers."""
+    with dask.config.set({"distributed.scheduler.allowed-failures": allowed_failures,
                           "temporary-directory": str(folder)}):
-        with distributed.LocalCluster(n_workers=3, threads_per_worker=1, processes=True,
+        with distributed.LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
                                       dashboard_address=None, scheduler_port=0,
                                       local_directory=str(folder)) as cluster:
             with distributed.Client(cluster) as c:
                 yield c
+
+
+@pytest.fixture(scope="module")
+def client(tmp_path_factory):
+    yield from local_client(tmp_path_factory.mktemp("workers"), 3, 1)
 
 
 def test_row_blocks_are_contiguous_whole_tiles_in_row_order():
@@ -65,14 +70,9 @@ class LoseTheWorkerOfBlock1(distributed.WorkerPlugin):
 
 def test_a_block_whose_workers_are_lost_names_block_and_rows(tmp_path):
     F, G = symmetric_problem(40, 3, order=2)
-    with dask.config.set({"distributed.scheduler.allowed-failures": 0,
-                          "temporary-directory": str(tmp_path)}):
-        with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
-                                      dashboard_address=None, scheduler_port=0,
-                                      local_directory=str(tmp_path)) as cluster:
-            with distributed.Client(cluster) as c:
-                c.register_worker_plugin(LoseTheWorkerOfBlock1())
-                with pytest.raises(varnholt.dask.BlockError) as e:
-                    varnholt.dask.propagate(F, G, 2, client=c, blocks=3)
+    for c in local_client(tmp_path, 2, 0):
+        c.register_worker_plugin(LoseTheWorkerOfBlock1())
+        with pytest.raises(varnholt.dask.BlockError) as e:
+            varnholt.dask.propagate(F, G, 2, client=c, blocks=3)
     assert e.value.block == 1 and e.value.rows == range(8, 24)  # 5 tiles in 3 blocks: 1, 2, 2
     assert "block 1 (rows 8 to 23 of the call, zero-based) failed: KilledWorker" in str(e.value)

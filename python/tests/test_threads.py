@@ -3,10 +3,8 @@ bits of one call; Ctrl-C during a long call raises KeyboardInterrupt in the call
 and the next call works."""
 
 import os
-import signal
 import subprocess
 import sys
-import textwrap
 import threading
 
 import varnholt
@@ -36,37 +34,14 @@ def test_calls_from_several_threads_at_once_give_the_bits_of_one_call(in_tmp_pat
             assert_same_bits(got, want)
 
 
-# A call of many seconds, interrupted once it has begun; the child reports how long the
-# interrupt took to reach Python and whether the next call works. Generous bounds: the machine
-# may be loaded (the latency is measured in bench/).
-CHILD = textwrap.dedent("""
-    import signal, sys, threading, time
-    import numpy as np
-    import varnholt
-    N4, N5 = 64, 20
-    rng = np.random.default_rng(0)
-    F = [rng.uniform(-1, 1, (N4, varnholt.tuples(N5, j).shape[0])) for j in range(1, 5)]
-    G = [0.3 * rng.uniform(-1, 1, (N5, varnholt.tuples(N5, j).shape[0])) for j in range(1, 5)]
-    method, threads = sys.argv[1], int(sys.argv[2])
-    signalled = []
-    def interrupt():
-        time.sleep(1.0)
-        signalled.append(time.monotonic())
-        signal.raise_signal(signal.SIGINT)
-    threading.Thread(target=interrupt).start()
-    try:
-        varnholt.propagate(F, G, 100000, method=method, threads=threads, layout="packed")
-        print("finished")
-    except KeyboardInterrupt:
-        print("interrupted after %.3f s" % (time.monotonic() - signalled[0]))
-    D = varnholt.propagate(F[:2], G[:2], 1)
-    print("next call", D[0].shape)
-""")
+# The interrupt comes 1 s into a call of minutes (interrupt_child.py); generous bounds, since
+# the machine may be loaded (the latency is measured in bench/).
+CHILD = os.path.join(os.path.dirname(os.path.abspath(__file__)), "interrupt_child.py")
 
 
 def test_ctrl_c_interrupts_a_long_call(tmp_path):
     for method, threads in (("fast", 1), ("fast", 4), ("legacy", 1)):
-        run = subprocess.run([sys.executable, "-c", CHILD, method, str(threads)], cwd=tmp_path,
+        run = subprocess.run([sys.executable, CHILD, method, str(threads), "1"], cwd=tmp_path,
                              capture_output=True, text=True, timeout=60, env=os.environ)
         assert run.returncode == 0, run.stderr
         lines = run.stdout.splitlines()
