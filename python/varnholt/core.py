@@ -39,10 +39,14 @@ _MOST_LEADING_EXTENTS = 5  # extents of a layout function's array before its ind
 _LARGEST_COUNT = 2.0**53
 
 
+_FLOAT64 = np.dtype(np.float64)
+
+
 def as_input(a: ArrayLike) -> Optional[np.ndarray]:
     """a as the kernels read it: itself when it is a float64 array in Fortran order, else a
     Fortran-order float64 copy; None when it is not a real array that converts exactly."""
-    if isinstance(a, np.ndarray) and a.dtype == np.float64 and a.flags.f_contiguous:
+    if type(a) is np.ndarray and (a.dtype is _FLOAT64 or a.dtype == _FLOAT64) \
+            and a.flags.f_contiguous:
         return a
     if isinstance(a, int) and not isinstance(a, bool) and not -2**63 <= a < 2**63:
         try:
@@ -68,7 +72,8 @@ def _fail(cls: type, id: str, message: str):
 
 
 def _arrays(name: str, arrays: Sequence[ArrayLike]) -> list:
-    if isinstance(arrays, (np.ndarray, str, bytes)) or not isinstance(arrays, Sequence):
+    if not isinstance(arrays, (list, tuple)) and (isinstance(arrays, (np.ndarray, str, bytes))
+                                                 or not isinstance(arrays, Sequence)):
         _fail(InputTypeError, "varnholt:propagate:inputType",
               f"{name} must be a list or tuple [{name}1, ..., {name}k] of arrays.")
     views = []
@@ -166,22 +171,22 @@ def propagate(F: Sequence[ArrayLike], G: Sequence[ArrayLike], steps: int, *,
     """
     F_views, G_views = _arrays("F", F), _arrays("G", G)
     n_steps = _steps(steps)
-    options = dict(
-        keep=None if keep is None else _keep(keep, n_steps),
-        layout=_word(layout, _LAYOUTS, "Layout must be 'full' or 'packed'."),
-        method=_word(method, _METHODS, "Method must be 'fast', 'current' or 'legacy'."),
-        order=_order(order), threads=_threads(threads))
+    # Positional arguments: the compiled module's order (a keyword call costs a microsecond more).
+    options = (None if keep is None else _keep(keep, n_steps),
+               _word(layout, _LAYOUTS, "Layout must be 'full' or 'packed'."),
+               _word(method, _METHODS, "Method must be 'fast', 'current' or 'legacy'."),
+               _order(order), _threads(threads), 0)
     if progress is None or progress is False:
-        return _varnholt.propagate(F_views, G_views, n_steps, outputs=0, progress=None, **options)
+        return _varnholt.propagate(F_views, G_views, n_steps, *options, None)
     if progress is True:
         line = ProgressLine("varnholt.propagate")
-        D = _varnholt.propagate(F_views, G_views, n_steps, outputs=0, progress=line, **options)
+        D = _varnholt.propagate(F_views, G_views, n_steps, *options, line)
         line.finish()
         return D
     if not callable(progress):
         _fail(CallValueError, "varnholt:propagate:optionValue",
               "progress must be None, True, False or a callable (done, total).")
-    return _varnholt.propagate(F_views, G_views, n_steps, outputs=0, progress=progress, **options)
+    return _varnholt.propagate(F_views, G_views, n_steps, *options, progress)
 
 
 def call(name: str, *inputs: ArrayLike) -> Tuple[np.ndarray, np.ndarray, np.ndarray, np.ndarray]:
