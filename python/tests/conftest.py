@@ -37,6 +37,16 @@ def symmetric_problem(N4: int, N5: int, order: int = 4, seed: int = 0, scale: fl
     return F, G
 
 
+@pytest.fixture(scope="session", autouse=True)
+def in_a_folder_of_the_run(tmp_path_factory):
+    """Every test runs in a temporary folder: the current kernel makes sure of tmp.txt in the
+    working folder, which is not to land in the repository."""
+    here = os.getcwd()
+    os.chdir(tmp_path_factory.mktemp("work"))
+    yield
+    os.chdir(here)
+
+
 @pytest.fixture
 def in_tmp_path(tmp_path, monkeypatch):
     """The current kernel makes sure of tmp.txt in the working folder: one folder per test."""
