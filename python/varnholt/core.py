@@ -45,7 +45,7 @@ _FLOAT64 = np.dtype(np.float64)
 def as_input(a: ArrayLike) -> Optional[np.ndarray]:
     """a as the kernels read it: itself when it is a float64 array in Fortran order, else a
     Fortran-order float64 copy; None when it is not a real array that converts exactly."""
-    if type(a) is np.ndarray and (a.dtype is _FLOAT64 or a.dtype == _FLOAT64) \
+    if isinstance(a, np.ndarray) and (a.dtype is _FLOAT64 or a.dtype == _FLOAT64) \
             and a.flags.f_contiguous:
         return a
     if isinstance(a, int) and not isinstance(a, bool) and not -2**63 <= a < 2**63:
