@@ -118,7 +118,8 @@ def part_threads():
           f" packed, 1 step), against one call:\n"
           f"  Python: {two * 1e3:.1f} ms against {one * 1e3:.1f} ms, {two / one:.2f}x\n"
           f"  C++ (the host's own bound): {cxx_two * 1e3:.1f} ms against {cxx_one * 1e3:.1f} ms, "
-          f"{cxx_two / cxx_one:.2f}x")
+          f"{cxx_two / cxx_one:.2f}x\n"
+          f"  two at once, Python against C++: {two / cxx_two:.2f}")
 
 
 def part_ctrl_c():
