@@ -96,13 +96,15 @@ def test_bad_calls_raise_the_octave_error(bad_call, cls, id, message):
     assert str(e.value).startswith(message)
 
 
-def test_progress_reports_every_step_to_a_callable_and_a_line_to_a_stream(in_tmp_path):
+def test_progress_reports_every_step_to_a_callable_and_a_line_to_a_stream(in_tmp_path, capsys):
     F, G = symmetric_problem(3, 2)
     for method in ("fast", "current"):
         reports = []
         varnholt.propagate(F, G, 4, method=method, progress=lambda done, total: reports.append((done, total)))
         assert reports and reports[-1] == (4, 4) and {t for _, t in reports} == {4}
         assert all(a[0] <= b[0] for a, b in zip(reports, reports[1:]))
+    varnholt.propagate(F, G, 3, progress=True)
+    assert "varnholt.propagate: 3 steps in" in capsys.readouterr().err
     stream = io.StringIO()
     line = ProgressLine("varnholt.propagate", stream)
     for done in range(5):

@@ -54,6 +54,12 @@ def test_sharded_call_gives_the_bits_of_one_call(client, method, layout, blocks,
         assert_same_bits(s, o)
 
 
+def test_numbers_and_vectors_are_rows_as_in_one_call(client):
+    one = varnholt.propagate([1, 0], [2, 2], 2, keep=[0, 1, 2])
+    for s, o in zip(varnholt.dask.propagate([1, 0], [2, 2], 2, keep=[0, 1, 2], client=client), one):
+        assert_same_bits(s, o)
+
+
 def test_a_call_that_does_not_fit_together_fails_before_any_work(client):
     F, G = symmetric_problem(5, 2, order=2)
     with pytest.raises(ValueError, match=r"Keep\(1\) must be a whole number"):

@@ -73,13 +73,14 @@ def propagate(F: Sequence[Any], G: Sequence[Any], steps: int, *, keep: Optional[
     worker thread count of the cluster). The other arguments are those of varnholt.propagate,
     and the result has the bits of that call.
     """
-    F_views = core._arrays("F", F)
+    # Rows first, as the Octave build sees the arrays (a number is [1, 1], a vector a column).
+    F_views = [f.reshape(core._shape(f), order="F") for f in core._arrays("F", F)]
     G_views = core._arrays("G", G)
     options = dict(keep=keep, layout=layout, method=method, order=order)
     # The checks of one call, on no rows: the errors of varnholt.propagate before any work.
     empty = [f[:0] for f in F_views]
     shapes = [d.shape for d in core.propagate(empty, G_views, steps, threads=1, **options)]
-    N4 = F_views[0].shape[0] if F_views[0].ndim else 1
+    N4 = F_views[0].shape[0] if F_views else 0
     if client is None:
         with _local_client() as local:
             return _propagate_on(local, F_views, G_views, steps, options, threads, blocks,
