@@ -7,7 +7,7 @@ import numpy as np
 import pytest
 
 import varnholt
-from conftest import assert_same_bits, symmetric_problem
+from conftest import REPOSITORY, assert_same_bits, symmetric_problem
 from varnholt.progress import ProgressLine
 
 
@@ -124,3 +124,8 @@ def test_an_error_raised_by_the_progress_callable_ends_the_call():
     with pytest.raises(RuntimeError, match="stop here"):
         varnholt.propagate(F, G, 3, progress=stop)
     varnholt.propagate(F, G, 1)  # and the next call works
+
+
+def test_version_is_the_octave_package_version():
+    text = (REPOSITORY / "matlab" / "varnholt_version.m").read_text()
+    assert f"v = '{varnholt.__version__}';" in text.splitlines()

@@ -7,10 +7,14 @@ python=$1 repository=$2 folder=$3
 rm -rf "$folder"
 mkdir -p "$folder"
 folder=$(cd "$folder" && pwd)
-cp -r "$repository/python" "$folder/python"  # pip builds in the source folder: a copy, not the repository
-ln -s "$repository/matlab" "$repository/CMakeLists.txt" "$folder/"
-for dir in cmake gateway include kernel_common kernel_current kernel_legacy kernel_fast platform tests; do
-  ln -s "$repository/$dir" "$folder/$dir"
+# pip builds in the source folder: a copy of python/ beside links to the rest of the repository
+cp -r "$repository/python" "$folder/python"
+rm -rf "$folder/python/build" "$folder/python"/*.egg-info
+for entry in "$repository"/*; do
+  case $(basename "$entry") in
+    python | build*) ;;
+    *) ln -s "$entry" "$folder/" ;;
+  esac
 done
 cd "$folder"
 "$python" -m venv --system-site-packages venv
