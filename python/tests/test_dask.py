@@ -1,6 +1,6 @@
 """varnholt.dask on a small LocalCluster of worker processes (ports chosen by the system): the
-bits of one call for every method and cut, and a block whose worker is lost every time ends the
-call with an error naming the block and its rows."""
+bits of one call for every method and cut, and a block whose worker is lost ends the call with
+an error naming the block and its rows."""
 
 import os
 
@@ -74,11 +74,33 @@ class LoseTheWorkerOfBlock1(distributed.WorkerPlugin):
             os._exit(1)
 
 
-def test_a_block_whose_workers_are_lost_names_block_and_rows(tmp_path):
+class LoseTheWorkerOfBlock1Once(distributed.WorkerPlugin):
+    """Ends the first worker process that starts block 1 (a marker file tells the others)."""
+
+    def __init__(self, marker):
+        self.marker = marker
+
+    def transition(self, key, start, finish, **kwargs):
+        if finish == "executing" and str(key).startswith("varnholt-block-1-"):
+            try:
+                open(self.marker, "x").close()
+            except FileExistsError:
+                return
+            os._exit(1)
+
+
+# A worker lost once takes the rows sent to it along (the task cannot run anywhere else); one
+# lost every time it starts the block exhausts the scheduler's retries.
+@pytest.mark.parametrize("losing,allowed_failures,cause", [("once", 3, "CancelledError"),
+                                                           ("always", 0, "KilledWorker")])
+def test_a_block_whose_worker_is_lost_names_block_and_rows(losing, allowed_failures, cause,
+                                                           tmp_path):
     F, G = symmetric_problem(40, 3, order=2)
-    for c in local_client(tmp_path, 2, 0):
-        c.register_worker_plugin(LoseTheWorkerOfBlock1())
+    plugin = (LoseTheWorkerOfBlock1Once(str(tmp_path / "lost")) if losing == "once"
+              else LoseTheWorkerOfBlock1())
+    for c in local_client(tmp_path, 2, allowed_failures):
+        c.register_worker_plugin(plugin)
         with pytest.raises(varnholt.dask.BlockError) as e:
             varnholt.dask.propagate(F, G, 2, client=c, blocks=3)
     assert e.value.block == 1 and e.value.rows == range(8, 24)  # 5 tiles in 3 blocks: 1, 2, 2
-    assert "block 1 (rows 8 to 23 of the call, zero-based) failed: KilledWorker" in str(e.value)
+    assert f"block 1 (rows 8 to 23 of the call, zero-based) failed: {cause}" in str(e.value)

@@ -7,10 +7,9 @@ varnholt.propagate call on a worker, and the outputs are put back in row order: 
 the bits of one call, for every method and every cut. G goes to every worker once; each block
 gets its own rows of F and brings back its kept slots.
 
-A block that fails, or that the cluster cannot finish (its workers lost until the scheduler
-gives up on it), ends the call with BlockError naming the block and its rows; nothing partial is
-returned. A worker lost while others remain just has its blocks run again elsewhere (the
-scheduler's own retry), with the same bits.
+A block that fails, or that the cluster cannot finish (its worker lost, and with it the rows
+sent there; or its workers lost every time until the scheduler gives up on it), ends the call
+with BlockError naming the block and its rows; nothing partial is returned.
 """
 
 from __future__ import annotations
