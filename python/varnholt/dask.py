@@ -68,9 +68,9 @@ def propagate(F: Sequence[Any], G: Sequence[Any], steps: int, *, keep: Optional[
     client: a distributed.Client; None starts a LocalCluster of worker processes (one thread
     each, one per processor, ports chosen by the system) for this call and closes it after.
     blocks: the number of row blocks (default: one per worker). threads: of each block's call
-    (default: the threads of the worker that runs it is not known in advance, so the smallest
-    worker thread count of the cluster). The other arguments are those of varnholt.propagate,
-    and the result has the bits of that call.
+    (default: the smallest thread count of the cluster's workers, since which worker runs a
+    block is not known in advance). The other arguments are those of varnholt.propagate, and
+    the result has the bits of that call.
     """
     # Rows first, as the Octave build sees the arrays (a number is [1, 1], a vector a column).
     F_views = [f.reshape(core._shape(f), order="F") for f in core._arrays("F", F)]
