@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "gateway/call_error.hpp"
 #include "varnholt/propagate.hpp"
 
 namespace varnholt::gateway {
@@ -26,12 +27,6 @@ struct PropagateCall {
   int outputs = 1;  // outputs asked for, at least 1
   ProgressFn* progress = nullptr;
   void* progress_context = nullptr;
-};
-
-// Identifier and message of a call that cannot run; held on the stack.
-struct CallError {
-  char id[64] = {};
-  char text[400] = {};
 };
 
 struct PropagatePlan {

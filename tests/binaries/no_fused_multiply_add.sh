@@ -7,7 +7,7 @@ set -u
 build=$1
 shopt -s nullglob
 files=("$build"/lib/*.so "$build"/oct/*.oct "$build"/mex/*.mex "$build"/host/Varnholt*.so \
-       "$build"/host/varnholt*.so "$build"/win64/*.mexw64)
+       "$build"/host/varnholt*.so "$build"/win64/*.mexw64 "$build"/python/varnholt/*.so)
 if [ ${#files[@]} -eq 0 ]; then
   echo "no library found under $build"
   exit 1

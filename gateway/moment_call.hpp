@@ -1,0 +1,49 @@
+// The thirteen-input call without its host: the checks of the inputs' types, the reading of N1..N5
+// (and of the fast library's thread count), the extents, the input sizes and the zeros of the
+// orders above N3. A host (the array interface of gateway.cpp, the Python module) reads its
+// arrays, asks these functions and raises the error they fill in as its own.
+#pragma once
+
+#include <cstdint>
+
+#include "gateway/call_error.hpp"
+#include "kernel_common/call_frame.hpp"
+
+namespace varnholt::gateway {
+
+constexpr int kMomentInputs = 13;
+constexpr int kMomentOutputs = 4;
+constexpr int kFirstDimensionInput = 9;  // inputs 9..13 are N1..N5
+
+// The call as the kernels read it, and the element counts it needs.
+struct MomentCall : CallFrame {
+  std::int64_t dims[5] = {};  // N1..N5 as truncated
+  std::int64_t in_count[8] = {};
+  std::int64_t out_count[4] = {};
+};
+
+// The input count: thirteen, or fourteen with a thread count where the library takes one.
+bool check_input_count(std::int64_t nrhs, bool takes_threads, CallError& err);
+
+// The error of input k that is not a real double array.
+void input_type_error(int k, CallError& err);
+
+// N1..N5 from the first elements of inputs 9..13 (NaN for an input without elements), truncated
+// toward zero, and the extents of the call; false with err filled for a call that cannot be held.
+bool plan_moment_call(const double first[5], MomentCall& c, CallError& err);
+
+// Every input holds at least the elements the call reads (held[k-1]: the count of input k).
+bool check_input_sizes(const std::int64_t held[8], const MomentCall& c, CallError& err);
+
+// The optional thread count from the first element of input 14 (NaN without one): below 1 leaves
+// the choice to the library (0), and more than the library starts are not asked for.
+bool read_thread_count(double first, int& threads, CallError& err);
+
+// The out-of-memory error of the call.
+void out_of_memory_error(const MomentCall& c, CallError& err);
+
+// Every kernel writes every slot of the orders it computes, and slot 1 of every order when
+// N2 == 1 (the initial arrays); this writes the zeros of the other slots of the orders above N3.
+void zero_uncomputed_orders(const MomentCall& c, double* const out[4]);
+
+}  // namespace varnholt::gateway

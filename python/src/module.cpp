@@ -1,0 +1,343 @@
+// varnholt._varnholt, the compiled part of the Python package: the C++ interface of the kernels
+// (varnholt/propagate.hpp, the MOMENTKERNEL of each library) over NumPy arrays. The pure-Python
+// layer (varnholt/core.py) converts its arguments into what these functions take: float64
+// arrays in Fortran order, read in place. Every output is a Fortran-order array that owns the
+// buffer the kernel wrote.
+//
+// While a kernel runs the GIL is released. Called from the main thread, the kernels' interrupt
+// poll takes the GIL back now and then, only to ask Python for a pending signal (Ctrl-C), and
+// abandons the call with the Python error it raises; other threads never handle signals, so
+// their calls install no poll.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gateway/moment_call.hpp"
+#include "varnholt/fast_kernel.hpp"
+#include "varnholt/interrupt.hpp"
+#include "varnholt/moment_kernel.hpp"
+#include "varnholt/propagate.hpp"
+
+namespace py = pybind11;
+
+namespace {
+
+// ---- errors ----
+
+// Raises the error class of varnholt.errors that the identifier belongs to, with the message and
+// the identifier, as the Octave build raises them.
+[[noreturn]] void raise_call_error(const std::string& id, const std::string& text) {
+  const py::object cls = py::module_::import("varnholt.errors").attr("error_class")(id);
+  PyErr_SetObject(cls.ptr(), py::make_tuple(text, id).ptr());
+  throw py::error_already_set();
+}
+
+[[noreturn]] void raise_call_error(const varnholt::gateway::CallError& err) {
+  raise_call_error(err.id, err.text);
+}
+
+// ---- arrays ----
+
+// Extents as the Octave build sees the array: at least two (a vector is a column, a scalar
+// [1, 1]), trailing extents of 1 kept.
+std::vector<std::int64_t> extents_of(const py::array& a) {
+  std::vector<std::int64_t> dims(a.shape(), a.shape() + a.ndim());
+  while (dims.size() < 2) dims.push_back(1);
+  return dims;
+}
+
+// A float64 array in Fortran order: the only arrays the kernels read in place.
+const py::array& checked_input(const py::array& a) {
+  if (!py::isinstance<py::array_t<double>>(a) || !(a.flags() & py::array::f_style))
+    throw py::type_error("expected a float64 array in Fortran order (varnholt.core converts)");
+  return a;
+}
+
+// The inputs of a call, held for as long as the kernel reads them.
+struct Inputs {
+  std::vector<py::array> arrays;
+  std::vector<std::vector<std::int64_t>> dims;
+  std::vector<varnholt::ArrayView> views;
+
+  explicit Inputs(const std::vector<py::array>& given) : arrays(given) {
+    for (const py::array& a : arrays) dims.push_back(extents_of(checked_input(a)));
+    for (std::size_t i = 0; i < arrays.size(); ++i)
+      views.push_back({static_cast<const double*>(arrays[i].data()), dims[i].data(),
+                       static_cast<int>(dims[i].size())});
+  }
+};
+
+// A Fortran-order array over the buffer, which it owns from now on (a capsule deletes it with the
+// array): no element is copied.
+template <class Buffer>
+py::array owning_array(Buffer&& buffer, double* data, const std::vector<std::int64_t>& dims) {
+  std::vector<py::ssize_t> shape(dims.begin(), dims.end()), strides(dims.size());
+  py::ssize_t stride = sizeof(double);
+  for (std::size_t i = 0; i < dims.size(); ++i) {
+    strides[i] = stride;
+    stride *= shape[i];
+  }
+  if (data == nullptr) return py::array(py::dtype::of<double>(), shape, strides);
+  auto* held = new Buffer(std::move(buffer));
+  py::capsule owner(held, [](void* p) { delete static_cast<Buffer*>(p); });
+  return py::array(py::dtype::of<double>(), shape, strides, data, owner);
+}
+
+py::array owning_array(std::vector<double>&& v, const std::vector<std::int64_t>& dims) {
+  double* data = v.empty() ? nullptr : v.data();
+  return owning_array(std::move(v), data, dims);
+}
+
+// ---- running without the GIL ----
+
+unsigned long g_main_thread = 0;  // PyThread_get_thread_ident() of the main thread
+
+// The interrupt poll of a call from the main thread: at most every 10 ms it takes the GIL and
+// runs Python's signal handlers; one that raises (KeyboardInterrupt) abandons the call.
+thread_local std::chrono::steady_clock::time_point t_next_signal_check;
+
+void check_python_signals() {
+  const auto now = std::chrono::steady_clock::now();
+  if (now < t_next_signal_check) return;
+  t_next_signal_check = now + std::chrono::milliseconds(10);
+  py::gil_scoped_acquire gil;
+  if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+}
+
+// Runs body without the GIL; memory it cannot have becomes the error of out_of_memory.
+template <class Body, class OutOfMemory>
+void run_without_gil(const Body& body, const OutOfMemory& out_of_memory) {
+  const bool main_thread = PyThread_get_thread_ident() == g_main_thread;
+  t_next_signal_check = std::chrono::steady_clock::now();
+  try {
+    varnholt::InterruptPollScope poll(main_thread ? &check_python_signals : nullptr);
+    py::gil_scoped_release release;
+    body();
+  } catch (const std::bad_alloc&) {
+    out_of_memory();
+  } catch (const varnholt::PropagateError& e) {
+    raise_call_error(e.id(), e.what());
+  }
+}
+
+// Progress reports of varnholt::propagate on the calling thread: the Python callable, called
+// with the GIL, as callable(done, total); what it raises abandons the call.
+void report_progress(void* callable, double done, double total) {
+  py::gil_scoped_acquire gil;
+  (*static_cast<py::object*>(callable))(done, total);
+}
+
+// ---- propagate ----
+
+varnholt::Layout layout_of(const std::string& name) {
+  return name == "packed" ? varnholt::Layout::packed : varnholt::Layout::full;
+}
+
+varnholt::Method method_of(const std::string& name) {
+  return name == "current"  ? varnholt::Method::current
+         : name == "legacy" ? varnholt::Method::legacy
+                            : varnholt::Method::fast;
+}
+
+py::tuple propagate(const std::vector<py::array>& F, const std::vector<py::array>& G,
+                    std::int64_t steps, std::optional<std::vector<std::int64_t>> keep,
+                    const std::string& layout, const std::string& method, int order,
+                    int threads, int outputs, py::object progress) {
+  const Inputs f(F), g(G);
+  varnholt::PropagateOptions o;
+  o.order = order;
+  o.keep_given = keep.has_value();
+  if (keep) o.keep = std::move(*keep);
+  o.layout = layout_of(layout);
+  o.method = method_of(method);
+  o.threads = threads;
+  if (!progress.is_none()) {
+    o.progress = &report_progress;
+    o.progress_context = &progress;
+  }
+  varnholt::PropagateResult r;
+  run_without_gil(
+      [&] { r = varnholt::propagate(f.views, g.views, steps, o, outputs); },
+      [] {
+        raise_call_error("varnholt:propagate:outOfMemory",
+                         "Not enough memory for the workspace of this call.");
+      });
+  std::vector<py::object> arrays;
+  for (int k = 0; k < 4 && !r.dims[k].empty(); ++k)
+    arrays.push_back(owning_array(std::move(r.D[k]), r.dims[k]));
+  return py::tuple(py::cast(arrays));
+}
+
+// ---- the thirteen-input libraries ----
+
+struct Library {
+  const char* name;
+  varnholt::MomentKernelFn* kernel;  // or
+  decltype(&varnholt::fast::MOMENTKERNEL) threaded_kernel;
+};
+
+const Library kLibraries[] = {
+    {"Varnholt_v3_Mex", &varnholt::current::MOMENTKERNEL, nullptr},
+    {"Varnholt_Mex", &varnholt::legacy::MOMENTKERNEL, nullptr},
+    {"Varnholt_fast_Mex", nullptr, &varnholt::fast::MOMENTKERNEL},
+};
+
+const Library& library_named(const std::string& name) {
+  for (const Library& l : kLibraries)
+    if (name == l.name) return l;
+  std::string names;
+  for (const Library& l : kLibraries) names += std::string(names.empty() ? "" : ", ") + l.name;
+  throw py::value_error("no library " + name + "; the libraries are " + names + ".");
+}
+
+std::int64_t element_count(const py::array& a) { return static_cast<std::int64_t>(a.size()); }
+
+double first_element(const py::array& a) {
+  return a.size() >= 1 ? static_cast<const double*>(a.data())[0] : NAN;
+}
+
+// An output buffer left uninitialised: the kernel writes every element but the zeros of
+// zero_uncomputed_orders.
+struct Uninitialised {
+  std::unique_ptr<double[]> data;
+};
+
+// OUT1..OUT4 = library(IN1, ..., IN8, N1, ..., N5[, threads]); an input that is not a real
+// array (None from varnholt.core) is refused as the Octave build refuses it.
+py::tuple call(const std::string& name, const std::vector<std::optional<py::array>>& inputs) {
+  namespace gw = varnholt::gateway;
+  const Library& lib = library_named(name);
+  gw::CallError err;
+  if (!gw::check_input_count(static_cast<std::int64_t>(inputs.size()),
+                             lib.threaded_kernel != nullptr, err))
+    raise_call_error(err);
+  for (std::size_t k = 0; k < inputs.size(); ++k) {
+    if (!inputs[k]) {
+      gw::input_type_error(static_cast<int>(k + 1), err);
+      raise_call_error(err);
+    }
+    checked_input(*inputs[k]);
+  }
+  double first[5];
+  for (int k = 0; k < 5; ++k) first[k] = first_element(*inputs[gw::kFirstDimensionInput - 1 + k]);
+  gw::MomentCall c;
+  if (!gw::plan_moment_call(first, c, err)) raise_call_error(err);
+  std::int64_t held[8];
+  for (int k = 0; k < 8; ++k) held[k] = element_count(*inputs[k]);
+  if (!gw::check_input_sizes(held, c, err)) raise_call_error(err);
+  int threads = 0;
+  if (inputs.size() == gw::kMomentInputs + 1 &&
+      !gw::read_thread_count(first_element(*inputs.back()), threads, err))
+    raise_call_error(err);
+  if (lib.threaded_kernel != nullptr && threads == 0)
+    threads = varnholt::fast::default_threads(c.dims[0], c.dims[1], c.dims[2], c.dims[3], c.dims[4]);
+
+  const double* in[8];
+  for (int k = 0; k < 8; ++k) in[k] = static_cast<const double*>(inputs[k]->data());
+  Uninitialised out[4];
+  double* out_data[4] = {};
+  const auto out_of_memory = [&] {
+    gw::out_of_memory_error(c, err);
+    raise_call_error(err);
+  };
+  run_without_gil(
+      [&] {
+        for (int k = 0; k < 4; ++k) {
+          out[k].data.reset(new double[static_cast<std::size_t>(c.out_count[k])]);
+          out_data[k] = out[k].data.get();
+        }
+        gw::zero_uncomputed_orders(c, out_data);
+        if (lib.kernel != nullptr)
+          lib.kernel(out_data[0], out_data[1], out_data[2], out_data[3], in[0], in[1], in[2],
+                     in[3], in[4], in[5], in[6], in[7], c.dims[0], c.dims[1], c.dims[2],
+                     c.dims[3], c.dims[4]);
+        else
+          lib.threaded_kernel(out_data[0], out_data[1], out_data[2], out_data[3], in[0], in[1],
+                              in[2], in[3], in[4], in[5], in[6], in[7], c.dims[0], c.dims[1],
+                              c.dims[2], c.dims[3], c.dims[4], threads);
+      },
+      out_of_memory);
+  py::tuple result(4);
+  for (int k = 0; k < 4; ++k) {
+    std::vector<std::int64_t> dims = {c.N4, c.slots};
+    dims.insert(dims.end(), k + 1, c.N5);
+    double* data = c.out_count[k] > 0 ? out_data[k] : nullptr;
+    result[k] = owning_array(std::move(out[k]), data, dims);
+  }
+  return result;
+}
+
+// ---- the symmetric layouts ----
+
+template <class Body>
+py::array layout_call(std::vector<std::int64_t> dims, const Body& body) {
+  std::vector<double> out;
+  run_without_gil(
+      [&] {
+        std::int64_t count = 1;
+        for (std::int64_t d : dims) count *= d;
+        out.resize(static_cast<std::size_t>(count));
+        body(out.data());
+      },
+      [] { raise_call_error("varnholt:layout:outOfMemory", "The array does not fit in memory."); });
+  return owning_array(std::move(out), dims);
+}
+
+std::int64_t sorted_tuple_count(std::int64_t n, int j) {
+  try {
+    return varnholt::sorted_tuple_count(n, j);
+  } catch (const varnholt::PropagateError& e) {
+    raise_call_error(e.id(), e.what());
+  }
+}
+
+py::array sorted_tuples(std::int64_t n, int j) {
+  return layout_call({sorted_tuple_count(n, j), j},
+                     [&](double* T) { varnholt::sorted_tuples(n, j, T); });
+}
+
+// P [rows, C(n+j-1, j)] from A [rows, n^j] (its extents as varnholt.core reads them).
+py::array pack(const py::array& A, std::int64_t rows, std::int64_t n, int j) {
+  const double* a = static_cast<const double*>(checked_input(A).data());
+  return layout_call({rows, sorted_tuple_count(n, j)},
+                     [&](double* P) { varnholt::pack_symmetric(a, rows, n, j, P); });
+}
+
+// A [rows, n^j] from P [rows, C(n+j-1, j)].
+py::array unpack(const py::array& P, std::int64_t rows, std::int64_t n, int j) {
+  const double* p = static_cast<const double*>(checked_input(P).data());
+  std::int64_t columns = 1;
+  for (int i = 0; i < j; ++i) columns *= n;
+  return layout_call({rows, columns},
+                     [&](double* A) { varnholt::unpack_symmetric(p, rows, n, j, A); });
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_varnholt, m) {
+  m.doc() = "The compiled part of varnholt: the C++ interface of the kernels over NumPy arrays.";
+  m.attr("__version__") = VARNHOLT_VERSION_STRING;
+  g_main_thread = py::module_::import("threading").attr("main_thread")().attr("ident").cast<unsigned long>();
+
+  m.def("propagate", &propagate, py::arg("F"), py::arg("G"), py::arg("steps"), py::arg("keep"),
+        py::arg("layout"), py::arg("method"), py::arg("order"), py::arg("threads"),
+        py::arg("outputs"), py::arg("progress"));
+  m.def("call", &call, py::arg("name"), py::arg("inputs"));
+  std::vector<std::string> names;
+  for (const Library& l : kLibraries) names.push_back(l.name);
+  m.attr("libraries") = py::cast(names);
+  m.def("sorted_tuple_count", &sorted_tuple_count, py::arg("n"), py::arg("j"));
+  m.def("sorted_tuples", &sorted_tuples, py::arg("n"), py::arg("j"));
+  m.def("pack", &pack, py::arg("A"), py::arg("rows"), py::arg("n"), py::arg("j"));
+  m.def("unpack", &unpack, py::arg("P"), py::arg("rows"), py::arg("n"), py::arg("j"));
+  m.def("default_threads", [] { return varnholt::fast::default_threads(); });
+}

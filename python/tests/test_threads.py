@@ -1,0 +1,50 @@
+"""Calls from several Python threads at once (the GIL is released while a kernel runs) give the
+bits of one call; Ctrl-C during a long call raises KeyboardInterrupt in the caller soon after,
+and the next call works."""
+
+import os
+import subprocess
+import sys
+import threading
+
+import varnholt
+from conftest import assert_same_bits, symmetric_problem
+
+
+def test_calls_from_several_threads_at_once_give_the_bits_of_one_call(in_tmp_path):
+    F, G = symmetric_problem(24, 6)
+    expected = {m: varnholt.propagate(F, G, 2, method=m, threads=1) for m in ("fast", "legacy")}
+    results, errors = {}, []
+
+    def run(i):
+        try:
+            method = "fast" if i % 2 else "legacy"
+            results[i] = (method, varnholt.propagate(F, G, 2, method=method, threads=1 + i % 3))
+        except BaseException as e:  # noqa: B036 - reported below
+            errors.append(e)
+
+    threads = [threading.Thread(target=run, args=(i,)) for i in range(6)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert not errors
+    for method, D in results.values():
+        for got, want in zip(D, expected[method]):
+            assert_same_bits(got, want)
+
+
+# The interrupt comes 1 s into a call of minutes (interrupt_child.py); generous bounds, since
+# the machine may be loaded (the latency is measured in bench/).
+CHILD = os.path.join(os.path.dirname(os.path.abspath(__file__)), "interrupt_child.py")
+
+
+def test_ctrl_c_interrupts_a_long_call(tmp_path):
+    for method, threads in (("fast", 1), ("fast", 4), ("legacy", 1)):
+        run = subprocess.run([sys.executable, CHILD, method, str(threads), "1"], cwd=tmp_path,
+                             capture_output=True, text=True, timeout=60, env=os.environ)
+        assert run.returncode == 0, run.stderr
+        lines = run.stdout.splitlines()
+        assert lines[0].startswith("interrupted after "), run.stdout
+        assert float(lines[0].split()[2]) < 5
+        assert lines[1] == "next call (64, 1, 20)"

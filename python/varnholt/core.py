@@ -1,0 +1,282 @@
+"""The functions of varnholt over NumPy arrays, as the Octave build's functions of the same names.
+
+Indexing is the Octave build's, zero-based: ``D4[t, v, i1, i2, i3, i4]`` is ``D4(t+1, v+1, i1+1,
+i2+1, i3+1, i4+1)`` there, a full array of order j has j trailing extents N5 (or one of N5**j),
+a packed one a last extent C(N5+j-1, j). Every array keeps all its extents, trailing 1s included.
+
+Inputs: a float64 array in Fortran order (``np.asfortranarray``, or one made with
+``order="F"``) is read in place. Anything else that converts exactly to float64 (an array in C
+order, a strided view, integers, float32, a nested list, a number) is converted once, into a
+Fortran-order copy, before the call. Complex, boolean, object and text arrays, and integers
+beyond 2**53 that do not convert exactly, are refused with InputTypeError. A vector counts as a
+column and a number as [1, 1], as in Octave.
+
+Outputs: Fortran-order float64 arrays, each owning the buffer the kernel wrote (no copy).
+"""
+
+from __future__ import annotations
+
+import math
+import operator
+from typing import Any, Callable, Optional, Sequence, Tuple, Union
+
+import numpy as np
+
+from . import _varnholt
+from .errors import CallValueError, InputTypeError
+from .progress import ProgressLine
+
+ArrayLike = Any
+Progress = Union[None, bool, Callable[[float, float], Any]]
+
+LIBRARIES: Tuple[str, ...] = tuple(_varnholt.libraries)
+
+_LAYOUTS = ("full", "packed")
+_METHODS = ("fast", "current", "legacy")
+_MOST_THREADS = 256
+_MOST_VARIABLES = 1e9  # N5 of the layout functions
+_MOST_LEADING_EXTENTS = 5  # extents of a layout function's array before its index extents
+_LARGEST_COUNT = 2.0**53
+
+
+_FLOAT64 = np.dtype(np.float64)
+
+
+def as_input(a: ArrayLike) -> Optional[np.ndarray]:
+    """a as the kernels read it: itself when it is a float64 array in Fortran order, else a
+    Fortran-order float64 copy; None when it is not a real array that converts exactly."""
+    if isinstance(a, np.ndarray) and (a.dtype is _FLOAT64 or a.dtype == _FLOAT64) \
+            and a.flags.f_contiguous:
+        return a
+    if isinstance(a, int) and not isinstance(a, bool) and not -2**63 <= a < 2**63:
+        try:
+            a = float(a) if int(float(a)) == a else None  # a whole number beyond int64
+        except OverflowError:
+            return None
+    try:
+        given = np.asarray(a)
+    except (TypeError, ValueError):
+        return None
+    kind, size = given.dtype.kind, given.dtype.itemsize
+    if kind not in "iuf":
+        return None
+    converted = np.array(given, dtype=np.float64, order="F")
+    inexact = (kind in "iu" and size >= 8) or (kind == "f" and size > 8)
+    if inexact and not np.array_equal(converted.astype(given.dtype), given):
+        return None
+    return converted
+
+
+def _fail(cls: type, id: str, message: str):
+    raise cls(message, id)
+
+
+def _arrays(name: str, arrays: Sequence[ArrayLike]) -> list:
+    if not isinstance(arrays, (list, tuple)) and (isinstance(arrays, (np.ndarray, str, bytes))
+                                                 or not isinstance(arrays, Sequence)):
+        _fail(InputTypeError, "varnholt:propagate:inputType",
+              f"{name} must be a list or tuple [{name}1, ..., {name}k] of arrays.")
+    views = []
+    for j, a in enumerate(arrays):
+        view = as_input(a)
+        if view is None:
+            _fail(InputTypeError, "varnholt:propagate:inputType",
+                  f"{name}{{{j + 1}}} must be a real double array.")
+        views.append(view)
+    return views
+
+
+def _whole(x: float, lo: float, hi: float) -> bool:
+    return math.isfinite(x) and x == math.trunc(x) and lo <= x <= hi
+
+
+def _count(x: Any) -> Optional[float]:
+    """x as a number of steps (a Python or NumPy number), or None."""
+    try:
+        return float(operator.index(x))
+    except TypeError:
+        pass
+    if isinstance(x, (float, np.floating)) or (isinstance(x, np.ndarray) and x.size == 1
+                                                and x.dtype.kind in "iuf"):
+        return float(x)
+    return None
+
+
+def _steps(steps: Any) -> int:
+    x = _count(steps)
+    if x is None or not _whole(x, 0, _LARGEST_COUNT):
+        shown = "not a number" if x is None else f"{x:g}"
+        _fail(CallValueError, "varnholt:propagate:steps",
+              f"steps must be a whole number from 0 to 2^53; it is {shown}.")
+    return int(x)
+
+
+def _keep(keep: Any, steps: int) -> list:
+    counts = as_input(keep)
+    if counts is None:
+        _fail(CallValueError, "varnholt:propagate:optionValue",
+              "Keep must be a real double array of step counts.")
+    values = counts.ravel(order="F")
+    for m, v in enumerate(values):
+        if not _whole(float(v), 0, steps):
+            _fail(CallValueError, "varnholt:propagate:keep",
+                  f"Keep({m + 1}) must be a whole number from 0 to steps ({steps}); it is {v:g}.")
+    return [int(v) for v in values]
+
+
+def _word(value: Any, words: Tuple[str, ...], message: str) -> str:
+    if isinstance(value, str) and value.lower() in words:
+        return value.lower()
+    _fail(CallValueError, "varnholt:propagate:optionValue", message)
+
+
+def _order(order: Any) -> int:
+    if order is None:
+        return 0
+    x = _count(order)
+    if x is None or not _whole(x, 1, 4):
+        _fail(CallValueError, "varnholt:propagate:optionValue",
+              "Order must be a whole number from 1 to 4.")
+    return int(x)
+
+
+def _threads(threads: Any) -> int:
+    """As the fast library reads its thread count: None or below 1 lets it choose (0)."""
+    if threads is None:
+        return 0
+    x = _count(threads)
+    if x is None or not math.isfinite(x):
+        _fail(CallValueError, "varnholt:propagate:optionValue", "Threads must be a number.")
+    return 0 if x < 1 else int(min(math.trunc(x), _MOST_THREADS))
+
+
+def propagate(F: Sequence[ArrayLike], G: Sequence[ArrayLike], steps: int, *,
+              keep: Optional[ArrayLike] = None, layout: str = "full", method: str = "fast",
+              order: Optional[int] = None, threads: Optional[int] = None,
+              progress: Progress = None) -> Tuple[np.ndarray, ...]:
+    """D1, ..., Dk = propagate([F1, ..., Fk], [G1, ..., Gk], steps, ...), as varnholt_propagate.
+
+    F holds the rows' derivative arrays of orders 1..k (k <= 4), G the map's; N4 is the row
+    count of F1, N5 that of G1. Each array is full, [R, N5**j] or [R, N5, ..., N5], or packed,
+    [R, C(N5+j-1, j)], read in the layout its shape shows.
+
+    keep: the step counts to return (0: the given arrays); default [steps]. layout: of the
+    outputs, "full" or "packed". method: "fast", "current" or "legacy". order: the highest
+    order computed (default k). threads: for the fast method; None or below 1 leaves the count
+    to the library. progress: True shows a line of steps done and time left on standard error,
+    a callable is called as progress(done, total) on the calling thread.
+
+    Returns D1..D_order: Dj is [N4, len(keep), N5, ..., N5] (full) or [N4, len(keep),
+    C(N5+j-1, j)] (packed), slot m holding the arrays after keep[m] steps.
+    """
+    F_views, G_views = _arrays("F", F), _arrays("G", G)
+    n_steps = _steps(steps)
+    # Positional arguments: the compiled module's order (a keyword call costs a microsecond more).
+    options = (None if keep is None else _keep(keep, n_steps),
+               _word(layout, _LAYOUTS, "Layout must be 'full' or 'packed'."),
+               _word(method, _METHODS, "Method must be 'fast', 'current' or 'legacy'."),
+               _order(order), _threads(threads), 0)
+    if progress is None or progress is False:
+        return _varnholt.propagate(F_views, G_views, n_steps, *options, None)
+    if progress is True:
+        line = ProgressLine("varnholt.propagate")
+        D = _varnholt.propagate(F_views, G_views, n_steps, *options, line)
+        line.finish()
+        return D
+    if not callable(progress):
+        _fail(CallValueError, "varnholt:propagate:optionValue",
+              "progress must be None, True, False or a callable (done, total).")
+    return _varnholt.propagate(F_views, G_views, n_steps, *options, progress)
+
+
+def call(name: str, *inputs: ArrayLike) -> Tuple[np.ndarray, np.ndarray, np.ndarray, np.ndarray]:
+    """OUT1, OUT2, OUT3, OUT4 = call(name, IN1, ..., IN8, N1, N2, N3, N4, N5): the thirteen-input
+    call of the library `name` (one of LIBRARIES); Varnholt_fast_Mex takes a fourteenth input,
+    the thread count. The arrays are read as the Octave build reads them, by their elements in
+    Fortran order; N1..N5 from their first element, truncated toward zero. OUTk is
+    [N4, N1+N2, N5, ..., N5] (k trailing N5)."""
+    return _varnholt.call(name, [as_input(a) for a in inputs])
+
+
+def _layout_order(j: Any, position: int) -> int:
+    x = _count(j)
+    if x is None or not _whole(x, 1, 4):
+        _fail(CallValueError, "varnholt:layout:order",
+              f"Input {position} (the order j) must be a whole number from 1 to 4.")
+    return int(x)
+
+
+def _variables(n5: Any) -> int:
+    x = _count(n5)
+    if x is None or not _whole(x, 0, _MOST_VARIABLES):
+        _fail(CallValueError, "varnholt:layout:size", "N5 must be a whole number from 0 to 1e9.")
+    return int(x)
+
+
+def tuples(n5: int, j: int) -> np.ndarray:
+    """T = tuples(N5, j): the sorted tuples i1 <= ... <= ij, one-based as in Octave, one per row
+    in the rank order of the packed layout (lexicographic, the first index slowest):
+    T [C(N5+j-1, j), j], float64."""
+    n, order = _variables(n5), _layout_order(j, 2)
+    if _varnholt.sorted_tuple_count(n, order) > (2**63 - 1) // 8 // order:
+        _fail(CallValueError, "varnholt:layout:outOfMemory", "Too many tuples.")
+    return _varnholt.sorted_tuples(n, order)
+
+
+def _shape(a: np.ndarray) -> Tuple[int, ...]:
+    return a.shape + (1,) * (2 - a.ndim) if a.ndim < 2 else a.shape
+
+
+def _root(columns: int, j: int) -> int:
+    """The whole j-th root of columns, or -1."""
+    root = round(columns ** (1.0 / j))
+    return next((r for r in range(max(root - 1, 0), root + 2) if r**j == columns), -1)
+
+
+def pack(A: ArrayLike, j: int) -> np.ndarray:
+    """P = pack(A, j): A [R..., N5, ..., N5] (j trailing N5) or [R, N5**j] to its packed form
+    [R..., C(N5+j-1, j)]: column r of P is the column of A at the sorted tuple r. Exact copies."""
+    a = as_input(A)
+    if a is None:
+        _fail(InputTypeError, "varnholt:layout:inputType", "A must be a real double array.")
+    order = _layout_order(j, 2)
+    dims = _shape(a)
+    if len(dims) == 2 and order >= 2:
+        lead, n = dims[:1], _root(dims[1], order)
+    elif len(dims) - order >= 1 and len(set(dims[-order:])) == 1:
+        lead, n = dims[:-order], dims[-1]
+    else:
+        lead, n = (), -1
+    if n < 0:
+        _fail(CallValueError, "varnholt:layout:shape",
+              f"A must be [R, N5^{order}] or [R, N5, ..., N5] with {order} trailing N5.")
+    if len(lead) > _MOST_LEADING_EXTENTS:
+        _fail(CallValueError, "varnholt:layout:shape",
+              f"A may have at most {_MOST_LEADING_EXTENTS} extents before its {order} trailing "
+              f"N5; it has {len(lead)}.")
+    P = _varnholt.pack(a, math.prod(lead), n, order)
+    return P.reshape(lead + P.shape[-1:], order="F")
+
+
+def unpack(P: ArrayLike, n5: int, j: int) -> np.ndarray:
+    """A = unpack(P, N5, j): P [R..., C(N5+j-1, j)] to its full form [R..., N5, ..., N5]
+    (j trailing N5): every arrangement of tuple r receives column r. Exact copies."""
+    p = as_input(P)
+    if p is None:
+        _fail(InputTypeError, "varnholt:layout:inputType", "P must be a real double array.")
+    n, order = _variables(n5), _layout_order(j, 3)
+    columns = _varnholt.sorted_tuple_count(n, order)
+    dims = _shape(p)
+    if len(dims) > _MOST_LEADING_EXTENTS + 1:
+        _fail(CallValueError, "varnholt:layout:shape",
+              f"P may have at most {_MOST_LEADING_EXTENTS + 1} extents; it has {len(dims)}.")
+    if dims[-1] != columns:
+        _fail(CallValueError, "varnholt:layout:shape",
+              f"The last extent of P must be C(N5+{order}-1, {order}) = {columns}; it is "
+              f"{dims[-1]}.")
+    lead = dims[:-1]
+    if math.prod(lead) * n**order * 8 > 2**63 - 1:
+        _fail(CallValueError, "varnholt:layout:outOfMemory",
+              "The full array does not fit in memory.")
+    A = _varnholt.unpack(p, math.prod(lead), n, order)
+    return A.reshape(lead + (n,) * order, order="F")

@@ -1,0 +1,37 @@
+"""The errors of varnholt: each carries the identifier the Octave build raises with it.
+
+An input of the wrong kind (complex, object, text, a bad sequence) raises `InputTypeError`, a
+`TypeError`; a call that does not fit together raises `CallValueError`, a `ValueError`; memory
+the call cannot have raises `CallMemoryError`, a `MemoryError`. Each is a `VarnholtError`, whose
+`id` is the identifier (``"varnholt:propagate:shape"``, ``"MATLAB:dblmat:inputSize"``, ...) and
+whose message is the Octave build's.
+"""
+
+
+class VarnholtError(Exception):
+    """An error of a varnholt call: ``str(e)`` is its message, ``e.id`` its identifier."""
+
+    def __init__(self, message: str, id: str):
+        super().__init__(message)
+        self.id = id
+
+
+class InputTypeError(VarnholtError, TypeError):
+    """An input that is not a real numeric array (or a sequence of them where one is wanted)."""
+
+
+class CallValueError(VarnholtError, ValueError):
+    """A call whose arguments do not fit together."""
+
+
+class CallMemoryError(VarnholtError, MemoryError):
+    """A call whose outputs or workspace do not fit in memory."""
+
+
+def error_class(id: str) -> type:
+    """The class of the error with identifier id."""
+    if id.endswith(":inputType"):
+        return InputTypeError
+    if id.endswith(":outOfMemory"):
+        return CallMemoryError
+    return CallValueError

@@ -1,0 +1,25 @@
+#!/bin/sh
+# usage: install_test.sh PYTHON REPOSITORY FOLDER
+# The README's install lines for a Python user, offline, into FOLDER (made afresh); then the
+# package's tests against the installed package, from outside the repository.
+set -eu
+python=$1 repository=$2 folder=$3
+rm -rf "$folder"
+mkdir -p "$folder"
+folder=$(cd "$folder" && pwd)
+# pip builds in the source folder: a copy of python/ beside links to the rest of the repository
+cp -r "$repository/python" "$folder/python"
+rm -rf "$folder/python/build" "$folder/python"/*.egg-info
+for entry in "$repository"/*; do
+  case $(basename "$entry") in
+    python | build*) ;;
+    *) ln -s "$entry" "$folder/" ;;
+  esac
+done
+cd "$folder"
+"$python" -m venv --system-site-packages venv
+. venv/bin/activate
+PIP_NO_INDEX=1 VARNHOLT_BUILD_JOBS=4 pip install --no-build-isolation --no-index -q ./python
+mkdir run && cd run
+python -c "import varnholt, sys; print('installed', varnholt.__version__, varnholt.__file__); sys.exit('venv' not in varnholt.__file__)"
+PYTHONDONTWRITEBYTECODE=1 python -m pytest -q -p no:cacheprovider "$folder/python/tests/test_golden.py" "$folder/python/tests/test_arrays.py"
