@@ -10,7 +10,9 @@
 #include <cstring>
 #include <new>
 
+#include "gateway/available_memory.hpp"
 #include "kernel_common/call_frame.hpp"
+#include "varnholt/interrupt.hpp"
 
 namespace varnholt::gateway {
 
@@ -139,6 +141,11 @@ Extents make_extents(const std::int64_t dims[5]) {
   }
   std::int64_t workspace_vector;  // the longest scratch vector an exact kernel keeps, N5^4
   if (e.has_steps()) fits = fits && count(1, e.N5, 4, &workspace_vector);
+  // The four outputs, written in full by every call, must fit the memory left.
+  __int128 output_bytes = 0;
+  for (int k = 0; k < 4 && fits; ++k)
+    output_bytes += __int128{8} * e.out_count[k];
+  fits = fits && fits_in_memory(output_bytes);
   if (!fits) raise_out_of_memory(e.N4, exact_sum(e.slots, 0), e.N5);
   return e;
 }
@@ -172,12 +179,21 @@ void zero_uncomputed_orders(const std::int64_t dims[5], const Extents& e, double
   const std::int64_t first = dims[1] == 1 ? 1 : 0;
   if (e.N4 == 0 || e.slots <= first) return;
   const std::size_t run = sizeof(double) * static_cast<std::size_t>(e.N4 * (e.slots - first));
+  // A poll of the host after every 32 MB or so: these zeros may take seconds.
+  constexpr std::size_t kBytesPerPoll = std::size_t{1} << 25;
+  std::size_t since_poll = 0;
   std::int64_t columns = 1;
   for (int k = 1; k <= kOutputs; ++k) {
     columns *= e.N5;
     if (k <= e.order) continue;
-    for (std::int64_t p = 0; p < columns; ++p)
+    for (std::int64_t p = 0; p < columns; ++p) {
       std::memset(out[k - 1] + (p * e.slots + first) * e.N4, 0, run);
+      since_poll += run;
+      if (since_poll >= kBytesPerPoll) {
+        poll_interrupt();
+        since_poll = 0;
+      }
+    }
   }
 }
 

@@ -34,6 +34,32 @@ void for_each_sorted_tuple(std::int64_t n, int k, Visit visit) {
   }
 }
 
+// Doubles copied between two polls of the host: 32 MB, a few milliseconds of copying.
+constexpr std::int64_t kDoublesPerPoll = std::int64_t{1} << 22;
+
+// The copies of one conversion: polls the host before the first and after every
+// kDoublesPerPoll doubles, however they are split among the columns.
+class PolledCopy {
+ public:
+  void operator()(double* dst, const double* src, std::int64_t count) {
+    while (count > 0) {
+      if (since_poll_ >= kDoublesPerPoll) {
+        poll_interrupt();
+        since_poll_ = 0;
+      }
+      const std::int64_t part = std::min(count, kDoublesPerPoll - since_poll_);
+      copy_doubles(dst, src, part);
+      dst += part;
+      src += part;
+      count -= part;
+      since_poll_ += part;
+    }
+  }
+
+ private:
+  std::int64_t since_poll_ = kDoublesPerPoll;
+};
+
 std::int64_t flat_of(const std::int64_t* d, std::int64_t n, int k) {
   std::int64_t f = 0;
   for (int m = k - 1; m >= 0; --m)
@@ -47,27 +73,30 @@ std::int64_t flat_of(const std::int64_t* d, std::int64_t n, int k) {
 void pack_columns(const double* A, std::int64_t from, std::int64_t rows, std::int64_t n, int k,
                   double* P, std::int64_t to) {
   if (rows <= 0) return;
+  PolledCopy copy;
   for_each_sorted_tuple(n, k, [&](std::int64_t r, const std::int64_t* d) {
-    copy_doubles(P + r * to, A + flat_of(d, n, k) * from, rows);
+    copy(P + r * to, A + flat_of(d, n, k) * from, rows);
   });
 }
 
 void unpack_columns(const double* P, std::int64_t from, std::int64_t rows, std::int64_t n, int k,
                     double* A, std::int64_t to) {
   if (rows <= 0) return;
+  PolledCopy copy;
   for_each_sorted_tuple(n, k, [&](std::int64_t r, const std::int64_t* d) {
     std::int64_t p[4];
     std::copy(d, d + k, p);
     do
-      copy_doubles(A + flat_of(p, n, k) * to, P + r * from, rows);
+      copy(A + flat_of(p, n, k) * to, P + r * from, rows);
     while (std::next_permutation(p, p + k));
   });
 }
 
 void copy_columns(const double* A, std::int64_t from, std::int64_t rows, std::int64_t columns,
                   double* out, std::int64_t to) {
+  PolledCopy copy;
   for (std::int64_t c = 0; c < columns; ++c)
-    copy_doubles(out + c * to, A + c * from, rows);
+    copy(out + c * to, A + c * from, rows);
 }
 
 }  // namespace varnholt::gateway
@@ -79,9 +108,10 @@ using gateway::unpack_columns;
 
 std::int64_t sorted_tuple_count(std::int64_t n, int k) {
   if (n <= 0 || k < 0) return k == 0 ? 1 : 0;
+  // c * (n + i - 1) < 2^63 * 2^64: exact in 128 bits, and so is n + i - 1.
   __int128 c = 1;
   for (int i = 1; i <= k; ++i) {
-    c = c * (n + i - 1) / i;
+    c = c * (__int128{n} + i - 1) / i;
     if (c > INT64_MAX) return INT64_MAX;
   }
   return static_cast<std::int64_t>(c);
@@ -105,6 +135,18 @@ void check_layout_call(std::int64_t rows, std::int64_t n, int k, const void* fro
                                                           std::to_string(n) + " variables.");
 }
 
+// The full array of a conversion, rows * n^k doubles, must have a byte count a 64-bit size
+// holds (the packed one is smaller).
+void check_full_size(std::int64_t rows, std::int64_t n, int k) {
+  __int128 full = rows;
+  for (int i = 0; i < k && full <= INT64_MAX; ++i)
+    full *= n;
+  if (full > INT64_MAX / 8)
+    throw PropagateError("varnholt:layout:size",
+                         "rows * n^k doubles do not fit a 64-bit size; rows and n are " +
+                             std::to_string(rows) + " and " + std::to_string(n) + ".");
+}
+
 }  // namespace
 
 void sorted_tuples(std::int64_t n, int k, double* T) {
@@ -118,11 +160,13 @@ void sorted_tuples(std::int64_t n, int k, double* T) {
 
 void pack_symmetric(const double* A, std::int64_t rows, std::int64_t n, int k, double* P) {
   check_layout_call(rows, n, k, A, P);
+  check_full_size(rows, n, k);
   pack_columns(A, rows, rows, n, k, P, rows);
 }
 
 void unpack_symmetric(const double* P, std::int64_t rows, std::int64_t n, int k, double* A) {
   check_layout_call(rows, n, k, P, A);
+  check_full_size(rows, n, k);
   unpack_columns(P, rows, rows, n, k, A, rows);
 }
 
