@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "kernel_common/copy_doubles.hpp"
 #include "varnholt/interrupt.hpp"
@@ -67,6 +68,42 @@ std::int64_t flat_of(const std::int64_t* d, std::int64_t n, int k) {
   return f;
 }
 
+// The counts the ranks of sorted k-tuples over n values are sums of: count(j, a), the sorted
+// j-tuples over the values a..n-1, C(n - a + j - 1, j), for j = 1..k and a = 0..n.
+class SortedRanks {
+ public:
+  SortedRanks(std::int64_t n, int k) : n_(n), k_(k), counts_(static_cast<std::size_t>(k * (n + 1))) {
+    for (int j = 1; j <= k; ++j)
+      for (std::int64_t a = 0; a <= n; ++a) {
+        __int128 c = 1;
+        for (int i = 1; i <= j; ++i)
+          c = c * (n - a + i - 1) / i;
+        counts_[static_cast<std::size_t>((j - 1) * (n + 1) + a)] = static_cast<std::int64_t>(c);
+      }
+  }
+
+  // Rank (zero-based) of the sorted arrangement s1 <= ... <= sk of d[0..k-1] in the packed
+  // order, lexicographic with the first index slowest: at each position m, the tuples that agree
+  // before it and hold a smaller value there, those from s(m-1) on less those from s(m) on.
+  std::int64_t of(const std::int64_t* d) const {
+    std::int64_t s[4];
+    std::copy(d, d + k_, s);
+    std::sort(s, s + k_);
+    std::int64_t rank = 0, previous = 0;
+    for (int m = 0; m < k_; ++m) {
+      const std::int64_t* count = &counts_[static_cast<std::size_t>((k_ - m - 1) * (n_ + 1))];
+      rank += count[previous] - count[s[m]];
+      previous = s[m];
+    }
+    return rank;
+  }
+
+ private:
+  std::int64_t n_;
+  int k_;
+  std::vector<std::int64_t> counts_;
+};
+
 }  // namespace
 
 // With no rows there is nothing to copy: the tuples of a huge n are not even counted through.
@@ -79,17 +116,24 @@ void pack_columns(const double* A, std::int64_t from, std::int64_t rows, std::in
   });
 }
 
+// The full columns in storage order (first index fastest), each from the packed column of its
+// sorted tuple: the writes run through A in order, so its fresh pages are touched one after the
+// other between two polls rather than all at once (a large output's huge pages cost seconds).
 void unpack_columns(const double* P, std::int64_t from, std::int64_t rows, std::int64_t n, int k,
                     double* A, std::int64_t to) {
-  if (rows <= 0) return;
+  if (rows <= 0 || n <= 0 || k < 1 || k > 4) return;
+  const SortedRanks rank(n, k);
   PolledCopy copy;
-  for_each_sorted_tuple(n, k, [&](std::int64_t r, const std::int64_t* d) {
-    std::int64_t p[4];
-    std::copy(d, d + k, p);
-    do
-      copy(A + flat_of(p, n, k) * to, P + r * from, rows);
-    while (std::next_permutation(p, p + k));
-  });
+  std::int64_t d[4] = {0, 0, 0, 0};
+  for (std::int64_t column = 0;; ++column) {
+    if (column % kTuplesPerPoll == 0) poll_interrupt();
+    copy(A + column * to, P + rank.of(d) * from, rows);
+    int m = 0;
+    while (m < k && d[m] == n - 1)
+      d[m++] = 0;
+    if (m == k) return;
+    ++d[m];
+  }
 }
 
 void copy_columns(const double* A, std::int64_t from, std::int64_t rows, std::int64_t columns,

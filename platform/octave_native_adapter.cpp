@@ -89,8 +89,6 @@ void advise_huge_pages(double* p, std::size_t bytes) {
 #endif
 }
 
-// A new output array of doubles, its elements uninitialised. Only real double arrays are asked
-// for by the entry layer.
 // The identifier of the library's out-of-memory error, the one its own checks raise.
 const char* out_of_memory_id() {
   const std::string name = kName;
@@ -99,6 +97,8 @@ const char* out_of_memory_id() {
   return "MATLAB:dblmat:outOfMemory";
 }
 
+// A new output array of doubles, its elements uninitialised. Only real double arrays are asked
+// for by the entry layer.
 MxArray* create_output(const std::int64_t* ndim, const std::int64_t* dims,
                        const std::int32_t* classid, const std::int32_t* complexity) {
   if (*classid != kDoubleClass || *complexity != 0)
