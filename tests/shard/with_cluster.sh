@@ -8,7 +8,8 @@
 #     namespace; the machine's own interfaces are never touched;
 #   - /etc/hosts (every host name), /etc/passwd and /etc/group (the unprivileged user the servers
 #     run as: they refuse root) are private copies bind-mounted in the outer mount namespace;
-#   - /tmp is a private tmpfs there (the servers' pid files and error logs land in /tmp).
+#   - /tmp is a private tmpfs there (the servers' pid files and error logs land in /tmp), with
+#     the folders of the machine's /tmp that the command names bound back into it.
 # When the outer namespaces end, every process, link, mount and user entry made here ends with
 # them; the cleanup below also does it explicitly and fails the run if anything is left.
 #
@@ -109,9 +110,7 @@ cleanup() {
   fi
   [[ -n $work ]] && rm -rf "$work"
   if ((private_tmp)); then
-    umount /tmp
-  elif [[ -n $uid ]]; then
-    find /tmp -maxdepth 1 -uid "$uid" -delete  # the servers' pid files and error logs
+    umount -R /tmp
   fi
   if ((left)); then
     exit 1
@@ -120,14 +119,23 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A private /tmp, unless the command's own files live under /tmp.
+# A private /tmp, always: the servers' pid files (/tmp/.octave-HOST.pid, the same host names in
+# every run) must not meet another run's. Where the command's own files lie under the
+# machine's /tmp (a checkout there), the top-level folders that hold them are bound back into
+# the private one, reached through a descriptor of the machine's /tmp kept open across the
+# mount.
+exec 9</tmp
+mount -t tmpfs -o mode=1777 varnholt-shard-tmp /tmp
 private_tmp=1
-for f in "$PWD" "${command_line[@]}"; do
-  [[ $f == /tmp/* && -e $f ]] && private_tmp=0
+for top in $(printf '%s\n' "$PWD" "$(cd "$(dirname "$0")" && pwd)" "${command_line[@]}" |
+             grep -o '/tmp/[^/'"'"'" ;,)]*' | sort -u); do
+  name=${top#/tmp/}
+  if [[ -d /proc/self/fd/9/$name ]]; then
+    mkdir -p "/tmp/$name"
+    mount --bind "/proc/self/fd/9/$name" "/tmp/$name"
+  fi
 done
-if ((private_tmp)); then
-  mount -t tmpfs -o mode=1777 varnholt-shard-tmp /tmp
-fi
+exec 9<&-
 work=$(mktemp -d /tmp/varnholt-shard.XXXXXX)
 chmod 755 "$work"
 
