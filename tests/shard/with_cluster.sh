@@ -124,15 +124,17 @@ trap cleanup EXIT
 # machine's /tmp (a checkout there), the top-level folders that hold them are bound back into
 # the private one, reached through a descriptor of the machine's /tmp kept open across the
 # mount.
+here=$(cd "$(dirname "$0")" && pwd)
+tops=$(printf '%s\n' "$PWD" "$here" "${command_line[@]}" | grep -o '/tmp/[^/'"'"'" ;,)]*' |
+       sort -u || true)
 exec 9</tmp
 mount -t tmpfs -o mode=1777 varnholt-shard-tmp /tmp
 private_tmp=1
-for top in $(printf '%s\n' "$PWD" "$(cd "$(dirname "$0")" && pwd)" "${command_line[@]}" |
-             grep -o '/tmp/[^/'"'"'" ;,)]*' | sort -u); do
+for top in $tops; do
   name=${top#/tmp/}
   if [[ -d /proc/self/fd/9/$name ]]; then
     mkdir -p "/tmp/$name"
-    mount --bind "/proc/self/fd/9/$name" "/tmp/$name"
+    mount --no-canonicalize --bind "/proc/self/fd/9/$name" "/tmp/$name"
   fi
 done
 exec 9<&-
@@ -166,7 +168,10 @@ ip addr add "$subnet.1/24" dev varnholt-br
 ip link set varnholt-br up
 
 # One server: waits for its link, takes its address and host name, then runs the server as the
-# unprivileged user (it goes to the background). The shell stays as the namespace's first
+# unprivileged user (it goes to the background), allowed to read every file (CAP_DAC_READ_SEARCH,
+# in its namespaces only): the libraries it loads lie in the checkout, which may sit in a folder
+# only its owner enters (a clone in a mktemp -d folder is mode 700), where the server would
+# find no varnholt_propagate. The shell stays as the namespace's first
 # process, so killing it (through unshare --kill-child) ends the server and every Octave
 # process it started.
 server_body='
@@ -177,6 +182,7 @@ server_body='
   ip link set "vs$i" up
   hostname "varnholt-server-$i"
   setpriv --reuid="$uid" --regid="$uid" --clear-groups \
+    --inh-caps=+dac_read_search --ambient-caps=+dac_read_search \
     env HOME="$home" "$pserver" --octave-binary="$octave_bin" --no-auth
   exec sleep infinity
 '
