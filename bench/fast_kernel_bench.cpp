@@ -124,6 +124,10 @@ void BM_FastStepAvx2(benchmark::State& state) {
 void BM_FastKernel(benchmark::State& state) {
   run(state, varnholt::best_isa());
 }
+// The whole call on the AVX2 path, as on a processor without AVX-512.
+void BM_FastKernelAvx2(benchmark::State& state) {
+  run(state, Isa::avx2);
+}
 void BM_FastKernelPortable(benchmark::State& state) {
   run(state, Isa::portable);
 }
@@ -169,6 +173,11 @@ BENCHMARK(BM_FastStep)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_FastStepAvx2)
+    ->ArgNames({"N5", "steps", "threads"})
+    ->Apply(one_thread_sizes)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_FastKernelAvx2)
     ->ArgNames({"N5", "steps", "threads"})
     ->Apply(one_thread_sizes)
     ->Unit(benchmark::kMillisecond)

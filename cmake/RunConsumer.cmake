@@ -14,4 +14,5 @@ run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${stage})
 run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${consumer} -G ${GENERATOR} -DCMAKE_CXX_COMPILER=${CXX}
     -DCMAKE_PREFIX_PATH=${stage} -DCMAKE_BUILD_TYPE=Release)
 run(${CMAKE_COMMAND} --build ${consumer})
-run(${consumer}/varnholt_consumer)
+# In its own folder: the current kernel creates "tmp.txt" in the working folder.
+run(${CMAKE_COMMAND} -E chdir ${consumer} ${consumer}/varnholt_consumer)

@@ -45,7 +45,7 @@ void option_at(const Names& f, std::int64_t nrhs, MxArray* const* prhs, std::int
                char* name, std::int64_t size) {
   char id[64];
   std::snprintf(id, sizeof id, "varnholt:%s:option", f.function);
-  if (!text_of(&prhs[i], name, size))
+  if (text_of(&prhs[i], name, size) != Text::ok)
     raise(id, "Input %lld must be an option name: %s.", static_cast<long long>(i + 1), f.list);
   if (i + 1 >= nrhs) raise(id, "Option '%s' has no value.", name);
 }
@@ -152,7 +152,8 @@ void moments_mexfunction(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs,
     option_at(f, nrhs, prhs, i, name, sizeof name);
     MxArray* const* v = &prhs[i + 1];
     if (is(name, "Output")) {
-      if (!text_of(v, word, sizeof word) || !(is(word, "covariance") || is(word, "variance")))
+      if (text_of(v, word, sizeof word) != Text::ok ||
+          !(is(word, "covariance") || is(word, "variance")))
         raise("varnholt:moments:optionValue", "Output must be 'covariance' or 'variance'.");
       o.output = is(word, "variance") ? MomentOutput::variance : MomentOutput::covariance;
     } else if (!shared_option(f, name, v, o.order, o.threads)) {

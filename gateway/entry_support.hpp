@@ -37,6 +37,18 @@ inline bool real_double(MxArray* const* a) {
   return MXISDOUBLE(a) && !MXISCOMPLEX(a) && !MXISSPARSE(a);
 }
 
+// What an array is, for a message about one that should be a real double: its class, or
+// "complex double" / "sparse double".
+struct What {
+  char text[48];
+};
+inline What what_of(MxArray* const* a) {
+  What w;
+  const char* kind = MXISSPARSE(a) ? "sparse " : MXISCOMPLEX(a) ? "complex " : "";
+  std::snprintf(w.text, sizeof w.text, "%s%s", kind, MXGETCLASSNAME(a));
+  return w;
+}
+
 // A real double scalar, or NaN.
 inline double scalar(MxArray* const* a) {
   if (!real_double(a) || MXGETNUMBEROFELEMENTS(a) != 1) return NAN;
@@ -61,31 +73,47 @@ inline int read_cell(MxArray* const* cell, char name, ArrayView views[4], const 
   const std::int64_t count = MXGETNUMBEROFELEMENTS(cell);
   for (std::int64_t j = 0; j < count && j < 4; ++j) {
     MxArray* element = MXGETCELL(cell, &j);
-    if (element == nullptr || !real_double(&element))
+    if (element == nullptr)
       raise(id, "%c{%lld} must be a real double array.", name, static_cast<long long>(j + 1));
+    if (!real_double(&element))
+      raise(id, "%c{%lld} must be a real double array; it is %s.", name,
+            static_cast<long long>(j + 1), what_of(&element).text);
     views[j] = view_of(&element);
   }
   return static_cast<int>(std::min<std::int64_t>(count, INT32_MAX));
 }
 
-// Text of an option name or value; false when it is not text of up to size - 1 characters.
-// Text is a row of characters (or ''): the hosts read a character matrix differently (all of
-// it down the columns, or its first row), so none is taken.
-inline bool text_of(MxArray* const* a, char* buffer, std::int64_t size) {
+// Text of an option name or value: a row of characters (or ''); the hosts read a character
+// matrix differently (all of it down the columns, or its first row), so none is taken.
+enum class Text { ok, not_text, too_long, has_nul };
+
+// The characters fit in size - 1 bytes, NUL-terminated; a NUL inside would cut the text short
+// where the host keeps it whole, so such text is refused rather than read as its first part.
+inline Text text_of(MxArray* const* a, char* buffer, std::int64_t size) {
   buffer[0] = '\0';
-  if (!MXISCHAR(a)) return false;
+  if (!MXISCHAR(a)) return Text::not_text;
+  const std::int64_t length = MXGETNUMBEROFELEMENTS(a);
   const bool row = MXGETNUMBEROFDIMENSIONS(a) == 2 && MXGETDIMENSIONS(a)[0] == 1;
-  return (row || MXGETNUMBEROFELEMENTS(a) == 0) && MXGETSTRING(a, buffer, &size) == 0;
+  if (!row && length != 0) return Text::not_text;
+  if (length >= size) return Text::too_long;
+  if (MXGETSTRING(a, buffer, &size) != 0) return Text::not_text;
+  return static_cast<std::int64_t>(std::strlen(buffer)) == length ? Text::ok : Text::has_nul;
 }
 
 inline bool is(const char* text, const char* word) {
   return strcasecmp(text, word) == 0;
 }
 
+// An output, created uninitialised where the platform can: every function here writes each
+// element of its outputs once.
 inline MxArray* create(std::int64_t ndim, const std::int64_t* dims) {
   const std::int32_t double_class = MXCLASSIDFROMCLASSNAME("double", 6);
   const std::int32_t real = 0;
+#if defined(VARNHOLT_ZEROED_CREATION_ONLY)
   return MXCREATENUMERICARRAY730(&ndim, dims, &double_class, &real);
+#else
+  return MXCREATEUNINITNUMERICARRAY730(&ndim, dims, &double_class, &real);
+#endif
 }
 
 // Whole number x in [lo, hi].

@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "gateway/available_memory.hpp"
+#include "varnholt/interrupt.hpp"
+
 namespace varnholt::gateway {
 
 namespace {
@@ -99,6 +102,11 @@ bool make_extents(MomentCall& e, CallError& err) {
   }
   std::int64_t workspace_vector;  // the longest scratch vector an exact kernel keeps, N5^4
   if (e.has_steps()) fits = fits && count(1, e.N5, 4, &workspace_vector);
+  // The four outputs, written in full by every call, must fit the memory left.
+  __int128 output_bytes = 0;
+  for (int k = 0; k < 4 && fits; ++k)
+    output_bytes += __int128{8} * e.out_count[k];
+  fits = fits && fits_in_memory(output_bytes);
   if (!fits) return out_of_memory(e.N4, exact_sum(e.slots, 0), e.N5, err);
   return true;
 }
@@ -150,12 +158,21 @@ void zero_uncomputed_orders(const MomentCall& c, double* const out[4]) {
   const std::int64_t first = c.dims[1] == 1 ? 1 : 0;
   if (c.N4 == 0 || c.slots <= first) return;
   const std::size_t run = sizeof(double) * static_cast<std::size_t>(c.N4 * (c.slots - first));
+  // A poll of the host after every 32 MB or so: these zeros may take seconds.
+  constexpr std::size_t kBytesPerPoll = std::size_t{1} << 25;
+  std::size_t since_poll = 0;
   std::int64_t columns = 1;
   for (int k = 1; k <= kMomentOutputs; ++k) {
     columns *= c.N5;
     if (k <= c.order) continue;
-    for (std::int64_t p = 0; p < columns; ++p)
+    for (std::int64_t p = 0; p < columns; ++p) {
       std::memset(out[k - 1] + (p * c.slots + first) * c.N4, 0, run);
+      since_poll += run;
+      if (since_poll >= kBytesPerPoll) {
+        poll_interrupt();
+        since_poll = 0;
+      }
+    }
   }
 }
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "gateway/available_memory.hpp"
 #include "gateway/symmetric_layout.hpp"
 #include "kernel_fast/block_product.hpp"
 #include "kernel_fast/propagate.hpp"
@@ -111,6 +112,23 @@ void role(char* out, std::size_t size, char name, int j) {
     std::snprintf(out, size, "%c{%d} (%s order-%d derivatives)", name, j, whose, j);
 }
 
+// " Its transpose, [c, r], would fit: ..." when a matrix in the other orientation fits its role
+// (F{1}, which sets the row count, with as many rows as a has columns); else "".
+void transpose_hint(char* out, std::size_t size, char name, int j, const ArrayView& a,
+                    std::int64_t R, std::int64_t n) {
+  out[0] = '\0';
+  if (effective_ndims(a) != 2) return;
+  const std::int64_t swapped[2] = {extent(a, 1), extent(a, 0)};
+  ArrayView t;
+  t.ndims = 2;
+  t.dims = swapped;
+  const std::int64_t rows = name == 'F' && j == 1 ? swapped[0] : R;
+  if (fit_of(t, rows, n, j) == Fit::none) return;
+  std::snprintf(out, size, " Its transpose, [%lld, %lld], would fit: one row per %s.",
+                static_cast<long long>(swapped[0]), static_cast<long long>(swapped[1]),
+                name == 'F' ? "function" : "component of the map");
+}
+
 bool shape_error(CallError& err, char name, int j, const ArrayView& a, std::int64_t R,
                  std::int64_t n) {
   char who[64], expected[200];
@@ -128,9 +146,10 @@ bool shape_error(CallError& err, char name, int j, const ArrayView& a, std::int6
                   "] (full) or [%lld, %s] (packed)", static_cast<long long>(R),
                   decimal(packed_columns(n, j)).text);
   }
-  char actual[120] = "";
+  char actual[120] = "", hint[120];
   append_shape(actual, sizeof actual, a);
-  return fail(err, "shape", "%s must be %s; it is %s.", who, expected, actual);
+  transpose_hint(hint, sizeof hint, name, j, a, R, n);
+  return fail(err, "shape", "%s must be %s; it is %s.%s", who, expected, actual, hint);
 }
 
 bool whole(double x, double lo, double hi) {
@@ -238,8 +257,10 @@ bool check_order_and_outputs(const PropagateCall& c, PropagatePlan& p, CallError
   return true;
 }
 
-// Extents of D1..D_order; their byte counts must fit a signed 64-bit size.
+// Extents of D1..D_order; their byte counts must fit a signed 64-bit size, and all of them
+// together the machine's memory.
 bool plan_outputs(const PropagateCall& c, PropagatePlan& p, CallError& err) {
+  Wide bytes = 0;
   for (int j = 1; j <= p.order; ++j) {
     const Wide columns =
         c.layout == Layout::packed ? packed_columns(p.N5, j) : full_columns(p.N5, j);
@@ -252,6 +273,7 @@ bool plan_outputs(const PropagateCall& c, PropagatePlan& p, CallError& err) {
           err, "outOfMemory", "Not enough memory for D%d: %lld rows, %lld slots, %s columns.", j,
           static_cast<long long>(p.N4), static_cast<long long>(p.slots), decimal(columns).text);
     p.out_count[j] = static_cast<std::int64_t>(rows_and_slots * columns);
+    bytes += Wide{8} * p.out_count[j];
     std::int64_t* d = p.out_dims[j];
     d[0] = p.N4;
     d[1] = p.slots;
@@ -264,6 +286,30 @@ bool plan_outputs(const PropagateCall& c, PropagatePlan& p, CallError& err) {
       p.out_ndims[j] = j + 2;
     }
   }
+  if (!fits_in_memory(bytes)) {
+    const std::int64_t memory = machine_memory_bytes();
+    char outputs[16] = "D1";
+    if (p.order > 1) std::snprintf(outputs, sizeof outputs, "D1..D%d", p.order);
+    return fail(err, "outOfMemory",
+                "Not enough memory for the outputs: %s take %s bytes, more than the %s bytes of "
+                "memory and swap available.",
+                outputs, decimal(bytes).text, decimal(memory).text);
+  }
+  return true;
+}
+
+// A call whose method or layout is none of the named ones (a C++ caller's cast) is refused.
+bool check_named_choices(const PropagateCall& c, CallError& err) {
+  const int layout = static_cast<int>(c.layout), method = static_cast<int>(c.method);
+  if (c.layout != Layout::full && c.layout != Layout::packed)
+    return fail(err, "optionValue", "Layout must be full or packed; it is %d.", layout);
+  if (c.method != Method::fast && c.method != Method::current && c.method != Method::legacy)
+    return fail(err, "optionValue", "Method must be fast, current or legacy; it is %d.", method);
+  if (c.method != Method::fast && c.threads > 1)
+    return fail(err, "optionValue",
+                "Threads is %d, but the %s method runs on one thread; only the fast method "
+                "takes more.",
+                c.threads, c.method == Method::current ? "current" : "legacy");
   return true;
 }
 
@@ -384,7 +430,8 @@ void run_fast(const PropagateCall& c, const PropagatePlan& p, const std::vector<
 bool plan_propagate(const PropagateCall& c, PropagatePlan& p, CallError& err) {
   p = PropagatePlan{};
   return check_counts(c, err) && check_shapes(c, p, err) && check_steps_and_keep(c, p, err) &&
-         check_order_and_outputs(c, p, err) && plan_outputs(c, p, err);
+         check_named_choices(c, err) && check_order_and_outputs(c, p, err) &&
+         plan_outputs(c, p, err);
 }
 
 void run_propagate(const PropagateCall& c, const PropagatePlan& p, double* const D[5]) {

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <new>
 
+#include "gateway/available_memory.hpp"
 #include "gateway/entry_support.hpp"
 #include "gateway/propagate_call.hpp"
 #include "gateway/symmetric_layout.hpp"
@@ -26,13 +27,55 @@ struct Options {
   Show progress = Show::automatic;
 };
 
+// The text value of option `name`, or the option's error: `expected` says what it takes.
+const char* text_value(MxArray* const* value, const char* name, const char* expected, char* word,
+                       std::int64_t size) {
+  const Text t = text_of(value, word, size);
+  if (t == Text::has_nul)
+    raise("varnholt:propagate:optionValue", "%s must be %s; its text holds a NUL character.", name,
+          expected);
+  return t == Text::ok ? word : nullptr;
+}
+
+// The option name at input position i (zero-based), or its error.
+void read_option_name(MxArray* const* a, std::int64_t i, char* name, std::int64_t size) {
+  const long long position = static_cast<long long>(i + 1);
+  switch (text_of(a, name, size)) {
+    case Text::ok:
+      return;
+    case Text::too_long:
+      raise("varnholt:propagate:option",
+            "Input %lld is too long for an option name (%lld characters); the options are "
+            "Order, Keep, Layout, Method, Threads and Progress.",
+            position, static_cast<long long>(MXGETNUMBEROFELEMENTS(a)));
+    case Text::has_nul:
+      raise("varnholt:propagate:option",
+            "Input %lld, an option name, holds a NUL character; the options are Order, Keep, "
+            "Layout, Method, Threads and Progress.",
+            position);
+    case Text::not_text:
+      break;
+  }
+  raise("varnholt:propagate:option",
+        "Input %lld must be an option name: Order, Keep, Layout, Method, Threads or Progress.",
+        position);
+}
+
+// Threads: a whole number; 0 (or below) lets the fast method choose for the call, and a count
+// above kMaxThreads runs kMaxThreads, as the fast library reads its thread count.
+int read_threads(MxArray* const* value) {
+  constexpr double kMaxThreads = 256;
+  const double x = scalar(value);
+  if (!std::isfinite(x) || x != std::trunc(x))
+    raise("varnholt:propagate:optionValue",
+          "Threads must be a whole number (0: as many as pay for themselves; at most 256 run).");
+  return x < 1 ? 0 : static_cast<int>(std::min(x, kMaxThreads));
+}
+
 void read_options(std::int64_t nrhs, MxArray* const* prhs, PropagateCall& c, Options& o) {
   for (std::int64_t i = 3; i < nrhs; i += 2) {
     char name[16];
-    if (!text_of(&prhs[i], name, sizeof name))
-      raise("varnholt:propagate:option",
-            "Input %lld must be an option name: Order, Keep, Layout, Method, Threads or Progress.",
-            static_cast<long long>(i + 1));
+    read_option_name(&prhs[i], i, name, sizeof name);
     if (i + 1 >= nrhs) raise("varnholt:propagate:option", "Option '%s' has no value.", name);
     MxArray* const* value = &prhs[i + 1];
     char word[16];
@@ -43,35 +86,35 @@ void read_options(std::int64_t nrhs, MxArray* const* prhs, PropagateCall& c, Opt
       c.order = static_cast<int>(x);
     } else if (is(name, "Keep")) {
       if (!real_double(value))
-        raise("varnholt:propagate:optionValue", "Keep must be a real double array of step counts.");
+        raise("varnholt:propagate:optionValue",
+              "Keep must be a real double array of step counts; it is %s.", what_of(value).text);
       c.keep = MXGETPR(value);
       c.keep_count = MXGETNUMBEROFELEMENTS(value);
       c.keep_given = true;
     } else if (is(name, "Layout")) {
-      if (!text_of(value, word, sizeof word) || !(is(word, "full") || is(word, "packed")))
+      const char* t = text_value(value, "Layout", "'full' or 'packed'", word, sizeof word);
+      if (t == nullptr || !(is(t, "full") || is(t, "packed")))
         raise("varnholt:propagate:optionValue", "Layout must be 'full' or 'packed'.");
-      c.layout = is(word, "packed") ? Layout::packed : Layout::full;
+      c.layout = is(t, "packed") ? Layout::packed : Layout::full;
     } else if (is(name, "Method")) {
-      if (!text_of(value, word, sizeof word) ||
-          !(is(word, "fast") || is(word, "current") || is(word, "legacy")))
+      const char* t =
+          text_value(value, "Method", "'fast', 'current' or 'legacy'", word, sizeof word);
+      if (t == nullptr || !(is(t, "fast") || is(t, "current") || is(t, "legacy")))
         raise("varnholt:propagate:optionValue", "Method must be 'fast', 'current' or 'legacy'.");
-      c.method = is(word, "fast")      ? Method::fast
-                 : is(word, "current") ? Method::current
-                                       : Method::legacy;
+      c.method = is(t, "fast") ? Method::fast : is(t, "current") ? Method::current : Method::legacy;
     } else if (is(name, "Threads")) {
-      // As the fast library reads its thread count: below 1 lets it choose for the call.
-      constexpr double kMaxThreads = 256;
-      const double x = scalar(value);
-      if (!std::isfinite(x)) raise("varnholt:propagate:optionValue", "Threads must be a number.");
-      c.threads = x < 1 ? 0 : static_cast<int>(std::min(std::trunc(x), kMaxThreads));
+      c.threads = read_threads(value);
     } else if (is(name, "Progress")) {
       const bool logical = MXISLOGICAL(value) && MXGETNUMBEROFELEMENTS(value) == 1;
       const double x = scalar(value);
+      const char* t = MXISCHAR(value) ? text_value(value, "Progress", "true, false or 'auto'", word,
+                                                   sizeof word)
+                                      : nullptr;
       if (logical)
         o.progress = MXISLOGICALSCALARTRUE(value) ? Show::yes : Show::no;
       else if (x == 0 || x == 1)
         o.progress = x == 1 ? Show::yes : Show::no;
-      else if (text_of(value, word, sizeof word) && is(word, "auto"))
+      else if (t != nullptr && is(t, "auto"))
         o.progress = Show::automatic;
       else
         raise("varnholt:propagate:optionValue", "Progress must be true, false or 'auto'.");
@@ -148,6 +191,18 @@ struct ProgressLine {
   }
 };
 
+// The out-of-memory error of the layout functions for an output of `elements` doubles, raised
+// before it is created when it cannot fit the machine's memory and swap.
+void check_layout_output(__int128 elements, const char* what) {
+  const __int128 bytes = elements * 8;
+  if (fits_in_memory(bytes)) return;
+  const std::int64_t memory = machine_memory_bytes();
+  raise("varnholt:layout:outOfMemory",
+        "%s does not fit in memory: %.4g bytes, more than the %.4g bytes of memory and swap "
+        "available.",
+        what, static_cast<double>(bytes), static_cast<double>(memory));
+}
+
 // Runs body; memory it cannot have becomes the out-of-memory error, raised once its frames are
 // gone.
 template <class Body>
@@ -191,6 +246,10 @@ void propagate_mexfunction(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs,
   c.F = F;
   c.G = G;
   c.steps = scalar(&prhs[2]);
+  if (!real_double(&prhs[2]))
+    raise("varnholt:propagate:steps",
+          "steps must be one real whole number from 0 to 2^53, a double; it is %s.",
+          what_of(&prhs[2]).text);
   if (std::isnan(c.steps))
     raise("varnholt:propagate:steps", "steps must be one real whole number from 0 to 2^53.");
   Options o;
@@ -228,6 +287,7 @@ void tuples_mexfunction(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs,
   const int j = read_order(&prhs[1], 2);
   const std::int64_t count = sorted_tuple_count(static_cast<std::int64_t>(n), j);
   if (count > (INT64_MAX / 8) / j) raise("varnholt:layout:outOfMemory", "Too many tuples.");
+  check_layout_output(__int128{count} * j, "T");
   const std::int64_t dims[2] = {count, j};
   MxArray* T = create(2, dims);
   sorted_tuples(static_cast<std::int64_t>(n), j, MXGETPR(&T));
@@ -271,6 +331,7 @@ void pack_mexfunction(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs, MxAr
     dims[i] = a.dims[i];
   }
   dims[lead_dims] = sorted_tuple_count(n, j);
+  check_layout_output(__int128{rows} * dims[lead_dims], "P");
   MxArray* P = create(lead_dims + 1, dims);
   pack_symmetric(a.data, rows, n, j, MXGETPR(&P));
   plhs[0] = P;
@@ -309,6 +370,7 @@ void unpack_mexfunction(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs,
   }
   if (total * 8 > __int128{INT64_MAX})
     raise("varnholt:layout:outOfMemory", "The full array does not fit in memory.");
+  check_layout_output(total, "The full array");
   MxArray* A = create(lead_dims + j, dims);
   unpack_symmetric(p.data, rows, n, j, MXGETPR(&A));
   plhs[0] = A;

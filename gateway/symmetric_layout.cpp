@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "kernel_common/copy_doubles.hpp"
 #include "varnholt/interrupt.hpp"
@@ -34,6 +35,32 @@ void for_each_sorted_tuple(std::int64_t n, int k, Visit visit) {
   }
 }
 
+// Doubles copied between two polls of the host: 32 MB, a few milliseconds of copying.
+constexpr std::int64_t kDoublesPerPoll = std::int64_t{1} << 22;
+
+// The copies of one conversion: polls the host before the first and after every
+// kDoublesPerPoll doubles, however they are split among the columns.
+class PolledCopy {
+ public:
+  void operator()(double* dst, const double* src, std::int64_t count) {
+    while (count > 0) {
+      if (since_poll_ >= kDoublesPerPoll) {
+        poll_interrupt();
+        since_poll_ = 0;
+      }
+      const std::int64_t part = std::min(count, kDoublesPerPoll - since_poll_);
+      copy_doubles(dst, src, part);
+      dst += part;
+      src += part;
+      count -= part;
+      since_poll_ += part;
+    }
+  }
+
+ private:
+  std::int64_t since_poll_ = kDoublesPerPoll;
+};
+
 std::int64_t flat_of(const std::int64_t* d, std::int64_t n, int k) {
   std::int64_t f = 0;
   for (int m = k - 1; m >= 0; --m)
@@ -41,33 +68,79 @@ std::int64_t flat_of(const std::int64_t* d, std::int64_t n, int k) {
   return f;
 }
 
+// The counts the ranks of sorted k-tuples over n values are sums of: count(j, a), the sorted
+// j-tuples over the values a..n-1, C(n - a + j - 1, j), for j = 1..k and a = 0..n.
+class SortedRanks {
+ public:
+  SortedRanks(std::int64_t n, int k) : n_(n), k_(k), counts_(static_cast<std::size_t>(k * (n + 1))) {
+    for (int j = 1; j <= k; ++j)
+      for (std::int64_t a = 0; a <= n; ++a) {
+        __int128 c = 1;
+        for (int i = 1; i <= j; ++i)
+          c = c * (n - a + i - 1) / i;
+        counts_[static_cast<std::size_t>((j - 1) * (n + 1) + a)] = static_cast<std::int64_t>(c);
+      }
+  }
+
+  // Rank (zero-based) of the sorted arrangement s1 <= ... <= sk of d[0..k-1] in the packed
+  // order, lexicographic with the first index slowest: at each position m, the tuples that agree
+  // before it and hold a smaller value there, those from s(m-1) on less those from s(m) on.
+  std::int64_t of(const std::int64_t* d) const {
+    std::int64_t s[4];
+    std::copy(d, d + k_, s);
+    std::sort(s, s + k_);
+    std::int64_t rank = 0, previous = 0;
+    for (int m = 0; m < k_; ++m) {
+      const std::int64_t* count = &counts_[static_cast<std::size_t>((k_ - m - 1) * (n_ + 1))];
+      rank += count[previous] - count[s[m]];
+      previous = s[m];
+    }
+    return rank;
+  }
+
+ private:
+  std::int64_t n_;
+  int k_;
+  std::vector<std::int64_t> counts_;
+};
+
 }  // namespace
 
 // With no rows there is nothing to copy: the tuples of a huge n are not even counted through.
 void pack_columns(const double* A, std::int64_t from, std::int64_t rows, std::int64_t n, int k,
                   double* P, std::int64_t to) {
   if (rows <= 0) return;
+  PolledCopy copy;
   for_each_sorted_tuple(n, k, [&](std::int64_t r, const std::int64_t* d) {
-    copy_doubles(P + r * to, A + flat_of(d, n, k) * from, rows);
+    copy(P + r * to, A + flat_of(d, n, k) * from, rows);
   });
 }
 
+// The full columns in storage order (first index fastest), each from the packed column of its
+// sorted tuple: the writes run through A in order, so its fresh pages are touched one after the
+// other between two polls rather than all at once (a large output's huge pages cost seconds).
 void unpack_columns(const double* P, std::int64_t from, std::int64_t rows, std::int64_t n, int k,
                     double* A, std::int64_t to) {
-  if (rows <= 0) return;
-  for_each_sorted_tuple(n, k, [&](std::int64_t r, const std::int64_t* d) {
-    std::int64_t p[4];
-    std::copy(d, d + k, p);
-    do
-      copy_doubles(A + flat_of(p, n, k) * to, P + r * from, rows);
-    while (std::next_permutation(p, p + k));
-  });
+  if (rows <= 0 || n <= 0 || k < 1 || k > 4) return;
+  const SortedRanks rank(n, k);
+  PolledCopy copy;
+  std::int64_t d[4] = {0, 0, 0, 0};
+  for (std::int64_t column = 0;; ++column) {
+    if (column % kTuplesPerPoll == 0) poll_interrupt();
+    copy(A + column * to, P + rank.of(d) * from, rows);
+    int m = 0;
+    while (m < k && d[m] == n - 1)
+      d[m++] = 0;
+    if (m == k) return;
+    ++d[m];
+  }
 }
 
 void copy_columns(const double* A, std::int64_t from, std::int64_t rows, std::int64_t columns,
                   double* out, std::int64_t to) {
+  PolledCopy copy;
   for (std::int64_t c = 0; c < columns; ++c)
-    copy_doubles(out + c * to, A + c * from, rows);
+    copy(out + c * to, A + c * from, rows);
 }
 
 }  // namespace varnholt::gateway
@@ -79,9 +152,10 @@ using gateway::unpack_columns;
 
 std::int64_t sorted_tuple_count(std::int64_t n, int k) {
   if (n <= 0 || k < 0) return k == 0 ? 1 : 0;
+  // c * (n + i - 1) < 2^63 * 2^64: exact in 128 bits, and so is n + i - 1.
   __int128 c = 1;
   for (int i = 1; i <= k; ++i) {
-    c = c * (n + i - 1) / i;
+    c = c * (__int128{n} + i - 1) / i;
     if (c > INT64_MAX) return INT64_MAX;
   }
   return static_cast<std::int64_t>(c);
@@ -105,6 +179,18 @@ void check_layout_call(std::int64_t rows, std::int64_t n, int k, const void* fro
                                                           std::to_string(n) + " variables.");
 }
 
+// The full array of a conversion, rows * n^k doubles, must have a byte count a 64-bit size
+// holds (the packed one is smaller).
+void check_full_size(std::int64_t rows, std::int64_t n, int k) {
+  __int128 full = rows;
+  for (int i = 0; i < k && full <= INT64_MAX; ++i)
+    full *= n;
+  if (full > INT64_MAX / 8)
+    throw PropagateError("varnholt:layout:size",
+                         "rows * n^k doubles do not fit a 64-bit size; rows and n are " +
+                             std::to_string(rows) + " and " + std::to_string(n) + ".");
+}
+
 }  // namespace
 
 void sorted_tuples(std::int64_t n, int k, double* T) {
@@ -118,11 +204,13 @@ void sorted_tuples(std::int64_t n, int k, double* T) {
 
 void pack_symmetric(const double* A, std::int64_t rows, std::int64_t n, int k, double* P) {
   check_layout_call(rows, n, k, A, P);
+  check_full_size(rows, n, k);
   pack_columns(A, rows, rows, n, k, P, rows);
 }
 
 void unpack_symmetric(const double* P, std::int64_t rows, std::int64_t n, int k, double* A) {
   check_layout_call(rows, n, k, P, A);
+  check_full_size(rows, n, k);
   unpack_columns(P, rows, rows, n, k, A, rows);
 }
 

@@ -113,6 +113,7 @@ void run_sorted_state(const SortedStateCall& c, Isa isa) {
     std::int64_t claimed = 0;
     while (w != nullptr && (first || claim(touch.items() + blocks - 1, claimed))) {
       if (!first && claimed < touch.items()) {
+        if (member == 0) poll_interrupt();
         touch.run(claimed);
         continue;
       }
@@ -123,9 +124,11 @@ void run_sorted_state(const SortedStateCall& c, Isa isa) {
     barrier.wait(team, reset_claims, idle);
     if (team.stopped()) return;
 
-    if (member == 0) poll_interrupt();
-    while (claim(copy.items(), item))
+    // The arrangements of many kept slots take seconds: the calling thread polls between items.
+    while (claim(copy.items(), item)) {
+      if (member == 0) poll_interrupt();
       copy.run(item);
+    }
   });
 }
 

@@ -92,8 +92,9 @@
 %       it is the faster one for few variables and many rows, this library
 %       from about eight variables on (at N5 = 12 and N4 = 64 it takes less
 %       time than Varnholt_v3_Mex; see the timings in the README).
-%     - side effect: none here. Varnholt_v3_Mex opens a file "tmp.txt" in the
-%       current working directory on every call.
+%     - side effect: none here. Varnholt_v3_Mex makes sure of a file "tmp.txt"
+%       in the current working directory on every call: it creates it, empty,
+%       when no entry of that name exists, and never opens one that does.
 %
 %   Errors (identifier / message)
 %     MATLAB:dblmat:nInput      13 input required.

@@ -10,11 +10,13 @@
 %   about N4*N5^5 multiply-adds instead of about N4*N5^8/24, and the work is
 %   shared among threads.
 %
-%   THREADS (optional, input 14): the number of threads; missing or below 1
-%   lets the library choose from the size of the call: at most one per
-%   processor, only as many as make the call faster, and none besides the
-%   calling thread for a small call. The thread count never changes a bit
-%   of the results.
+%   THREADS (optional, input 14): the number of threads, read from its first
+%   element and truncated toward zero like inputs 9 to 13 (2.5 runs two);
+%   missing or below 1 lets the library choose from the size of the call: at
+%   most one per processor, only as many as make the call faster, and none
+%   besides the calling thread for a small call. At most 256 threads run (a
+%   larger count runs 256), and never more than the call has pieces of work
+%   to share. The thread count never changes a bit of the results.
 %
 %   What it computes, and how it differs from the two exact libraries
 %     - For inputs that are symmetric in their trailing indices, as derivative

@@ -46,10 +46,13 @@
 %                 to the matching slot of the thirteen-input call.
 %                 'current' makes sure of a file "tmp.txt" in the working
 %                 directory as Varnholt_v3_Mex does, when it runs a step.
-%     'Threads'   threads of the fast method; below 1 (default) lets it choose
-%                 from the size of the call, as Varnholt_fast_Mex does (at
-%                 most one per processor, one for a small call). Never
-%                 changes a bit of the results.
+%     'Threads'   threads of the fast method, a whole number; 0 or below
+%                 (default) lets it choose from the size of the call, as
+%                 Varnholt_fast_Mex does (at most one per processor, one for
+%                 a small call); more than 256 run 256. Never changes a bit
+%                 of the results. The exact methods run on one thread: with
+%                 them a count above 1 is an error (optionValue), not a
+%                 request quietly ignored.
 %     'Progress'  'auto' (default): a one-line display of the steps done and
 %                 the time left (the time so far until a step is done),
 %                 shown in an interactive session once a call has run a
@@ -80,8 +83,13 @@
 %     arrayCount        F and G of different lengths, or not 1..4
 %     shape             an array whose shape does not fit its role; the message
 %                       names the role and gives the expected and actual shape
-%     steps, keep       not whole numbers from 0 (Keep: up to steps)
-%     order, option, optionValue, outOfMemory
+%     steps, keep       not whole numbers from 0 (Keep: up to steps), or not
+%                       double (the message names the class)
+%     order, option, optionValue
+%     outOfMemory       outputs that together take more than the memory and
+%                       swap available: refused before any is created
+%   Option names and text values with a NUL character are refused, as are
+%   names longer than any option.
 %
 %   Example: g(x) = 2x + x^2 at its fixed point 0, f(x) = x, two steps:
 %     [D1, D2] = varnholt_propagate({1, 0}, {2, 2}, 2, 'Keep', [0 1 2])
@@ -213,7 +221,19 @@
 %!   {{zeros(2^62, 0)}, {[]}, 1, "Keep", [1 1 1 1]}, "outOfMemory", "Not enough memory for D1";
 %!   {F, G, 2, "Keep"},                  "nInput", "three inputs and pairs";
 %!   {F{1}, G, 2},                       "inputType", "F must be a cell";
-%!   {{F{1}, single(F{2}), F{3}}, G, 2}, "inputType", "F{2} must be a real double array";
+%!   {{F{1}, single(F{2}), F{3}}, G, 2}, "inputType", "F{2} must be a real double array; it is single";
+%!   {{F{1}(1, :)', F{2:3}}, G, 1},      "shape", "it is [3, 1]. Its transpose, [1, 3], would fit: one row per function.";
+%!   {F, G, single(2)},                  "steps", "a double; it is single";
+%!   {F, G, int8(2)},                    "steps", "a double; it is int8";
+%!   {F, G, "2"},                        "steps", "a double; it is char";
+%!   {F, G, 2, "Keep", int8(1)},         "optionValue", "Keep must be a real double array of step counts; it is int8";
+%!   {F, G, 2, "Threads", 2.5},          "optionValue", "Threads must be a whole number";
+%!   {F, G, 2, "Threads", 2, "Method", "legacy"}, "optionValue", "the legacy method runs on one thread";
+%!   {F, G, 2, repmat("a", 1, 100), 1},  "option", "Input 4 is too long for an option name (100 characters)";
+%!   {F, G, 2, ["Keep" char(0) "zzz"], 1}, "option", "Input 4, an option name, holds a NUL character";
+%!   {F, G, 2, "Layout", ["full" char(0)]}, "optionValue", "Layout must be 'full' or 'packed'; its text holds a NUL";
+%!   {F, G, 2, "Progress", ["auto" char(0)]}, "optionValue", "Progress must be true, false or 'auto'; its text holds a NUL";
+%!   {{zeros(4e6, 1)}, {1}, 1, "Keep", ones(1, 4e6)}, "outOfMemory", "Not enough memory for the outputs: D1 take 128000000000000 bytes";
 %! };
 %! for b = bad'
 %!   [args, id, text] = b{:};

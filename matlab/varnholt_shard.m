@@ -31,13 +31,15 @@ function varargout = varnholt_shard(F, G, steps, varargin)
 %   floor(processors / n) threads each (at least one). On a cluster each server uses its
 %   own default. The thread count never changes a bit of the results.
 %
-%   Progress. The workers show none; 'Progress', true prints one line per finished block.
+%   Progress. The workers show none; 'Progress', true prints one line per finished block
+%   (false, 0, 1 and 'auto' are taken as varnholt_propagate takes them; 'auto' prints none).
 %
 %   Traffic and memory. A local worker is a copy of the calling process: it shares F and G
 %   with it (nothing is sent) and copies its own rows of F. Its outputs come back through a
-%   file in a new private folder (in /dev/shm, in memory, where there is one; else in
-%   tempdir), which the caller reads and deletes as soon as the worker has ended; the folder
-%   goes at the end of the call, finished or not. A cluster server receives its rows of F
+%   file in a new private folder (in /dev/shm, in memory, where there is one; else, or when
+%   /dev/shm has no room for them, in one in tempdir), which the caller reads and deletes as
+%   soon as it is complete; the folders go at the end of the call, finished or not. The
+%   caller waits sleeping, with a look at the workers at most every 20 ms. A cluster server receives its rows of F
 %   and all of G once and returns the kept slots of its rows only. A worker holds its rows of
 %   F, G, the kept slots of its rows and the method's workspace for its rows. The caller
 %   holds F, G and the outputs, and one block's outputs (local) or one server's (cluster)
@@ -53,10 +55,13 @@ function varargout = varnholt_shard(F, G, steps, varargin)
 %
 %   Ctrl-C. On a cluster the call stops within a second and closes the network. With
 %   'Workers' it stops at once: the worker processes are ended and collected (Ctrl-C in a
-%   terminal reaches them too; each ends without a word).
+%   terminal reaches them too; each ends without a word). When the calling Octave itself
+%   ends during the call, by any signal (SIGKILL included), a watcher process it started
+%   for the call ends the workers and removes the folders.
 %
 %   Errors (identifier, when):
 %     varnholt:shard:where     neither or both of 'Workers' and 'Cluster', or a bad value
+%                              ('Workers': a positive whole number, full, finite)
 %     varnholt:shard:parallel  Octave's parallel package is missing (Debian octave-parallel)
 %     varnholt:shard:cluster   'Cluster' in MATLAB, or a network with no open server
 %     varnholt:shard:failed    a block raised an error (its message follows)
@@ -66,7 +71,8 @@ function varargout = varnholt_shard(F, G, steps, varargin)
 %
 %   Example (Octave, four local processes):
 %     pkg load parallel
-%     [D1, D4] = varnholt_shard(F, G, 3, 'Workers', 4, 'Keep', [1 3]);
+%     [D1, D2, D3, D4] = varnholt_shard(F, G, 3, 'Workers', 4, 'Keep', [1 3]);
+%   (Outputs come in order: with two outputs asked for, the second is D2.)
 %
 %   See also VARNHOLT_PROPAGATE, PARCELLFUN, PCONNECT.
 
@@ -76,6 +82,7 @@ function varargout = varnholt_shard(F, G, steps, varargin)
 %!error <say where to run> varnholt_shard ({1, 0}, {2, 2}, 1)
 %!error <positive whole number> varnholt_shard ({1, 0}, {2, 2}, 1, 'Workers', 0)
 %!error <one of 'Workers' and 'Cluster'> varnholt_shard ({1, 0}, {2, 2}, 1, 'Workers', 2, 'Cluster', 3)
+%!error <must be \[40, 16\] or \[40, 4, 4\] \(full\) or \[40, 10\] \(packed\); it is \[40, 3\]> varnholt_shard ({ones(40, 4), ones(40, 3)}, {eye(4), ones(4, 16)}, 1, 'Workers', 2)
 
 %!test
 %! ## Three rows on two local workers, bit-identical to one call
@@ -106,7 +113,14 @@ N4 = size(F{1}, 1);
 % Every check of one call, on no rows: errors appear here, before any worker starts, and
 % the outputs' trailing shapes come with it.
 probe = cell(1, nout);
-[probe{:}] = varnholt_propagate(take_rows(F, 1, 0), G, steps, options{:}, 'Progress', false);
+try
+  [probe{:}] = varnholt_propagate(take_rows(F, 1, 0), G, steps, options{:}, 'Progress', false);
+catch
+  % The same checks on all rows give the same error, with the caller's row count in it: they
+  % fail before anything is computed.
+  [varargout{:}] = varnholt_propagate(F, G, steps, options{:}, 'Progress', false);
+  return
+end
 if N4 == 0
   varargout = probe;
   return
@@ -166,7 +180,7 @@ for a = 1:2:numel(args) - 1
       target = args{a + 1};
       keep(a:a + 1) = false;
     case 'progress'
-      progress = isequal(args{a + 1}, true) || isequal(args{a + 1}, 1);
+      progress = read_progress(args{a + 1});
       keep(a:a + 1) = false;
   end
 end
@@ -176,10 +190,10 @@ if isempty(where)
         'varnholt_shard: say where to run: ''Workers'', n or ''Cluster'', connections.');
 end
 if strcmp(where, 'workers')
-  if ~isnumeric(target) || ~isscalar(target) || ~isreal(target) || target < 1 ...
-     || target ~= fix(target)
+  if ~isnumeric(target) || ~isscalar(target) || ~isreal(target) || issparse(target) ...
+     || ~isfinite(target) || target < 1 || target ~= fix(target)
     error('varnholt:shard:where', ...
-          'varnholt_shard: ''Workers'' must be a positive whole number.');
+          'varnholt_shard: ''Workers'' must be a positive whole number (a full, finite scalar).');
   end
   target = double(target);
   if is_octave()
@@ -195,6 +209,20 @@ else
     error('varnholt:shard:where', ...
           'varnholt_shard: ''Cluster'' must be a network opened with pconnect.');
   end
+end
+end
+
+% 'Progress' as varnholt_propagate takes it: true, false, 1, 0 or 'auto' (for the blocks, which
+% show nothing: no line).
+function shown = read_progress(value)
+if (islogical(value) || isnumeric(value)) && isscalar(value) && isreal(value) ...
+   && ~issparse(value) && (value == 0 || value == 1)
+  shown = logical(value);
+elseif ischar(value) && strcmpi(value, 'auto')
+  shown = false;
+else
+  error('varnholt:propagate:optionValue', ...
+        'varnholt_shard: Progress must be true, false or ''auto''.');
 end
 end
 
@@ -303,45 +331,56 @@ end
 
 % Each block runs in a copy of this process made with fork, so F and G are there already
 % (shared pages, nothing is sent). A worker saves its block's outputs into a file of a
-% private folder in Octave's binary form (fsave of the parallel package); the caller makes
-% the outputs while the workers compute, and loads each block's file and copies it into place
-% as soon as the file is complete. The wait polls, so Ctrl-C is seen.
+% private folder in Octave's binary form (fsave of the parallel package): in memory
+% (/dev/shm) where there is one, else, or when that is full, on disk (tempdir); the caller
+% makes the outputs while the workers compute, and loads each block's file and copies it into
+% place as soon as it is complete. A watcher process ends the workers and removes the folders
+% if this process ends first, by whatever signal (see start_watcher). The wait sleeps between
+% looks, longer the longer it waits (at most kLongestWait), so Ctrl-C is seen at once: Octave
+% has no wait on a pipe or a child process that Ctrl-C interrupts.
 function D = run_local(F, G, steps, options, nout, blocks, probe, progress)
 nb = size(blocks, 1);
-folder = private_folder();
-state = containers.Map({'pids'}, {zeros(1, 0)});
-cleanup = onCleanup(@() end_local(state, folder));
+folders = private_folders();
+state = containers.Map({'pids', 'watcher'}, {zeros(1, 0), []});
+cleanup = onCleanup(@() end_local(state, folders));
+state('watcher') = start_watcher(folders);
 for b = 1:nb
-  [pid, msg] = start_worker(F, G, steps, options, nout, blocks(b, 1), blocks(b, 2), folder, b);
+  [pid, msg] = start_worker(F, G, steps, options, nout, blocks(b, 1), blocks(b, 2), ...
+                            folders, b, state('watcher'));
   if pid < 0
     error('varnholt:shard:lost', 'varnholt_shard: %s could not start: %s', ...
           block_text(blocks, b), msg);
   end
   state('pids') = [state('pids'), pid];
+  tell_watcher(state('watcher'), pid);
 end
 D = empty_outputs(size(F{1}, 1), probe);  % while the workers compute
-outputs = arrayfun(@(b) block_file(folder, b, 'outputs'), 1:nb, 'UniformOutput', false);
+names = [arrayfun(@(b) block_file(folders.memory, b, 'outputs'), 1:nb, 'UniformOutput', false);
+         arrayfun(@(b) block_file(folders.disk, b, 'outputs'), 1:nb, 'UniformOutput', false)];
 pids = state('pids');
 pending = 1:nb;
+wait = 0.001;
 while ~isempty(pending)
   ended = false;
   for b = pending
     % A block is done when its outputs file appears (the worker renames it once written),
     % without waiting for the worker process to end; a worker that ends without it failed.
-    if ~is_file(outputs{b})
+    outputs = finished_block(names(:, b));
+    if isempty(outputs)
       [got, status] = waitpid(pids(b), WNOHANG());
       if got ~= pids(b)
         continue
       end
       pids(b) = 0;  % collected
       state('pids') = pids;
-      if ~is_file(outputs{b})
-        local_failure(blocks, b, folder, status);
+      outputs = finished_block(names(:, b));
+      if isempty(outputs)
+        local_failure(blocks, b, folders, status);
       end
     end
     ended = true;
     pending(pending == b) = [];
-    part = load_block(outputs{b}, nout);
+    part = load_block(outputs, nout);
     for j = 1:nout  % here, not in a function, so that D{j} is not copied
       D{j}(blocks(b, 1):blocks(b, 2), :) = part{j}(:, :);
     end
@@ -349,14 +388,17 @@ while ~isempty(pending)
       fprintf('varnholt_shard: %s done on a local worker\n', block_text(blocks, b));
     end
   end
-  if ~ended
-    pause(0.002);
+  if ended
+    wait = 0.001;
+  else
+    pause(wait);
+    wait = min(1.25 * wait, 0.02);
   end
 end
 end
 
-function local_failure(blocks, b, folder, status)
-failure = block_file(folder, b, 'failure');
+function local_failure(blocks, b, folders, status)
+failure = block_file(folders.disk, b, 'failure');
 if WIFEXITED(status) && WEXITSTATUS(status) == 1 && is_file(failure)
   error('varnholt:shard:failed', 'varnholt_shard: %s failed on a local worker: %s', ...
         block_text(blocks, b), fileread(failure));
@@ -371,18 +413,81 @@ function yes = is_file(name)
 yes = err == 0;
 end
 
+% The outputs file of a block, of its names in memory and on disk the one there is; '' while
+% there is none.
+function name = finished_block(names)
+name = '';
+for k = 1:numel(names)
+  if is_file(names{k})
+    name = names{k};
+    return
+  end
+end
+end
+
+% The watcher: a copy of this process that waits on a pipe whose only writer is this process.
+% It reads the workers' process ids as they start; when the pipe ends without the word that
+% the call is over (0), this process has ended, so the watcher kills the workers (SIGKILL,
+% which their blocked signals cannot hold off), removes the folders and ends. Returns its
+% process id and the pipe's writing end.
+function watcher = start_watcher(folders)
+[from, to, err, msg] = pipe();
+if err ~= 0
+  error('varnholt:shard:lost', 'varnholt_shard: cannot make a pipe for the workers: %s', msg);
+end
+fflush(stdout);
+fflush(stderr);
+caller = getpid();
+guard = onCleanup(@() end_if_worker(caller));
+pid = fork();
+if pid == 0
+  fclose(to);
+  watch(from, folders);
+end
+fclose(from);
+if pid < 0
+  fclose(to);
+  error('varnholt:shard:lost', 'varnholt_shard: cannot start the watcher of the workers');
+end
+watcher = struct('pid', pid, 'to', to);
+end
+
+function watch(from, folders)
+pids = zeros(1, 0);
+while true
+  pid = fread(from, 1, 'int32');
+  if isempty(pid)  % the caller has ended
+    for p = pids
+      kill(p, 9);
+    end
+    remove_folders(folders);
+    feval('__exit__', 0);
+  elseif pid == 0  % the call is over; the caller has collected its workers
+    feval('__exit__', 0);
+  end
+  pids(end + 1) = pid;
+end
+end
+
+function tell_watcher(watcher, pid)
+fwrite(watcher.to, pid, 'int32');
+fflush(watcher.to);
+end
+
 % Forks the worker of block b and returns its process id (or -1 and why not). The guard is
 % made before fork, so that an interrupt reaching the worker at any point (Ctrl-C in a
 % terminal reaches every process) ends it as this frame unwinds, before it could unwind into
-% the caller's frames and run their cleanups; in the caller the guard does nothing.
-function [pid, msg] = start_worker(F, G, steps, options, nout, first, last, folder, b)
+% the caller's frames and run their cleanups; in the caller the guard does nothing. The worker
+% closes its copy of the watcher's pipe, so that the pipe ends with the caller.
+function [pid, msg] = start_worker(F, G, steps, options, nout, first, last, folders, b, watcher)
 caller = getpid();
 guard = onCleanup(@() end_if_worker(caller));
 fflush(stdout);
 fflush(stderr);
 [pid, msg] = fork();
 if pid == 0
-  run_block(F, G, steps, options, nout, first, last, folder, b);
+  fclose(watcher.to);
+  run_block(F, G, steps, options, nout, first, last, folders, b);
 end
 end
 
@@ -393,30 +498,61 @@ end
 end
 
 % A worker: computes rows first..last of block b, saves the outputs (under a name that
-% changes once they are complete) and ends the process with _exit, so that none of the
-% caller's cleanups runs here. Exit status 0: done; 1: the call raised an error (its message
-% in the block's failure file); 3: interrupted (start_worker's guard ends the process).
-function run_block(F, G, steps, options, nout, first, last, folder, b)
+% changes once they are complete; on disk when the memory folder has no room) and ends the
+% process with _exit, so that none of the caller's cleanups runs here. Exit status 0: done;
+% 1: the call raised an error or the outputs could not be written (the message in the
+% block's failure file, on disk); 3: interrupted (start_worker's guard ends the process).
+function run_block(F, G, steps, options, nout, first, last, folders, b)
 status = 3;
 try
   out = cell(1, nout);
   [out{:}] = varnholt_propagate(take_rows(F, first, last), G, steps, options{:});
-  outputs = block_file(folder, b, 'outputs');
-  fid = fopen([outputs, '.part'], 'w');
-  for j = 1:nout
-    fsave(fid, out{j});
+  why = save_block(block_file(folders.memory, b, 'outputs'), out);
+  if ~isempty(why) && ~strcmp(folders.memory, folders.disk)
+    why = [why, '; ', save_block(block_file(folders.disk, b, 'outputs'), out)];
+    if is_file(block_file(folders.disk, b, 'outputs'))
+      why = '';
+    end
   end
-  if fclose(fid) ~= 0 || rename([outputs, '.part'], outputs) ~= 0
-    error('varnholt:shard:lost', 'varnholt_shard: cannot write the outputs');
+  if ~isempty(why)
+    error('varnholt:shard:lost', 'varnholt_shard: cannot write the outputs: %s', why);
   end
   status = 0;
 catch err
-  fid = fopen(block_file(folder, b, 'failure'), 'w');
+  fid = fopen(block_file(folders.disk, b, 'failure'), 'w');
   fputs(fid, err.message);
   fclose(fid);
   status = 1;
 end
 feval('__exit__', status);
+end
+
+% Saves the outputs as `name` (written as name.part, renamed once complete); '' when done,
+% else what failed, where, and how many bytes were to be written.
+function why = save_block(name, out)
+why = '';
+bytes = sum(cellfun(@numel, out)) * 8;
+fid = fopen([name, '.part'], 'w');
+if fid < 0
+  why = sprintf('cannot create a file in %s', fileparts(name));
+  return
+end
+try
+  for j = 1:numel(out)
+    fsave(fid, out{j});
+  end
+  closed = fclose(fid);
+  fid = -1;
+  if closed ~= 0 || rename([name, '.part'], name) ~= 0
+    error('varnholt:shard:lost', 'the file could not be closed');
+  end
+catch err
+  if fid >= 0
+    fclose(fid);
+  end
+  delete([name, '.part']);
+  why = sprintf('%s (%.0f MB into %s; is it full?)', err.message, bytes / 1e6, fileparts(name));
+end
 end
 
 function parts = load_block(name, nout)
@@ -446,14 +582,24 @@ else
 end
 end
 
-% A new folder only this user can enter, in memory (/dev/shm) where there is one: a random
-% name after the caller's process id, which mkdir must create (not one that exists already,
-% nor a link).
-function folder = private_folder()
-base = '/dev/shm';
-if exist(base, 'dir') ~= 7
-  base = tempdir();
+% The call's private folders: .memory in /dev/shm where it can be made there, .disk in
+% tempdir (the same folder when /dev/shm cannot be used). Each is new, only this user can
+% enter it, and has a random name after the caller's process id, which mkdir must create
+% (not one that exists already, nor a link).
+function folders = private_folders()
+folders = struct('memory', '', 'disk', '');
+folders.disk = private_folder(tempdir());
+folders.memory = folders.disk;
+if exist('/dev/shm', 'dir') == 7
+  try
+    folders.memory = private_folder('/dev/shm');
+  catch
+    % /dev/shm is not writable here: everything on disk
+  end
 end
+end
+
+function folder = private_folder(base)
 for attempt = 1:20
   folder = tempname(base, sprintf('varnholt-shard-%d-', getpid()));
   mask = umask(77);
@@ -461,16 +607,22 @@ for attempt = 1:20
   umask(mask);
   if made && isempty(msg)
     return
-  elseif ~made && ~strcmp(base, tempdir())
-    base = tempdir();  % /dev/shm not writable here
   end
 end
 error('varnholt:shard:lost', 'varnholt_shard: cannot make a temporary folder in %s', base);
 end
 
+function remove_folders(folders)
+confirm_recursive_rmdir(false, 'local');
+rmdir(folders.memory, 's');
+if ~strcmp(folders.memory, folders.disk)
+  rmdir(folders.disk, 's');
+end
+end
+
 % After the call, finished or not (an error or an interrupt): workers still running are
-% ended and collected, and the folder goes.
-function end_local(state, folder)
+% ended and collected, the watcher told that the call is over, and the folders go.
+function end_local(state, folders)
 pids = state('pids');
 for pid = pids(pids > 0)
   kill(pid, 9);
@@ -478,8 +630,13 @@ end
 for pid = pids(pids > 0)
   waitpid(pid);
 end
-confirm_recursive_rmdir(false, 'local');
-rmdir(folder, 's');
+watcher = state('watcher');
+if ~isempty(watcher)
+  tell_watcher(watcher, 0);
+  fclose(watcher.to);
+  waitpid(watcher.pid);
+end
+remove_folders(folders);
 end
 
 % ---- a cluster: rfeval per server ----

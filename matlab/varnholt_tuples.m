@@ -30,3 +30,4 @@
 %!error id=varnholt:layout:size varnholt_tuples (-1, 2)
 %!error id=varnholt:layout:nInput varnholt_tuples (3)
 %!error <N5 must be a whole number from 0 to 1e9> varnholt_tuples (2e9, 1)
+%!error id=varnholt:layout:outOfMemory varnholt_tuples (3000, 4)

@@ -46,6 +46,9 @@ std::int32_t MXISSPARSE(MxArray* const* array) {
 std::int64_t MXGETNUMBEROFELEMENTS(MxArray* const* array) {
   return static_cast<std::int64_t>(mxGetNumberOfElements(varnholt::platform::c_array(array)));
 }
+const char* MXGETCLASSNAME(MxArray* const* array) {
+  return mxGetClassName(varnholt::platform::c_array(array));
+}
 
 MxArray* MXCREATENUMERICARRAY730(const std::int64_t* ndim, const std::int64_t* dims,
                                  const std::int32_t* classid, const std::int32_t* complexity) {

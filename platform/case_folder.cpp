@@ -19,9 +19,34 @@ std::string input_file(const std::string& dir, int k) {
   return dir + "/IN" + std::to_string(k) + ".bin";
 }
 
+// What keeps `file` from being read or replaced as a plain file ("" when it is one or is
+// missing): opening a FIFO waits for a writer, and a directory reads as an error that names
+// no file. std::filesystem answers alike on every system.
+std::string not_a_regular_file(const std::string& file) {
+  std::error_code ec;
+  const fs::file_status st = fs::status(file, ec);
+  switch (st.type()) {
+    case fs::file_type::not_found:
+    case fs::file_type::regular:
+      return "";
+    case fs::file_type::directory:
+      return file + " is a directory, not a file";
+    case fs::file_type::fifo:
+      return file + " is a FIFO, not a regular file";
+    default:
+      return file + (ec ? " cannot be examined: " + ec.message() : " is not a regular file");
+  }
+}
+
+void require_regular_or_missing(const std::string& file) {
+  const std::string why = not_a_regular_file(file);
+  if (!why.empty()) throw std::runtime_error(why);
+}
+
 // Raw float64 values of a file; a missing file holds none.
 std::vector<double> read_doubles(const std::string& file) {
   std::error_code ec;
+  require_regular_or_missing(file);
   if (!fs::exists(file, ec)) return {};
   std::ifstream in(file, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + file);
@@ -36,6 +61,7 @@ std::vector<double> read_doubles(const std::string& file) {
 
 // The five numbers of dims.txt, separated by white space.
 void read_dims(const std::string& file, double* scalars) {
+  require_regular_or_missing(file);
   std::ifstream in(file);
   if (!in) throw std::runtime_error(file + " is missing");
   std::vector<std::string> words;
@@ -82,10 +108,14 @@ StoredCase read_case(const std::string& dir) {
 
 void write_case(const std::string& dir, const std::int64_t extents[5]) {
   const std::int64_t rows = extents[3], n = extents[4];
-  // IN4 is the largest input: rows * n^4 values. Keep a made case within 2^27 of them (1 GiB).
+  // IN1..IN4 hold rows * n^k values and IN5..IN8 n * n^k: (rows + n) * (n + n^2 + n^3 + n^4)
+  // in all. Keep a made case within 2^27 of them (1 GiB).
   const std::int64_t limit = std::int64_t{1} << 27;
-  if (n > 0 && (n > 1 << 7 || rows > limit / power(n, 4)))
-    throw std::runtime_error("N4 * N5^4 must stay below 2^27 for a made case");
+  if (n > 0 && (n > 1 << 7 || rows > limit ||
+                (rows + n) > limit / (n + power(n, 2) + power(n, 3) + power(n, 4))))
+    throw std::runtime_error(
+        "the inputs of a made case must stay below 2^27 values: (N4 + N5) * (N5 + N5^2 + N5^3 + "
+        "N5^4) is too large");
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (!fs::is_directory(dir, ec)) throw std::runtime_error("cannot create the case folder " + dir);
@@ -109,6 +139,12 @@ void write_case(const std::string& dir, const std::int64_t extents[5]) {
   }
 }
 
+// The outputs are written under temporary names and renamed once all are written, so a call
+// that fails leaves the outputs of an earlier one as they were.
+std::string part_name(const std::string& file) {
+  return file + ".part";
+}
+
 std::vector<std::string> prepare_outputs(const std::string& dir) {
   std::error_code ec;
   fs::create_directories(dir, ec);
@@ -118,10 +154,30 @@ std::vector<std::string> prepare_outputs(const std::string& dir) {
   std::vector<std::string> files;
   for (int k = 1; k <= 4; ++k) {
     files.push_back(dir + "/OUT" + std::to_string(k) + ".bin");
-    if (!std::ofstream(files.back(), std::ios::binary))
-      throw std::runtime_error("cannot write " + files.back());
+    require_regular_or_missing(files.back());
+    require_regular_or_missing(part_name(files.back()));
+    if (!std::ofstream(part_name(files.back()), std::ios::binary))
+      throw std::runtime_error("cannot write " + part_name(files.back()));
   }
   return files;
+}
+
+void discard_outputs(const std::vector<std::string>& files) {
+  std::error_code ec;
+  for (const std::string& f : files)
+    fs::remove(part_name(f), ec);
+}
+
+void write_outputs(const std::vector<std::string>& files, const double* const values[],
+                   const std::int64_t counts[]) {
+  for (std::size_t k = 0; k < files.size(); ++k)
+    write_doubles(part_name(files[k]), values[k], counts[k]);
+  for (const std::string& f : files) {
+    std::error_code ec;
+    fs::rename(part_name(f), f, ec);
+    if (ec)
+      throw std::runtime_error("cannot rename " + part_name(f) + " to " + f + ": " + ec.message());
+  }
 }
 
 void write_doubles(const std::string& file, const double* values, std::int64_t count) {

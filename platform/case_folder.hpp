@@ -23,9 +23,15 @@ StoredCase read_case(const std::string& dir);
 // enough that many steps stay bounded.
 void write_case(const std::string& dir, const std::int64_t extents[5]);
 
-// Creates the output folder when missing and opens OUT1.bin..OUT4.bin in it for writing, so that
-// an unusable folder is reported before any computation.
+// Creates the output folder when missing and makes the temporary files of OUT1.bin..OUT4.bin
+// in it, so that an unusable folder (or an output name that is not a regular file: a FIFO, a
+// directory) is reported before any computation. Returns the four output names.
 std::vector<std::string> prepare_outputs(const std::string& dir);
+// Removes the temporary files of a call that failed; earlier outputs stay as they were.
+void discard_outputs(const std::vector<std::string>& files);
+// Writes each output to its temporary file, then renames all of them to their names.
+void write_outputs(const std::vector<std::string>& files, const double* const values[],
+                   const std::int64_t counts[]);
 
 void write_doubles(const std::string& file, const double* values, std::int64_t count);
 

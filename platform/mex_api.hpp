@@ -54,6 +54,9 @@ VARNHOLT_PLATFORM_API std::int32_t MXISDOUBLE(MxArray* const* array);
 VARNHOLT_PLATFORM_API std::int32_t MXISCOMPLEX(MxArray* const* array);
 VARNHOLT_PLATFORM_API std::int32_t MXISSPARSE(MxArray* const* array);
 VARNHOLT_PLATFORM_API std::int64_t MXGETNUMBEROFELEMENTS(MxArray* const* array);
+// The array's class name ("double", "single", "int8", "char", "cell", ...), NUL-terminated,
+// valid while the array lives; for messages about an input of the wrong class.
+VARNHOLT_PLATFORM_API const char* MXGETCLASSNAME(MxArray* const* array);
 
 // For the functions that read their sizes from the arrays and take named options.
 // Extents: the count and a pointer to that many extents (valid while the array lives).

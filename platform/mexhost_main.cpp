@@ -31,7 +31,10 @@ refused. A case is a folder holding
                     ..., IN8 [N5, N5^4] as the library reads them); a missing file is empty
 run creates OUT_DIR when missing and checks that it can write there before it computes, then
 writes OUT1.bin..OUT4.bin (raw float64, column-major, shapes [N4, N1+N2, N5^k]) and prints one
-line per output with its shape. An error raised by the library is printed as
+line per output with its shape. The outputs are written as OUTk.bin.part and renamed once all
+four are written: a call that fails leaves the outputs of an earlier run as they were. Inputs,
+dims.txt and outputs must be regular files (a FIFO or a folder of that name is refused). A
+made case holds at most 2^27 values in all its files. An error raised by the library is printed as
 "error IDENTIFIER: MESSAGE" and the exit status is 2; any other failure is printed as
 "mexhost: MESSAGE" and the exit status is 1.
 )";
@@ -68,13 +71,24 @@ int run(const std::vector<std::string>& args) {
   for (auto& a : owned) inputs.push_back(a.get());
   const standin::CallResult r = lib.call(4, inputs);
   if (!r.ok) {
+    standin::discard_outputs(files);
     std::cout << "error " << r.error_id << ": " << r.error_message << "\n";
     return 2;
   }
+  const double* values[4];
+  std::int64_t counts[4];
+  for (int k = 1; k <= 4; ++k) {
+    values[k - 1] = static_cast<const double*>(standin::data_of(r.outputs[k - 1].get()));
+    counts[k - 1] = standin::numel_of(r.outputs[k - 1].get());
+  }
+  try {
+    standin::write_outputs(files, values, counts);
+  } catch (...) {
+    standin::discard_outputs(files);
+    throw;
+  }
   for (int k = 1; k <= 4; ++k) {
     MxArray* a = r.outputs[k - 1].get();
-    standin::write_doubles(files[k - 1], static_cast<const double*>(standin::data_of(a)),
-                           standin::numel_of(a));
     std::cout << "OUT" << k << " [";
     const auto& dims = standin::dims_of(a);
     for (std::size_t i = 0; i < dims.size(); ++i) std::cout << (i ? " " : "") << dims[i];

@@ -42,8 +42,9 @@ struct MxArray {
   // An input of the call, and its double data once asked for (shared with the value, no copy).
   octave_value value;
   NDArray input;
-  // Its extents as 64-bit integers, once asked for.
+  // Its extents as 64-bit integers and its class name, once asked for.
   std::vector<std::int64_t> extents;
+  std::string class_name;
   // An output: its buffer of count elements, owned here until handed to Octave.
   double* data = nullptr;
   std::size_t count = 0;
@@ -88,6 +89,14 @@ void advise_huge_pages(double* p, std::size_t bytes) {
 #endif
 }
 
+// The identifier of the library's out-of-memory error, the one its own checks raise.
+const char* out_of_memory_id() {
+  const std::string name = kName;
+  if (name == "varnholt_propagate") return "varnholt:propagate:outOfMemory";
+  if (name.rfind("varnholt_", 0) == 0) return "varnholt:layout:outOfMemory";
+  return "MATLAB:dblmat:outOfMemory";
+}
+
 // A new output array of doubles, its elements uninitialised. Only real double arrays are asked
 // for by the entry layer.
 MxArray* create_output(const std::int64_t* ndim, const std::int64_t* dims,
@@ -106,8 +115,8 @@ MxArray* create_output(const std::int64_t* ndim, const std::int64_t* dims,
   try {
     a->data = std::allocator<double>().allocate(count);
   } catch (const std::bad_alloc&) {
-    // Octave's own error for an array it cannot allocate in a MEX call.
-    error("%s: failed to allocate %zu bytes of memory", kName, sizeof(double) * count);
+    error_with_id(out_of_memory_id(), "%s: failed to allocate %zu bytes of memory", kName,
+                  sizeof(double) * count);
   }
   a->count = count;
   advise_huge_pages(a->data, sizeof(double) * count);
@@ -218,6 +227,11 @@ std::int32_t MXISCOMPLEX(MxArray* const* array) { return (*array)->value.iscompl
 std::int32_t MXISSPARSE(MxArray* const* array) { return (*array)->value.issparse() ? 1 : 0; }
 std::int64_t MXGETNUMBEROFELEMENTS(MxArray* const* array) {
   return static_cast<std::int64_t>((*array)->value.numel());
+}
+const char* MXGETCLASSNAME(MxArray* const* array) {
+  MxArray* a = *array;
+  a->class_name = a->value.class_name();
+  return a->class_name.c_str();
 }
 
 std::int64_t MXGETNUMBEROFDIMENSIONS(MxArray* const* array) { return (*array)->value.ndims(); }

@@ -128,24 +128,35 @@ double* MXGETPR(MxArray* const* array) {
                                                     : nullptr;
 }
 
+namespace {
+
+struct Named {
+  std::string_view name;
+  std::int32_t id;
+};
+constexpr Named kClasses[] = {
+    {"cell", standin::kCellClass},     {"struct", standin::kStructClass},
+    {"logical", standin::kLogicalClass}, {"char", standin::kCharClass},
+    {"double", standin::kDoubleClass}, {"single", standin::kSingleClass},
+    {"int8", standin::kInt8Class},     {"uint8", standin::kUint8Class},
+    {"int16", standin::kInt16Class},   {"uint16", standin::kUint16Class},
+    {"int32", standin::kInt32Class},   {"uint32", standin::kUint32Class},
+    {"int64", standin::kInt64Class},   {"uint64", standin::kUint64Class},
+};
+
+}  // namespace
+
 std::int32_t MXCLASSIDFROMCLASSNAME(const char* name, std::size_t name_len) {
-  struct Named {
-    std::string_view name;
-    std::int32_t id;
-  };
-  static constexpr Named kClasses[] = {
-      {"cell", standin::kCellClass},     {"struct", standin::kStructClass},
-      {"logical", standin::kLogicalClass}, {"char", standin::kCharClass},
-      {"double", standin::kDoubleClass}, {"single", standin::kSingleClass},
-      {"int8", standin::kInt8Class},     {"uint8", standin::kUint8Class},
-      {"int16", standin::kInt16Class},   {"uint16", standin::kUint16Class},
-      {"int32", standin::kInt32Class},   {"uint32", standin::kUint32Class},
-      {"int64", standin::kInt64Class},   {"uint64", standin::kUint64Class},
-  };
   const std::string_view wanted(name, name_len);
   for (const Named& c : kClasses)
     if (c.name == wanted) return c.id;
   return standin::kUnknownClass;
+}
+
+const char* MXGETCLASSNAME(MxArray* const* array) {
+  for (const Named& c : kClasses)
+    if (c.id == (*array)->classid) return c.name.data();  // each name is a NUL-terminated literal
+  return "unknown";
 }
 
 namespace {

@@ -33,7 +33,8 @@ using MomentKernelFn = void(double* OUT1, double* OUT2, double* OUT3, double* OU
 
 namespace current {
 // Kernel of Varnholt_v3_Mex: all rows at once, sorted index tuples computed from Kronecker weights
-// and copied to every arrangement; opens "tmp.txt" in the working directory on every call.
+// and copied to every arrangement; on every call creates "tmp.txt" in the working directory,
+// empty, when no entry of that name exists (an existing one is neither opened nor followed).
 VARNHOLT_API MomentKernelFn MOMENTKERNEL;
 }  // namespace current
 

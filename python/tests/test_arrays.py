@@ -40,14 +40,15 @@ def test_other_inputs_are_converted_to_the_same_bits(convert):
     assert_same_bits(ints[0], varnholt.propagate([np.arange(6.0).reshape(2, 3)], [np.eye(3)], 1)[0])
 
 
-@pytest.mark.parametrize("bad", [np.ones((1, 1)) * 1j, np.array([[None]], dtype=object),
-                                 np.array([[True]]), np.array([["x"]]),
-                                 np.array([[2**53 + 1]], dtype=np.int64)])
-def test_inputs_that_are_not_real_or_not_exact_are_refused(bad):
+@pytest.mark.parametrize("bad, what", [(np.ones((1, 1)) * 1j, "complex double"),
+                                       (np.array([[None]], dtype=object), "object"),
+                                       (np.array([[True]]), "logical"), (np.array([["x"]]), "char"),
+                                       (np.array([[2**53 + 1]], dtype=np.int64), "int64")])
+def test_inputs_that_are_not_real_or_not_exact_are_refused(bad, what):
     with pytest.raises(TypeError) as e:
         varnholt.propagate([bad], [np.ones((1, 1))], 1)
     assert e.value.id == "varnholt:propagate:inputType"
-    assert str(e.value) == "F{1} must be a real double array."
+    assert str(e.value) == f"F{{1}} must be a real double array; it is {what}."
     with pytest.raises(TypeError, match=r"^Input 3 must be a real double array\.$"):
         varnholt.call("Varnholt_v3_Mex", 1, 0, bad, *[0] * 5, 1, 0, 1, 1, 1)
     with pytest.raises(TypeError, match="must be a list or tuple"):

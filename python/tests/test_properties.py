@@ -29,6 +29,7 @@ def test_pack_then_unpack_round_trips_exactly(rows, n, j, seed):
        layout=st.sampled_from(["full", "packed"]), data=st.data())
 def test_rows_never_influence_each_other(N4, N5, order, method, threads, layout, data):
     F, G = symmetric_problem(N4, N5, order, seed=N4 * 7 + N5)
+    threads = threads if method == "fast" else 1  # the exact methods run on one thread
     rows = data.draw(st.lists(st.integers(0, N4 - 1), min_size=1, max_size=N4, unique=True))
     whole = varnholt.propagate(F, G, 2, layout=layout, method=method, threads=threads)
     part = varnholt.propagate([f[rows] for f in F], G, 2, layout=layout, method=method,

@@ -19,7 +19,8 @@ def test_calls_from_several_threads_at_once_give_the_bits_of_one_call(in_tmp_pat
     def run(i):
         try:
             method = "fast" if i % 2 else "legacy"
-            results[i] = (method, varnholt.propagate(F, G, 2, method=method, threads=1 + i % 3))
+            threads = 1 + i % 3 if method == "fast" else 1  # the exact methods run on one
+            results[i] = (method, varnholt.propagate(F, G, 2, method=method, threads=threads))
         except BaseException as e:  # noqa: B036 - reported below
             errors.append(e)
 

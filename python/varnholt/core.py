@@ -67,6 +67,23 @@ def as_input(a: ArrayLike) -> Optional[np.ndarray]:
     return converted
 
 
+def _class_name(a: ArrayLike) -> str:
+    """What a refused input is, in the words the Octave functions use ("complex double",
+    "logical", "char", "int64", ...); the NumPy dtype where Octave has no such class."""
+    try:
+        dtype = np.asarray(a).dtype
+    except (TypeError, ValueError):
+        return type(a).__name__
+    kind, size = dtype.kind, dtype.itemsize
+    if kind == "c":
+        return "complex double" if size >= 16 else "complex single"
+    if kind == "f":
+        return "double" if size == 8 else "single" if size == 4 else str(dtype)
+    names = {"b": "logical", "U": "char", "S": "char", "i": f"int{8 * size}",
+             "u": f"uint{8 * size}"}
+    return names.get(kind, str(dtype))
+
+
 def _fail(cls: type, id: str, message: str):
     raise cls(message, id)
 
@@ -81,7 +98,7 @@ def _arrays(name: str, arrays: Sequence[ArrayLike]) -> list:
         view = as_input(a)
         if view is None:
             _fail(InputTypeError, "varnholt:propagate:inputType",
-                  f"{name}{{{j + 1}}} must be a real double array.")
+                  f"{name}{{{j + 1}}} must be a real double array; it is {_class_name(a)}.")
         views.append(view)
     return views
 

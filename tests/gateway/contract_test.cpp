@@ -7,6 +7,7 @@
 #include "tests/gateway/host_call.hpp"
 #include "tests/support/kernel_paths.hpp"
 #include "varnholt/fast_kernel.hpp"
+#include "varnholt/propagate.hpp"
 
 namespace varnholt::testing {
 namespace {
@@ -198,6 +199,66 @@ TEST(Contract, FastLibraryTakesAnOptionalThreadCount) {
   const standin::CallResult nan_threads = mex.call(1, call.handles());
   EXPECT_EQ(nan_threads.error_id, "MATLAB:dblmat:dimension");
   EXPECT_EQ(nan_threads.error_message, "Input 14 must be a finite number.");
+}
+
+// The call by name creates its outputs uninitialised (our host fills such an array with a
+// marked NaN): every element must be written, whatever the method, layout and kept slots, to
+// the bits of the C++ call; so must the layout functions' outputs.
+TEST(Contract, CallByNameWritesEveryElementOfItsOutputs) {
+  const Dims d{3, 1, 4, 9, 3};
+  const Problem p = random_problem(d, 21, true, 0.3);
+  const standin::MexLibrary by_name(library_file("varnholt_propagate"));
+  const auto cell_of = [&](int first) {
+    std::vector<standin::Array> arrays;
+    for (int k = 0; k < 4; ++k)
+      arrays.push_back(standin::make_double(
+          {k == 0 && first == 0 ? d.N4 : first == 0 ? d.N4 : d.N5,
+           static_cast<std::int64_t>(std::pow(d.N5, k + 1))},
+          p.in[first + k]));
+    return standin::make_cell({1, 4}, std::move(arrays));
+  };
+  std::vector<ArrayView> F, G;
+  std::vector<std::int64_t> dims[8];
+  for (int k = 0; k < 8; ++k) {
+    dims[k] = {k < 4 ? d.N4 : d.N5, static_cast<std::int64_t>(std::pow(d.N5, k % 4 + 1))};
+    (k < 4 ? F : G).push_back({p.in[k].data(), dims[k].data(), 2});
+  }
+  for (const char* method : {"fast", "current", "legacy"})
+    for (const char* layout : {"full", "packed"}) {
+      SCOPED_TRACE(std::string(method) + ", " + layout);
+      std::vector<standin::Array> in;
+      in.push_back(cell_of(0));
+      in.push_back(cell_of(4));
+      in.push_back(standin::make_scalar(3));
+      in.push_back(standin::make_text("Keep"));
+      in.push_back(standin::make_double({1, 3}, {0, 3, 1}));
+      in.push_back(standin::make_text("Method"));
+      in.push_back(standin::make_text(method));
+      in.push_back(standin::make_text("Layout"));
+      in.push_back(standin::make_text(layout));
+      std::vector<MxArray*> handles;
+      for (auto& a : in) handles.push_back(a.get());
+      const standin::CallResult r = by_name.call(4, handles);
+      ASSERT_TRUE(r.ok) << r.error_id << ": " << r.error_message;
+      PropagateOptions o;
+      o.keep = {0, 3, 1};
+      o.method = std::string(method) == "fast"      ? Method::fast
+                 : std::string(method) == "current" ? Method::current
+                                                    : Method::legacy;
+      o.layout = std::string(layout) == "packed" ? Layout::packed : Layout::full;
+      const PropagateResult want = propagate(F, G, 3, o);
+      for (int k = 0; k < 4; ++k)
+        EXPECT_TRUE(BitwiseEqual(standin::values_of(r.outputs[k].get()), want.D[k])) << "D" << k + 1;
+    }
+  // A full array from its packed form, every arrangement written.
+  const standin::MexLibrary unpack(library_file("varnholt_unpack"));
+  std::vector<double> packed(static_cast<std::size_t>(d.N4 * sorted_tuple_count(d.N5, 4)));
+  pack_symmetric(p.in[3].data(), d.N4, d.N5, 4, packed.data());
+  standin::Array P = standin::make_double({d.N4, sorted_tuple_count(d.N5, 4)}, packed);
+  standin::Array n = standin::make_scalar(double(d.N5)), j = standin::make_scalar(4);
+  const standin::CallResult r = unpack.call(1, {P.get(), n.get(), j.get()});
+  ASSERT_TRUE(r.ok) << r.error_message;
+  EXPECT_TRUE(BitwiseEqual(standin::values_of(r.outputs[0].get()), p.in[3]));
 }
 
 }  // namespace

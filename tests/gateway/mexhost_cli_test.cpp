@@ -1,5 +1,6 @@
 // The host as a command: a stored case in, the outputs as raw files out, errors as a line.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -127,6 +128,17 @@ TEST(MexhostCommand, BadInvocationsAreRefusedWithAClearMessage) {
       std::ofstream(path, std::ios::binary) << contents;
     return dir + "/" + case_name;
   };
+  // Case folders where one name is a FIFO or a folder: refused, never waited on.
+  const auto odd = [&](const std::string& case_name, const std::string& file, bool fifo) {
+    std::filesystem::copy(dir + "/good", dir + "/" + case_name);
+    const std::string path = dir + "/" + case_name + "/" + file;
+    std::filesystem::remove(path);
+    if (fifo)
+      EXPECT_EQ(mkfifo(path.c_str(), 0600), 0) << path;
+    else
+      std::filesystem::create_directory(path);
+    return dir + "/" + case_name;
+  };
   const std::string v3 = library_file("Varnholt_v3_Mex");
   const std::string good = dir + "/good", out = dir + "/out";
   struct Case {
@@ -165,7 +177,17 @@ TEST(MexhostCommand, BadInvocationsAreRefusedWithAClearMessage) {
        "thread count \"many\" is not a number"},
       {"make-case " + dir + "/made 1 1 4 -2 2", "extent \"-2\" is not a whole number"},
       {"make-case " + dir + "/made 1 1 4 2 1.5", "extent \"1.5\" is not a whole number"},
-      {"make-case " + dir + "/made 1 1 4 100000 20", "N4 * N5^4 must stay below 2^27"},
+      {"make-case " + dir + "/made 1 1 4 100000 20", "must stay below 2^27 values"},
+      {"make-case " + dir + "/made 1 0 4 1 50", "must stay below 2^27 values"},  // IN8: 50^5
+      {"make-case " + dir + "/made 1 0 4 1 100", "must stay below 2^27 values"},
+      {"run " + v3 + " " + odd("fifo1", "IN1.bin", true) + " " + out,
+       "fifo1/IN1.bin is a FIFO, not a regular file"},
+      {"run " + v3 + " " + odd("fifodims", "dims.txt", true) + " " + out,
+       "fifodims/dims.txt is a FIFO, not a regular file"},
+      {"run " + v3 + " " + odd("folder4", "IN4.bin", false) + " " + out,
+       "folder4/IN4.bin is a directory, not a file"},
+      {"run " + v3 + " " + good + " " + odd("fifoout", "OUT1.bin", true),
+       "fifoout/OUT1.bin is a FIFO, not a regular file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("mexhost " + c.args);
@@ -175,6 +197,27 @@ TEST(MexhostCommand, BadInvocationsAreRefusedWithAClearMessage) {
     EXPECT_EQ(log.find("OUT1 ["), std::string::npos) << log;
   }
   EXPECT_FALSE(std::filesystem::exists(out + "/OUT1.bin"));
+  EXPECT_FALSE(std::filesystem::exists(dir + "/made/IN8.bin"));
+  std::filesystem::remove_all(dir);
+}
+
+// A run that fails leaves the outputs of the run before it as they were, and no temporary file.
+TEST(MexhostCommand, AFailedRunKeepsTheEarlierOutputs) {
+  char name[] = "/tmp/varnholt-keep-XXXXXX";
+  const std::string dir = mkdtemp(name);
+  ASSERT_EQ(run_host("make-case " + dir + "/case 1 1 4 2 2", dir + "/log.txt"), 0);
+  const std::string v3 = library_file("Varnholt_v3_Mex") + " " + dir + "/case " + dir + "/out";
+  ASSERT_EQ(run_host("run " + v3, dir + "/log.txt"), 0);
+  std::vector<std::vector<double>> before;
+  for (int k = 1; k <= 4; ++k)
+    before.push_back(read_doubles(dir + "/out/OUT" + std::to_string(k) + ".bin"));
+  std::filesystem::resize_file(dir + "/case/IN8.bin", 8);  // too short: the library refuses it
+  EXPECT_EQ(run_host("run " + v3, dir + "/log.txt"), 2);
+  for (int k = 1; k <= 4; ++k) {
+    const std::string file = dir + "/out/OUT" + std::to_string(k) + ".bin";
+    EXPECT_TRUE(BitwiseEqual(read_doubles(file), before[k - 1])) << file;
+    EXPECT_FALSE(std::filesystem::exists(file + ".part")) << file;
+  }
   std::filesystem::remove_all(dir);
 }
 

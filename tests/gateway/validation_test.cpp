@@ -97,11 +97,20 @@ std::vector<BadCall> bad_calls() {
          c.replace(13, standin::make_scalar(1e4));
        },
        "MATLAB:dblmat:outOfMemory", "Not enough memory for N4 = 0, N1 + N2 = 1, N5 = 10000."},
-      {"outputs the platform cannot create", d,
+      {"outputs larger than the memory left", d,
        [](HostCall& c) {
          c.replace(9, standin::make_scalar(1e17));
          c.replace(12, standin::make_scalar(1));
          c.replace(13, standin::make_scalar(1));
+       },
+       "MATLAB:dblmat:outOfMemory",
+       "Not enough memory for N4 = 1, N1 + N2 = 100000000000000000, N5 = 1."},
+      {"outputs the platform cannot create", d,
+       [](HostCall& c) {
+         c.replace(9, standin::make_scalar(1000));
+         c.replace(12, standin::make_scalar(1));
+         c.replace(13, standin::make_scalar(1));
+         standin::set_array_byte_limit(4096);  // 8000 bytes an output; lifted after the call
        },
        "MATLAB:nomem", "Out of memory."},
   };
@@ -119,6 +128,7 @@ TEST(Validation, BadCallsRaiseTheirErrorAndLeaveNothingBehind) {
           before.push_back(standin::values_of(a.get()));
       const std::int64_t live = standin::live_arrays();
       const standin::CallResult r = mex.call(4, call.handles());
+      standin::set_array_byte_limit(-1);
       EXPECT_FALSE(r.ok) << name << ": " << bad.what;
       EXPECT_EQ(r.error_id, bad.id) << name << ": " << bad.what;
       EXPECT_EQ(r.error_message, bad.text) << name << ": " << bad.what;

@@ -3,8 +3,9 @@ function package_round_trip(tarball, build_mex_dir)
 % local_list), loaded, every function's tests run from the installed files, the results on a
 % fixed case bit-identical to the build tree's libraries, then uninstalled without a trace.
 % Runs in a temporary working folder; any failure raises an error (exit status 1). Installs and
-% uninstalls with -local, so that the system's list of packages is neither read for it nor
-% written, even as root.
+% uninstalls with -local. The system's list of packages is never written; for the round trip
+% it is replaced by a copy without any varnholt package installed for all users (the other
+% system packages stay: the tests of varnholt_shard load parallel), restored at the end.
 libraries = {'Varnholt_v3_Mex', 'Varnholt_Mex', 'Varnholt_fast_Mex', 'varnholt_propagate'};
 tested = [libraries, {'varnholt_tuples', 'varnholt_pack', 'varnholt_unpack', 'varnholt_version', ...
                       'varnholt_shard', 'varnholt_taylor', 'varnholt_moments'}];
@@ -14,7 +15,9 @@ mkdir(work);
 old_dir = cd(work);
 prefix = fullfile(work, 'prefix');
 mkdir(prefix);
-cleanup = onCleanup(@() finish(old_dir, work));
+system_list = pkg('global_list');
+cleanup = onCleanup(@() finish(old_dir, work, system_list));
+hide_global_varnholt(fullfile(prefix, 'global_packages'));
 
 % The build tree's results first, then its folder leaves the path.
 addpath(build_mex_dir);
@@ -89,7 +92,20 @@ for k = 1:numel(libraries)
 end
 end
 
-function finish(old_dir, work)
+% A varnholt package installed for all users is unloaded and left out of the global list
+% Octave reads from now on: a copy of it in `copy`, without that package.
+function hide_global_varnholt(copy)
+[~, global_packages] = pkg('list');
+if any(cellfun(@(p) strcmp(p.name, 'varnholt'), global_packages))
+  pkg('unload', 'varnholt');
+end
+global_packages = global_packages(!cellfun(@(p) strcmp(p.name, 'varnholt'), global_packages));
+save('-text', copy, 'global_packages');
+pkg('global_list', copy);
+end
+
+function finish(old_dir, work, system_list)
+pkg('global_list', system_list);
 cd(old_dir);
 confirm_recursive_rmdir(false, 'local');
 rmdir(work, 's');

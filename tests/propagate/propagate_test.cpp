@@ -292,6 +292,20 @@ TEST(Propagate, ShapeErrorsNameTheRoleAndAllocateNothing) {
          h.F[2].dims = e.data();
        },
        "varnholt:propagate:shape", "F{3} (the rows' order-3 derivatives) must be [2, 27]"},
+      {"F1 a column where a row fits",
+       [](Held& h, std::vector<std::int64_t>& e) {
+         e = {3, 1};
+         h.F[0].dims = e.data();
+       },
+       "varnholt:propagate:shape",
+       "must be [3, 3]; it is [3, 1]. Its transpose, [1, 3], would fit: one row per function."},
+      {"G2 transposed",
+       [](Held& h, std::vector<std::int64_t>& e) {
+         e = {9, 3};
+         h.G[1].dims = e.data();
+       },
+       "varnholt:propagate:shape",
+       "it is [9, 3]. Its transpose, [3, 9], would fit: one row per component of the map."},
       {"G shorter than F", [](Held& h, std::vector<std::int64_t>&) { h.G.pop_back(); },
        "varnholt:propagate:arrayCount", "F holds 3, G 2."},
   };
@@ -380,7 +394,9 @@ TEST(Propagate, LayoutConversionsRefuseBadArguments) {
                        {-1, 2, 2, A, P, "varnholt:layout:size"},
                        {1, -2, 2, A, P, "varnholt:layout:size"},
                        {2, 2, 2, nullptr, P, "varnholt:layout:inputType"},
-                       {2, 2, 2, A, nullptr, "varnholt:layout:inputType"}};
+                       {2, 2, 2, A, nullptr, "varnholt:layout:inputType"},
+                       {std::int64_t{1} << 40, 1024, 4, A, P, "varnholt:layout:size"},
+                       {1, std::int64_t{1} << 31, 2, A, P, "varnholt:layout:size"}};
   for (const Bad& b : cases)
     for (int which = 0; which < 2; ++which) {
       try {
@@ -405,6 +421,65 @@ TEST(Propagate, LayoutConversionsPollForAnInterrupt) {
   EXPECT_THROW(pack_symmetric(A.data(), rows, n, 4, P.data()), Interrupted);
   EXPECT_THROW(unpack_symmetric(P.data(), rows, n, 4, A.data()), Interrupted);
   EXPECT_THROW(sorted_tuples(n, 4, A.data()), Interrupted);
+}
+
+// Few tuples of many rows: the copies themselves poll, every few tens of megabytes.
+TEST(Propagate, LayoutConversionsPollWithinALongCopy) {
+  struct Interrupted {};
+  static int polls;
+  polls = 0;
+  const InterruptPollScope stop_at_second([] {
+    if (++polls == 2) throw Interrupted{};
+  });
+  const std::int64_t rows = 5'000'000;
+  std::vector<double> A(static_cast<std::size_t>(rows)), P(A.size());
+  EXPECT_THROW(pack_symmetric(A.data(), rows, 1, 1, P.data()), Interrupted);
+  polls = 0;
+  EXPECT_THROW(unpack_symmetric(P.data(), rows, 1, 1, A.data()), Interrupted);
+}
+
+// Counts beyond the 64-bit range saturate, however close n is to its top.
+TEST(Propagate, SortedTupleCountSaturates) {
+  for (const std::int64_t n : {INT64_MAX, INT64_MAX - 1, std::int64_t{1} << 62})
+    for (int k = 2; k <= 4; ++k)
+      EXPECT_EQ(sorted_tuple_count(n, k), INT64_MAX) << n << " " << k;
+  EXPECT_EQ(sorted_tuple_count(INT64_MAX, 1), INT64_MAX);
+  EXPECT_EQ(sorted_tuple_count(std::int64_t{3037000499}, 2), std::int64_t{4611686016981624750});
+}
+
+// A layout or method that is none of the named ones, and threads for an exact method, are
+// refused rather than run as something else.
+TEST(Propagate, ChoicesOutsideTheirNamesAreRefused) {
+  const Dims d{1, 0, 2, 2, 2};
+  const Held h = hold(random_problem(d, 5, true), 2, false);
+  struct Bad {
+    const char* what;
+    std::function<void(PropagateOptions&)> change;
+    const char* text;
+  };
+  const Bad cases[] = {
+      {"Layout(7)", [](PropagateOptions& o) { o.layout = static_cast<Layout>(7); },
+       "Layout must be full or packed; it is 7."},
+      {"Method(7)", [](PropagateOptions& o) { o.method = static_cast<Method>(7); },
+       "Method must be fast, current or legacy; it is 7."},
+      {"threads for legacy",
+       [](PropagateOptions& o) {
+         o.method = Method::legacy;
+         o.threads = 4;
+       },
+       "the legacy method runs on one thread"},
+  };
+  for (const Bad& b : cases) {
+    PropagateOptions o;
+    b.change(o);
+    try {
+      propagate(h.F, h.G, 1, o);
+      ADD_FAILURE() << b.what << ": no error";
+    } catch (const PropagateError& e) {
+      EXPECT_EQ(e.id(), std::string("varnholt:propagate:optionValue")) << b.what;
+      EXPECT_NE(std::string(e.what()).find(b.text), std::string::npos) << e.what();
+    }
+  }
 }
 
 TEST(Propagate, StepsKeepAndOrderErrors) {
@@ -452,6 +527,17 @@ TEST(Propagate, OutputsBeyondTheAddressRangeAreRefused) {
     EXPECT_EQ(e.id(), "varnholt:propagate:outOfMemory");
     EXPECT_NE(std::string(e.what()).find("D2"), std::string::npos) << e.what();  // D1 fits
   }
+  // D1 of 2^41 bytes fits the range but not any memory here: refused before it is allocated.
+  const std::int64_t big[2] = {std::int64_t{1} << 37, 16}, g16[2] = {16, 16};
+  try {
+    propagate({{&none, big, 2}}, {{&none, g16, 2}}, 1);
+    ADD_FAILURE() << "no error";
+  } catch (const PropagateError& e) {
+    EXPECT_EQ(e.id(), "varnholt:propagate:outOfMemory");
+    EXPECT_NE(std::string(e.what()).find("the outputs: D1 take 17592186044416 bytes"),
+              std::string::npos)
+        << e.what();
+  }
 }
 
 // Reports come on the calling thread, in order, ending at the total; they change no bit.
@@ -462,7 +548,7 @@ TEST(Propagate, ProgressReportsChangeNoBit) {
     std::vector<double> done;
     PropagateOptions o;
     o.method = m;
-    o.threads = 3;
+    o.threads = m == Method::fast ? 3 : 1;
     o.keep = {2, 4};
     const PropagateResult quiet = propagate(h.F, h.G, 4, o);
     o.progress = [](void* context, double steps_done, double total) {

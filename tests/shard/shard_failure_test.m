@@ -42,6 +42,11 @@ function shard_failure_test ()
     {'Workers', 1.5}                                   'varnholt:shard:where'
     {'Workers', [2 3]}                                 'varnholt:shard:where'
     {'Cluster', 3}                                     'varnholt:shard:where'
+    {'Workers', Inf}                                   'varnholt:shard:where'
+    {'Workers', sparse(2)}                             'varnholt:shard:where'
+    {'Workers', 2, 'Progress', 'x'}                    'varnholt:propagate:optionValue'
+    {'Workers', 2, 'Progress', 2}                      'varnholt:propagate:optionValue'
+    {'Workers', 2, 'Progress', [true true]}            'varnholt:propagate:optionValue'
   };
   for c = 1:rows (errors)
     bad = expect_error (bad, @() varnholt_shard (F, G, 1, errors{c, 1}{:}), errors{c, 2}, '');

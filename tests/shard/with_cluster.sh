@@ -8,7 +8,8 @@
 #     namespace; the machine's own interfaces are never touched;
 #   - /etc/hosts (every host name), /etc/passwd and /etc/group (the unprivileged user the servers
 #     run as: they refuse root) are private copies bind-mounted in the outer mount namespace;
-#   - /tmp is a private tmpfs there (the servers' pid files and error logs land in /tmp).
+#   - /tmp is a private tmpfs there (the servers' pid files and error logs land in /tmp), with
+#     the folders of the machine's /tmp that the command names bound back into it.
 # When the outer namespaces end, every process, link, mount and user entry made here ends with
 # them; the cleanup below also does it explicitly and fails the run if anything is left.
 #
@@ -109,9 +110,7 @@ cleanup() {
   fi
   [[ -n $work ]] && rm -rf "$work"
   if ((private_tmp)); then
-    umount /tmp
-  elif [[ -n $uid ]]; then
-    find /tmp -maxdepth 1 -uid "$uid" -delete  # the servers' pid files and error logs
+    umount -R /tmp
   fi
   if ((left)); then
     exit 1
@@ -120,14 +119,25 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A private /tmp, unless the command's own files live under /tmp.
+# A private /tmp, always: the servers' pid files (/tmp/.octave-HOST.pid, the same host names in
+# every run) must not meet another run's. Where the command's own files lie under the
+# machine's /tmp (a checkout there), the top-level folders that hold them are bound back into
+# the private one, reached through a descriptor of the machine's /tmp kept open across the
+# mount.
+here=$(cd "$(dirname "$0")" && pwd)
+tops=$(printf '%s\n' "$PWD" "$here" "${command_line[@]}" | grep -o '/tmp/[^/'"'"'" ;,)]*' |
+       sort -u || true)
+exec 9</tmp
+mount -t tmpfs -o mode=1777 varnholt-shard-tmp /tmp
 private_tmp=1
-for f in "$PWD" "${command_line[@]}"; do
-  [[ $f == /tmp/* && -e $f ]] && private_tmp=0
+for top in $tops; do
+  name=${top#/tmp/}
+  if [[ -d /proc/self/fd/9/$name ]]; then
+    mkdir -p "/tmp/$name"
+    mount --no-canonicalize --bind "/proc/self/fd/9/$name" "/tmp/$name"
+  fi
 done
-if ((private_tmp)); then
-  mount -t tmpfs -o mode=1777 varnholt-shard-tmp /tmp
-fi
+exec 9<&-
 work=$(mktemp -d /tmp/varnholt-shard.XXXXXX)
 chmod 755 "$work"
 
@@ -158,7 +168,10 @@ ip addr add "$subnet.1/24" dev varnholt-br
 ip link set varnholt-br up
 
 # One server: waits for its link, takes its address and host name, then runs the server as the
-# unprivileged user (it goes to the background). The shell stays as the namespace's first
+# unprivileged user (it goes to the background), allowed to read every file (CAP_DAC_READ_SEARCH,
+# in its namespaces only): the libraries it loads lie in the checkout, which may sit in a folder
+# only its owner enters (a clone in a mktemp -d folder is mode 700), where the server would
+# find no varnholt_propagate. The shell stays as the namespace's first
 # process, so killing it (through unshare --kill-child) ends the server and every Octave
 # process it started.
 server_body='
@@ -169,6 +182,7 @@ server_body='
   ip link set "vs$i" up
   hostname "varnholt-server-$i"
   setpriv --reuid="$uid" --regid="$uid" --clear-groups \
+    --inh-caps=+dac_read_search --ambient-caps=+dac_read_search \
     env HOME="$home" "$pserver" --octave-binary="$octave_bin" --no-auth
   exec sleep infinity
 '
