@@ -1,7 +1,8 @@
 // The instruction set a kernel's vector paths run on. Every path performs the same operations in
 // the same order on every element, so they give identical bits; only speed differs. The AVX2
 // sources are compiled with -mavx2 -mno-fma -ffp-contract=off (varnholt_avx2_sources), the
-// AVX-512 sources with -mavx512f -mno-fma -ffp-contract=off (varnholt_avx512_sources).
+// AVX-512 sources with -mavx512f -mavx512vl -mno-fma -ffp-contract=off
+// (varnholt_avx512_sources).
 #pragma once
 
 namespace varnholt {
@@ -20,10 +21,11 @@ inline bool avx2_available() {
 }
 
 // True when the processor (and the system, which must save the 512-bit registers) runs the
-// AVX-512 path: AVX-512 Foundation besides AVX2.
+// AVX-512 path: AVX-512 Foundation and its 256-bit forms (Vector Length) besides AVX2.
 inline bool avx512_available() {
 #if defined(__x86_64__) || defined(__i386__)
-  return avx2_available() && __builtin_cpu_supports("avx512f");
+  return avx2_available() && __builtin_cpu_supports("avx512f") &&
+         __builtin_cpu_supports("avx512vl");
 #else
   return false;
 #endif

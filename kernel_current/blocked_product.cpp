@@ -23,7 +23,9 @@ ProductPlan make_product_plan(Isa isa, std::int64_t N4, std::int64_t columns) {
   // long chunk (1 x 16, KC 1024) instead loads and stores the sixteen accumulators once per
   // 1024 steps rather than once per 256. The choice changes no operation: C carries each
   // element's running sum across chunks.
-  if (N4 >= 5)
+  if (N4 >= k.wide_mr)
+    plan.shape = {k.wide_mr, k.wide_nr, k.wide_kc, k.rows_wide};
+  else if (N4 >= 5)
     plan.shape = {8, 6, 256, k.rows_8x6};
   else if (N4 == 1 && columns >= 64)
     plan.shape = {1, 16, 1024, k.cols_1x16};

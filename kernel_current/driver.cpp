@@ -43,7 +43,7 @@ void run_kernel(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const do
   const Extents e = make_extents(f);
   const int order = f.order;
 
-  const Isa isa = runnable(options.isa, Isa::avx2);
+  const Isa isa = runnable(options.isa, Isa::avx512);
   const std::int64_t budget = scratch_budget(options);
   const Route route = choose_route(e, options.route);
   Workspace w;
