@@ -50,7 +50,6 @@ bool make_layout(std::int64_t N, int width, int order, LaneLayout& o) {
   place(o.WA, 2, order >= 4);
   place(o.WB, 2, order >= 4);
   place(o.TOTAL, 2, order >= 4);
-  place(o.TERM, 2, order >= 4);
   o.doubles = static_cast<std::int64_t>(at);
   return at < INT64_MAX / 16;
 }

@@ -35,8 +35,8 @@ struct LaneLayout {
   // and once per (j, k):
   //   WA[m + cN] = sum_a P3(a,k,c) IN6(a,j,m)
   //   WB[l + cN] = sum_a P3(a,l,c) IN6(a,j,k)
-  // and two planes over (l, m) at [l + mN]: the running total and one term.
-  std::int64_t P4, M4, Q3, R3, Z2, WA, WB, TOTAL, TERM;
+  // and the running total over the (l, m) plane at [l + mN], to which each term is added.
+  std::int64_t P4, M4, Q3, R3, Z2, WA, WB, TOTAL;
   std::int64_t doubles;  // whole workspace
 };
 
