@@ -1,5 +1,5 @@
 // The entry of a bench-only oct-file that runs an exact kernel on its AVX2 path, so that the call
-// in Octave can be timed on both paths of an AVX-512 machine (bench/exact_dgemm_bench.m). Built
+// in Octave can be timed on both paths of an AVX-512 machine (bench/octave_call_bench.m). Built
 // twice by bench/CMakeLists.txt: VARNHOLT_AVX2_KERNEL is current or legacy.
 #include "gateway/library.hpp"
 #include "kernel_current/driver.hpp"
