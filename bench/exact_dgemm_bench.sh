@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The exact kernels against single-threaded OpenBLAS dgemm on the current kernel's dominant
 # order-four product, in one run: the kernels alone in C++ (bench_current's exact table), then
-# the calls in Octave (bench/octave_call_bench.m, exact), both on the AVX-512 and the AVX2 path; with
-# EARLIER_OCT_DIR, the oct-files of another build timed beside them in Octave.
+# the calls in Octave (bench/octave_call_bench.m, exact), both on the AVX-512 and the AVX2
+# path; with EARLIER_OCT_DIR, the oct-files of another build timed beside them in Octave.
 #   bash bench/exact_dgemm_bench.sh BUILD_DIR [EARLIER_OCT_DIR]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

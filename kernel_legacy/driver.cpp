@@ -1,7 +1,8 @@
 // Frame of the legacy kernel: the initial slot, then the rows in groups (eight or four rows per
 // group, one per vector lane, or one row per group when four would not fit the workspace bound),
-// each group through all its steps on its own. Every row gets exactly the operations, in exactly the order,
-// of the plain form of the kernel; only the sharing of partial sums and the lanes differ.
+// each group through all its steps on its own. Every row gets exactly the operations, in exactly
+// the order, of the plain form of the kernel; only the sharing of partial sums and the lanes
+// differ.
 #include "kernel_legacy/driver.hpp"
 
 #include <cstdint>
