@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel_current/driver.hpp"
 #include "platform/mex_host.hpp"
 #include "tests/reference/reference_kernel.hpp"
 #include "varnholt/moment_kernel.hpp"
@@ -86,6 +87,23 @@ void order4_step(benchmark::State& state, MomentKernelFn* kernel) {
                                                  benchmark::Counter::kIsRate);
 }
 
+// The kernel on one instruction-set path (the library takes the widest the processor runs).
+template <Isa isa>
+void on_path(double* O1, double* O2, double* O3, double* O4, const double* I1, const double* I2,
+             const double* I3, const double* I4, const double* I5, const double* I6,
+             const double* I7, const double* I8, const std::int64_t& N1, const std::int64_t& N2,
+             const std::int64_t& N3, const std::int64_t& N4, const std::int64_t& N5) {
+  Options options = default_options();
+  options.isa = isa;
+  current::run_kernel(O1, O2, O3, O4, I1, I2, I3, I4, I5, I6, I7, I8, N1, N2, N3, N4, N5, options);
+}
+void BM_exact_avx512(benchmark::State& s) {
+  order4_step(s, &on_path<Isa::avx512>);
+}
+void BM_exact_avx2(benchmark::State& s) {
+  order4_step(s, &on_path<Isa::avx2>);
+}
+
 void BM_reference_order4(benchmark::State& s) {
   order4_step(s, &reference::current::MOMENTKERNEL);
 }
@@ -144,6 +162,21 @@ void order4_sizes(benchmark::internal::Benchmark* b) {
       b->Args({n5, n4});
 }
 
+// The sizes of the table against dgemm on both paths.
+constexpr int kExactN5[] = {8, 12, 16};
+constexpr int kExactN4[] = {16, 64, 256};
+void exact_sizes(benchmark::internal::Benchmark* b) {
+  for (int n5 : kExactN5)
+    for (int n4 : kExactN4)
+      b->Args({n5, n4});
+}
+// dgemm at every size of either table.
+void dgemm_sizes(benchmark::internal::Benchmark* b) {
+  order4_sizes(b);
+  for (int n5 : kExactN5)
+    b->Args({n5, 256});
+}
+
 // Collects seconds per iteration by benchmark name for the closing table.
 class Collector : public benchmark::ConsoleReporter {
  public:
@@ -178,6 +211,19 @@ void print_table(const Collector& c, double peak) {
                   fast > 0 ? ref / fast : 0, rate, 100 * rate / peak,
                   gemm > 0 ? gemm_pairs / gemm : 0, gemm > 0 ? fast / gemm : 0);
     }
+  std::printf("\nExact kernels against dgemm, one thread (time of dgemm on (N4 x N5^4)(N5^4 x T) / "
+              "time of the kernel's step)\n");
+  std::printf("%4s %4s %11s %11s %11s %13s %11s\n", "N5", "N4", "dgemm s", "avx512 s", "avx2 s",
+              "dgemm/avx512", "dgemm/avx2");
+  for (int n5 : kExactN5)
+    for (int n4 : kExactN4) {
+      const std::string args = "/" + std::to_string(n5) + "/" + std::to_string(n4);
+      const double gemm = get("BM_dgemm" + args), wide = get("BM_exact_avx512" + args),
+                   avx2 = get("BM_exact_avx2" + args);
+      if (gemm == 0 && wide == 0 && avx2 == 0) continue;
+      std::printf("%4d %4d %11.4g %11.4g %11.4g %13.2f %11.2f\n", n5, n4, gemm, wide, avx2,
+                  wide > 0 ? gemm / wide : 0, avx2 > 0 ? gemm / avx2 : 0);
+    }
   const double tiny = get("BM_host_tiny_call"), empty = get("BM_host_empty_call");
   std::printf("host call: tiny %.2f us, empty %.2f us, difference %.2f us\n", tiny * 1e6,
               empty * 1e6, (tiny - empty) * 1e6);
@@ -192,8 +238,10 @@ using namespace varnholt::bench;
 BENCHMARK(BM_reference_order4)->Apply(order4_sizes)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_fast_order4)->Apply(order4_sizes)->Unit(benchmark::kMillisecond)->MinTime(0.3);
 #if defined(VARNHOLT_HAVE_OPENBLAS)
-BENCHMARK(BM_dgemm)->Apply(order4_sizes)->Unit(benchmark::kMillisecond)->MinTime(0.3);
+BENCHMARK(BM_dgemm)->Apply(dgemm_sizes)->Unit(benchmark::kMillisecond)->MinTime(0.3);
 #endif
+BENCHMARK(BM_exact_avx512)->Apply(exact_sizes)->Unit(benchmark::kMillisecond)->MinTime(0.3);
+BENCHMARK(BM_exact_avx2)->Apply(exact_sizes)->Unit(benchmark::kMillisecond)->MinTime(0.3);
 BENCHMARK(BM_host_tiny_call)->Unit(benchmark::kMicrosecond)->MinTime(0.3);
 BENCHMARK(BM_host_empty_call)->Unit(benchmark::kMicrosecond)->MinTime(0.3);
 

@@ -118,6 +118,9 @@ int main(int argc, char** argv) {
   if (varnholt::avx2_available())
     benchmark::RegisterBenchmark("LegacyOrderFour/avx2", LegacyOrderFour, varnholt::Isa::avx2)
         ->Apply(sizes);
+  if (varnholt::avx512_available())
+    benchmark::RegisterBenchmark("LegacyOrderFour/avx512", LegacyOrderFour, varnholt::Isa::avx512)
+        ->Apply(sizes);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -8,8 +8,18 @@ function octave_call_bench(what, oct_dir, mex_dir, floor_file)
   %       OPENBLAS_NUM_THREADS=1 and the library on one thread, once with default threads)
   %   octave_call_bench('threads', OCT_DIR)
   %       Varnholt_fast_Mex with its default thread count against one thread
+  %   octave_call_bench('exact', OCT_DIR, AVX2_DIR [, EARLIER_DIR])
+  %       the exact libraries against Octave's matrix product (BLAS dgemm) on the current
+  %       kernel's dominant order-four product, [N4, N5^4] x [N5^4, C(N5+3, 4)], on the
+  %       processor's widest path (OCT_DIR) and on the AVX2 path (the bench-only oct-files of
+  %       AVX2_DIR); the calls of one size take turns and each reports its median (run with
+  %       OPENBLAS_NUM_THREADS=1). With EARLIER_DIR (the oct-files of another build) its two
+  %       exact libraries are timed after them on the same inputs, beside dgemm once more.
   % Order four, N2 = 0 (no initial slot); medians of repeated calls after a first one.
   addpath(oct_dir);
+  if nargin < 4
+    floor_file = '';
+  end
   switch what
     case 'calls'
       calls(oct_dir, mex_dir, floor_file);
@@ -17,6 +27,8 @@ function octave_call_bench(what, oct_dir, mex_dir, floor_file)
       baseline();
     case 'threads'
       threads_table();
+    case 'exact'
+      exact_against_dgemm(oct_dir, mex_dir, floor_file);
   end
 end
 
@@ -159,4 +171,85 @@ function threads_table()
     end
   end
   printf('\nworst default / 1 thread: %.2f\n\n', worst);
+end
+
+function exact_against_dgemm(oct_dir, avx2_dir, earlier_dir)
+  earlier = !isempty(earlier_dir);
+  addpath(oct_dir);
+  addpath(avx2_dir);
+  names = {'dgemm', 'Varnholt_v3_Mex', 'Varnholt_current_avx2', 'Varnholt_Mex', ...
+           'Varnholt_legacy_avx2'};
+  printf(['| `N5` | `N4` | dgemm | v3, AVX-512 path | v3, AVX2 path | dgemm / v3 (AVX-512) | ' ...
+          'dgemm / v3 (AVX2) | legacy, AVX-512 path | legacy, AVX2 path | legacy AVX2 / AVX-512 |\n']);
+  printf('|---|---|---|---|---|---|---|---|---|---|\n');
+  before = {};
+  for N5 = [8 12 16]
+    for N4 = [16 64 256]
+      A = rand(N4, N5^4);
+      B = rand(N5^4, nchoosek(N5 + 3, 4));
+      in = problem(N4, N5);
+      calls = {@() A * B};
+      for k = 2:numel(names)
+        calls{k} = library_call(names{k}, in, N4, N5);
+      end
+      t = turns(calls);
+      printf('| %d | %d | %s | %s | %s | %.2f | %.2f | %s | %s | %.2f |\n', N5, N4, ms(t(1)), ...
+             ms(t(2)), ms(t(3)), t(1) / t(2), t(1) / t(3), ms(t(4)), ms(t(5)), t(5) / t(4));
+      fflush(stdout);
+      if earlier
+        % The same function names from the other folder: a fresh load of each.
+        rmpath(oct_dir);
+        addpath(earlier_dir);
+        clear Varnholt_v3_Mex Varnholt_Mex;
+        e = turns({@() A * B, library_call('Varnholt_v3_Mex', in, N4, N5), ...
+                   library_call('Varnholt_Mex', in, N4, N5)});
+        rmpath(earlier_dir);
+        addpath(oct_dir);
+        clear Varnholt_v3_Mex Varnholt_Mex;
+        before{end + 1} = [N5, N4, e, t(2), t(4)];
+      end
+      clear A B;
+    end
+  end
+  if earlier
+    printf(['\nThe earlier build (%s), timed after each size, and this build:\n\n' ...
+            '| `N5` | `N4` | dgemm | v3, earlier | dgemm / v3, earlier | v3 earlier / now | ' ...
+            'legacy, earlier | legacy earlier / now |\n|---|---|---|---|---|---|---|---|\n'], ...
+           earlier_dir);
+    for k = 1:numel(before)
+      b = before{k};
+      printf('| %d | %d | %s | %s | %.2f | %.2f | %s | %.2f |\n', b(1), b(2), ms(b(3)), ...
+             ms(b(4)), b(3) / b(4), b(4) / b(6), ms(b(5)), b(5) / b(7));
+    end
+  end
+end
+
+
+function f = library_call(name, in, N4, N5)
+  lib = str2func(name);
+  f = @() four_outputs(lib, in, N4, N5);
+end
+
+function four_outputs(lib, in, N4, N5)
+  [o1, o2, o3, o4] = lib(in{:}, 1, 0, 4, N4, N5);
+end
+
+% Median seconds of each call: one call each, then rounds in which every call runs once, at
+% least three rounds and until about a second of them.
+function t = turns(calls)
+  n = numel(calls);
+  for k = 1:n
+    calls{k}();
+  end
+  times = zeros(0, n);
+  while rows(times) < 3 || (sum(times(:)) < 1 && rows(times) < 100)
+    row = zeros(1, n);
+    for k = 1:n
+      t0 = tic;
+      calls{k}();
+      row(k) = toc(t0);
+    end
+    times(end + 1, :) = row;
+  end
+  t = median(times, 1);
 end

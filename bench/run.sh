@@ -20,6 +20,8 @@ if [[ $found == 0 ]]; then
 fi
 echo "== the libraries' calls in Octave"
 bash "$(dirname "$0")/octave_call_bench.sh" "$build"
+echo "== the exact kernels against dgemm"
+bash "$(dirname "$0")/exact_dgemm_bench.sh" "$build"
 echo "== varnholt_propagate"
 bash "$(dirname "$0")/propagate_bench.sh" "$build"
 echo "== varnholt_shard"

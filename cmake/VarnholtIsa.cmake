@@ -22,7 +22,8 @@ function(varnholt_avx2_sources)
   varnholt_vector_sources(-mavx2 ${ARGN})
 endfunction()
 
-# varnholt_avx512_sources(FILE...): the files of an AVX-512 path (AVX-512 Foundation).
+# varnholt_avx512_sources(FILE...): the files of an AVX-512 path (AVX-512 Foundation and its
+# 256-bit forms, which give 256-bit code 32 vector registers).
 function(varnholt_avx512_sources)
-  varnholt_vector_sources(-mavx512f ${ARGN})
+  varnholt_vector_sources("-mavx512f;-mavx512vl" ${ARGN})
 endfunction()

@@ -1,7 +1,8 @@
 // The instruction set a kernel's vector paths run on. Every path performs the same operations in
 // the same order on every element, so they give identical bits; only speed differs. The AVX2
 // sources are compiled with -mavx2 -mno-fma -ffp-contract=off (varnholt_avx2_sources), the
-// AVX-512 sources with -mavx512f -mno-fma -ffp-contract=off (varnholt_avx512_sources).
+// AVX-512 sources with -mavx512f -mavx512vl -mno-fma -ffp-contract=off
+// (varnholt_avx512_sources).
 #pragma once
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -42,11 +43,12 @@ inline bool avx2_available() {
 #endif
 }
 
-// True when the processor and the system run the AVX-512 path: AVX-512 Foundation besides AVX2.
+// True when the processor and the system run the AVX-512 path: AVX-512 Foundation and its
+// 256-bit forms (Vector Length) besides AVX2, with the system saving the 512-bit registers.
 inline bool avx512_available() {
 #if defined(__x86_64__) || defined(__i386__)
-  static const bool available =
-      avx2_available() && __builtin_cpu_supports("avx512f") && system_saves(kZmmState);
+  static const bool available = avx2_available() && __builtin_cpu_supports("avx512f") &&
+                                __builtin_cpu_supports("avx512vl") && system_saves(kZmmState);
   return available;
 #else
   return false;

@@ -23,7 +23,9 @@ ProductPlan make_product_plan(Isa isa, std::int64_t N4, std::int64_t columns) {
   // long chunk (1 x 16, KC 1024) instead loads and stores the sixteen accumulators once per
   // 1024 steps rather than once per 256. The choice changes no operation: C carries each
   // element's running sum across chunks.
-  if (N4 >= 5)
+  if (N4 >= k.wide_mr)
+    plan.shape = {k.wide_mr, k.wide_nr, k.wide_kc, k.rows_wide};
+  else if (N4 >= 5)
     plan.shape = {8, 6, 256, k.rows_8x6};
   else if (N4 == 1 && columns >= 64)
     plan.shape = {1, 16, 1024, k.cols_1x16};
@@ -55,12 +57,17 @@ namespace {
 // Rows row0 .. row0+rows-1 of PREV at steps [q0, q1) into tiles [tile][q][MR], zero past `rows`.
 // Step by step, so that PREV is read in address order (the rows of one step are contiguous) and
 // the hardware prefetcher streams it; every tile is written in order too.
+// A tile of eight rows, the tile height of the four-lane paths' row tiles, is copied as one run
+// of a constant length, which the compiler turns into vector moves.
 void pack_rows(const double* PREV, std::int64_t N4, std::int64_t row0, std::int64_t rows,
                std::int64_t q0, std::int64_t q1, int mr, std::int64_t ldc, double* out) {
   const std::int64_t kc = q1 - q0;
+  const std::int64_t full = mr == 8 ? rows / 8 * 8 : 0;
   for (std::int64_t q = 0; q < kc; ++q) {
     const double* src = PREV + (q0 + q) * N4 + row0;
-    for (std::int64_t r0 = 0; r0 < ldc; r0 += mr) {
+    for (std::int64_t r0 = 0; r0 < full; r0 += 8)
+      std::memcpy(out + r0 * kc + q * 8, src + r0, 8 * sizeof(double));
+    for (std::int64_t r0 = full; r0 < ldc; r0 += mr) {
       const std::int64_t live = std::min<std::int64_t>(mr, std::max<std::int64_t>(0, rows - r0));
       double* dst = out + r0 * kc + q * mr;
       for (std::int64_t r = 0; r < live; ++r)

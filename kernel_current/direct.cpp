@@ -57,7 +57,7 @@ void direct_order_one(const StageContext& sc, std::int64_t v, double* OUT1) {
     const double* xj = col.x(j);
     double* out = OUT1 + e.out_offset(v, j);
     for (I t = 0; t < e.N4; ++t)
-      out[t] = contract1(sc.w.PREV1.get() + t, e.N4, e.N5, [&](I a) { return xj[a]; });
+      out[t] = contract1(sc.PREV1 + t, e.N4, e.N5, [&](I a) { return xj[a]; });
   }
 }
 
@@ -71,8 +71,8 @@ void direct_order_two(const StageContext& sc, std::int64_t v, double* OUT2) {
       double* out = OUT2 + e.out_offset(v, a + c * N5);
       for (I t = 0; t < N4; ++t) {
         const double quad =
-            contract2(sc.w.PREV2.get() + t, N4, N5, [&](I b, I p) { return xa[b] * xc[p]; });
-        const double lin = contract1(sc.w.PREV1.get() + t, N4, N5, [&](I p) { return sac[p]; });
+            contract2(sc.PREV2 + t, N4, N5, [&](I b, I p) { return xa[b] * xc[p]; });
+        const double lin = contract1(sc.PREV1 + t, N4, N5, [&](I p) { return sac[p]; });
         out[t] = quad + lin;
       }
     }
@@ -91,12 +91,12 @@ void direct_order_three(const StageContext& sc, std::int64_t v, double* OUT3) {
         const double* tijk = col.T(i, j, k);
         double* out = OUT3 + e.out_offset(v, i + j * N5 + k * e.pow[2]);
         for (I t = 0; t < N4; ++t) {
-          const double acc = contract3(sc.w.PREV3.get() + t, N4, N5,
+          const double acc = contract3(sc.PREV3 + t, N4, N5,
                                        [&](I c, I b, I a) { return xi[c] * (xj[b] * xk[a]); });
-          const double quad = contract2(sc.w.PREV2.get() + t, N4, N5, [&](I b, I a) {
+          const double quad = contract2(sc.PREV2 + t, N4, N5, [&](I b, I a) {
             return sij[b] * xk[a] + (xi[b] * sjk[a] + sik[b] * xj[a]);
           });
-          const double lin = contract1(sc.w.PREV1.get() + t, N4, N5, [&](I a) { return tijk[a]; });
+          const double lin = contract1(sc.PREV1 + t, N4, N5, [&](I a) { return tijk[a]; });
           out[t] = (acc + quad) + lin;
         }
       }
@@ -107,8 +107,8 @@ void direct_order_four(const StageContext& sc, std::int64_t v, double* OUT4) {
   const Extents& e = sc.e;
   const I N4 = e.N4, N5 = e.N5;
   const TransitionColumns col{sc.g, e};
-  const double *PREV1 = sc.w.PREV1.get(), *PREV2 = sc.w.PREV2.get();
-  const double *PREV3 = sc.w.PREV3.get(), *PREV4 = sc.w.PREV4.get();
+  const double *PREV1 = sc.PREV1, *PREV2 = sc.PREV2;
+  const double *PREV3 = sc.PREV3, *PREV4 = sc.PREV4;
   for (I l = 0; l < N5; ++l)
     for (I i = l; i < N5; ++i)
       for (I j = i; j < N5; ++j)

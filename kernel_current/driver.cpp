@@ -1,5 +1,5 @@
-// Frame of the current kernel: workspace, "tmp.txt", initial slot, state load, the step loop over
-// the order stages and the carry of each computed slot into the state.
+// Frame of the current kernel: workspace, "tmp.txt", initial slot, the step loop over the order
+// stages and the carry of each computed slot into the state.
 #include "kernel_current/driver.hpp"
 
 #include "kernel_common/call_frame.hpp"
@@ -43,11 +43,14 @@ void run_kernel(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const do
   const Extents e = make_extents(f);
   const int order = f.order;
 
-  const Isa isa = runnable(options.isa, Isa::avx2);
+  const Isa isa = runnable(options.isa, Isa::avx512);
   const std::int64_t budget = scratch_budget(options);
   const Route route = choose_route(e, options.route);
+  // The first step reads the inputs themselves; a state of its own is kept only when later steps
+  // follow, and the last step's result is never copied into it.
+  const bool keeps_state = e.slots - f.first_step > 1;
   Workspace w;
-  if (f.computes_a_step()) w = allocate_workspace(e, isa, budget, route, order);
+  if (f.computes_a_step()) w = allocate_workspace(e, isa, budget, route, order, keeps_state);
   touch_scratch_file();
 
   double* const out[4] = {OUT1, OUT2, OUT3, OUT4};
@@ -56,16 +59,23 @@ void run_kernel(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const do
   if (!f.computes_a_step()) return;
 
   double* const prev[4] = {w.PREV1.get(), w.PREV2.get(), w.PREV3.get(), w.PREV4.get()};
-  for (int k = 1; k <= order; ++k)
-    copy_doubles(prev[k - 1], in[k - 1], e.N4 * e.pow[k]);
-
   const Transition g{IN5, IN6, IN7, IN8};
-  const StageContext sc{e, isa, g, w, budget};
   const Stage* const stage = route_stages(route);
   for (std::int64_t v = f.first_step; v < e.slots; ++v) {
     poll_interrupt();
+    const bool first = v == f.first_step;
+    const StageContext sc{e,
+                          isa,
+                          g,
+                          w,
+                          budget,
+                          first ? IN1 : prev[0],
+                          first ? IN2 : prev[1],
+                          first ? IN3 : prev[2],
+                          first ? IN4 : prev[3]};
     for (int k = 1; k <= order; ++k)
       stage[k - 1](sc, v, out[k - 1]);
+    if (v + 1 == e.slots) break;
     for (int k = 1; k <= order; ++k)
       copy_from_slot(e, out[k - 1], k, v, prev[k - 1]);
   }

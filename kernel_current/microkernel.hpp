@@ -76,6 +76,13 @@ struct TileKernels {
                  const double* a, const double* b, const double* cc, const double* d,
                  const double* p, double* out);
   void (*quad_table)(std::int64_t n5, const double* u, const double* v, double* out);
+
+  // Lanes across rows, the path's tile for many rows: wide_mr rows x wide_nr columns over chunks
+  // of wide_kc steps (rows_8x6 itself on the four-lane paths).
+  TileFn rows_wide;
+  int wide_mr;
+  int wide_nr;
+  std::int64_t wide_kc;
 };
 
 // Widest column panel (NR) of any tile shape: cols_2x24.
@@ -94,8 +101,10 @@ constexpr std::int64_t quad_stride(std::int64_t len) {
 
 const TileKernels& portable_tile_kernels();
 const TileKernels& avx2_tile_kernels();
+const TileKernels& avx512_tile_kernels();
 
 inline const TileKernels& tile_kernels(Isa isa) {
+  if (isa == Isa::avx512) return avx512_tile_kernels();
   return isa == Isa::avx2 ? avx2_tile_kernels() : portable_tile_kernels();
 }
 

@@ -35,7 +35,7 @@ void order_one_stage(const StageContext& sc, std::int64_t v, double* OUT1) {
     const PackedWeights wx{WX, N5, NR};
     for (std::int64_t row0 = 0; row0 < N4; row0 += plan.row_block) {
       const std::int64_t rows = std::min(plan.row_block, N4 - row0);
-      blocked_product(plan, sc.w.PREV1.get(), N4, row0, rows, N5, micro, packed_source(wx), C, ps);
+      blocked_product(plan, sc.PREV1, N4, row0, rows, N5, micro, packed_source(wx), C, ps);
       for (std::int64_t col = 0; col < nj; ++col)
         std::copy(C + col * ldc, C + col * ldc + rows, OUT1 + e.out_offset(v, j0 + col) + row0);
     }
@@ -73,8 +73,8 @@ void order_two_stage(const StageContext& sc, std::int64_t v, double* OUT2) {
     const PackedWeights wq{WQ, P2, NR}, wl{WL, N5, NR};
     for (std::int64_t row0 = 0; row0 < N4; row0 += plan.row_block) {
       const std::int64_t rows = std::min(plan.row_block, N4 - row0);
-      blocked_product(plan, sc.w.PREV2.get(), N4, row0, rows, P2, micro, packed_source(wq), CQ, ps);
-      blocked_product(plan, sc.w.PREV1.get(), N4, row0, rows, N5, micro, packed_source(wl), CL, ps);
+      blocked_product(plan, sc.PREV2, N4, row0, rows, P2, micro, packed_source(wq), CQ, ps);
+      blocked_product(plan, sc.PREV1, N4, row0, rows, N5, micro, packed_source(wl), CL, ps);
       for (std::int64_t col = 0; col < nt; ++col) {
         double* const out = OUT2 + e.out_offset(v, pairs[t0 + col]) + row0;
         const double* quad = CQ + col * ldc;

@@ -57,9 +57,9 @@ void order_three_stage(const StageContext& sc, std::int64_t v, double* OUT3) {
     const PackedWeights wq{WQ, P2, NR}, wl{WL, N5, NR};
     for (std::int64_t row0 = 0; row0 < N4; row0 += plan.row_block) {
       const std::int64_t rows = std::min(plan.row_block, N4 - row0);
-      blocked_product(plan, sc.w.PREV3.get(), N4, row0, rows, P3, micro, scaled_source(w3), C3, ps);
-      blocked_product(plan, sc.w.PREV2.get(), N4, row0, rows, P2, micro, packed_source(wq), CQ, ps);
-      blocked_product(plan, sc.w.PREV1.get(), N4, row0, rows, N5, micro, packed_source(wl), CL, ps);
+      blocked_product(plan, sc.PREV3, N4, row0, rows, P3, micro, scaled_source(w3), C3, ps);
+      blocked_product(plan, sc.PREV2, N4, row0, rows, P2, micro, packed_source(wq), CQ, ps);
+      blocked_product(plan, sc.PREV1, N4, row0, rows, N5, micro, packed_source(wl), CL, ps);
       for (std::int64_t col = 0; col < nt; ++col) {
         double* const out = OUT3 + e.out_offset(v, triples[t0 + col]) + row0;
         const double* acc = C3 + col * ldc;

@@ -51,9 +51,9 @@ void order_three_one_row(const StageContext& sc, std::int64_t v, double* OUT3) {
     gather_lanes(N5, TIJK, [&](int n) { return sc.g.IN7 + (i[n] + j[n] * N5 + k[n] * P2) * N5; });
     K.pair_table(N5, XJ, XK, RP);
 
-    K.kron16(N5, P2, XI, RP, sc.w.PREV3.get(), acc);
-    K.pair_dot3(N5, SIJ, XK, XI, SJK, SIK, XJ, sc.w.PREV2.get(), acc + kGroupTuples);
-    K.dot16(N5, TIJK, sc.w.PREV1.get(), acc + 2 * kGroupTuples);
+    K.kron16(N5, P2, XI, RP, sc.PREV3, acc);
+    K.pair_dot3(N5, SIJ, XK, XI, SJK, SIK, XJ, sc.PREV2, acc + kGroupTuples);
+    K.dot16(N5, TIJK, sc.PREV1, acc + 2 * kGroupTuples);
     for (int n = 0; n < live; ++n)
       OUT3[e.out_offset(v, i[n] + j[n] * N5 + k[n] * P2)] =
           (acc[n] + acc[kGroupTuples + n]) + acc[2 * kGroupTuples + n];

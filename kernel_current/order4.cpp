@@ -144,8 +144,8 @@ void order_four_stage(const StageContext& sc, std::int64_t v, double* OUT4) {
     const ScaledWeights wd{kern, SLJ, PIK, N5, P2, NR};
     const ScaledWeights wf{kern, SLI, RP, N5, P2, NR};
     const PackedWeights wc{WC, P2, NR}, we{WE, P2, NR}, wg{WG, P2, NR}, wu{WU, N5, NR};
-    const double *PREV1 = sc.w.PREV1.get(), *PREV2 = sc.w.PREV2.get();
-    const double *PREV3 = sc.w.PREV3.get(), *PREV4 = sc.w.PREV4.get();
+    const double *PREV1 = sc.PREV1, *PREV2 = sc.PREV2;
+    const double *PREV3 = sc.PREV3, *PREV4 = sc.PREV4;
     for (std::int64_t row0 = 0; row0 < N4; row0 += plan.row_block) {
       const std::int64_t rows = std::min(plan.row_block, N4 - row0);
       auto product = [&](const double* prev, std::int64_t K, const PanelSource& src, double* C) {

@@ -34,8 +34,8 @@ void order_four_one_row(const StageContext& sc, std::int64_t v, double* OUT4) {
   double* const acc = s.acc;
 
   const TransitionColumns tc{sc.g, e};
-  const double *PREV1 = sc.w.PREV1.get(), *PREV2 = sc.w.PREV2.get();
-  const double *PREV3 = sc.w.PREV3.get(), *PREV4 = sc.w.PREV4.get();
+  const double *PREV1 = sc.PREV1, *PREV2 = sc.PREV2;
+  const double *PREV3 = sc.PREV3, *PREV4 = sc.PREV4;
 
   std::vector<std::array<std::int64_t, 4>> tuples;  // (l, i, j, k), l <= i <= j <= k
   for (std::int64_t l = 0; l < N5; ++l)

@@ -1,4 +1,4 @@
-// The order stages of one step. Each reads only the previous state in the workspace and the
+// The order stages of one step. Each reads only the previous state (StageContext) and the
 // transition arrays, and writes slot v of one output (every arrangement of its trailing indices).
 //
 // A stage computes its sorted index tuples in blocks: for a block it packs the weight tables of
@@ -44,6 +44,9 @@ struct StageContext {
   const Transition& g;
   Workspace& w;
   std::int64_t scratch_budget;  // doubles
+  // The state the step reads, [N4, N5^k]: the inputs IN1..IN4 at the first step, the
+  // workspace's PREV1..PREV4 after it.
+  const double *PREV1, *PREV2, *PREV3, *PREV4;
 };
 
 // Scratch a stage uses per computed column (tables and partial results, in doubles) and its

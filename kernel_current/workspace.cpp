@@ -13,13 +13,15 @@ Buffer uninitialised(std::int64_t n) {
 }  // namespace
 
 Workspace allocate_workspace(const Extents& e, Isa isa, std::int64_t budget, Route route,
-                             int order) {
+                             int order, bool keeps_state) {
   const std::int64_t N4 = e.N4;
   Workspace w;
-  w.PREV1 = uninitialised(N4 * e.pow[1]);
-  if (order >= 2) w.PREV2 = uninitialised(N4 * e.pow[2]);
-  if (order >= 3) w.PREV3 = uninitialised(N4 * e.pow[3]);
-  if (order >= 4) w.PREV4 = uninitialised(N4 * e.pow[4]);
+  if (keeps_state) {
+    w.PREV1 = uninitialised(N4 * e.pow[1]);
+    if (order >= 2) w.PREV2 = uninitialised(N4 * e.pow[2]);
+    if (order >= 3) w.PREV3 = uninitialised(N4 * e.pow[3]);
+    if (order >= 4) w.PREV4 = uninitialised(N4 * e.pow[4]);
+  }
   // Blocked stages: all orders on the blocked route, orders one and two on the one-row route.
   const int blocked_order =
       route == Route::plain_loops ? 0 : (route == Route::one_row ? std::min(order, 2) : order);

@@ -1,5 +1,5 @@
 // Workspace of one call of the current kernel, allocated once at entry and reused by every step:
-// the previous step's arrays PREV1..PREV4 and one scratch arena that the stages carve into
+// the previous step's arrays PREV1..PREV4 (from the second step on) and one scratch arena that the stages carve into
 // packed rows, weight tables and partial results. The arena is bounded (kScratchBudget) whatever
 // the extents: the stages process their index tuples in blocks that fit it. Two exceptions, both
 // small beside PREV4: the one-row order four needs 16 lanes of its tables (about 112 N5^2
@@ -31,9 +31,10 @@ struct Workspace {
   std::int64_t arena_size = 0;
 };
 
-// Allocates the state of orders 1..order and the scratch of the route's stages (route.hpp);
-// throws std::bad_alloc, releasing what it had, on failure.
+// Allocates the state of orders 1..order (when keeps_state: a call of one step reads its inputs
+// and keeps no state) and the scratch of the route's stages (route.hpp); throws std::bad_alloc,
+// releasing what it had, on failure.
 Workspace allocate_workspace(const Extents& e, Isa isa, std::int64_t budget, Route route,
-                             int order);
+                             int order, bool keeps_state);
 
 }  // namespace varnholt::current

@@ -1,7 +1,8 @@
-// Frame of the legacy kernel: the initial slot, then the rows in groups (four rows per group, one
-// per vector lane, or one row per group when four would not fit the workspace bound), each group
-// through all its steps on its own. Every row gets exactly the operations, in exactly the order,
-// of the plain form of the kernel; only the sharing of partial sums and the lanes differ.
+// Frame of the legacy kernel: the initial slot, then the rows in groups (eight or four rows per
+// group, one per vector lane, or one row per group when four would not fit the workspace bound),
+// each group through all its steps on its own. Every row gets exactly the operations, in exactly
+// the order, of the plain form of the kernel; only the sharing of partial sums and the lanes
+// differ.
 #include "kernel_legacy/driver.hpp"
 
 #include <cstdint>
@@ -50,7 +51,6 @@ bool make_layout(std::int64_t N, int width, int order, LaneLayout& o) {
   place(o.WA, 2, order >= 4);
   place(o.WB, 2, order >= 4);
   place(o.TOTAL, 2, order >= 4);
-  place(o.TERM, 2, order >= 4);
   o.doubles = static_cast<std::int64_t>(at);
   return at < INT64_MAX / 16;
 }
@@ -61,15 +61,36 @@ __int128 plain_state_doubles(std::int64_t N) {
   return n + n * n + n * n * n + n * n * n * n;
 }
 
-// The routine that runs a group: four rows in AVX2 registers where the options ask for them and
-// the processor has them, otherwise four rows in plain doubles; one row at a time when four-row
-// groups would need more than the bound beyond the plain form's state, or when the options ask
-// for one row (or plain loops).
-using GroupRoutine = void (*)(const GroupJob&);
-GroupRoutine group_routine(bool four_rows_fit, const Options& options) {
+// A way to run the groups: the routine and the layout of its lanes.
+struct GroupPath {
+  void (*run)(const GroupJob&);
+  const LaneLayout* layout;
+};
+
+// The widest lanes the options ask for, the processor has and the workspace bound allows: eight
+// rows in AVX-512 registers, four in AVX2 registers, four in plain doubles; one row at a time
+// when even four-row groups would need more than the bound beyond the plain form's state, or when
+// the options ask for one row (or plain loops).
+GroupPath group_path(const LaneLayout& eight, bool eight_fit, const LaneLayout& four,
+                     bool four_fit, const LaneLayout& one, const Options& options) {
   const bool one_row = options.route == Route::one_row || options.route == Route::plain_loops;
-  if (!four_rows_fit || one_row) return advance_row_group_single;
-  return runnable(options.isa, Isa::avx2) == Isa::avx2 ? advance_row_group_avx2 : advance_row_group_portable;
+  if (!four_fit || one_row) return {advance_row_group_single, &one};
+  const Isa isa = runnable(options.isa, Isa::avx512);
+  if (isa == Isa::avx512 && eight_fit) return {advance_row_group_avx512, &eight};
+  if (isa != Isa::portable) return {advance_row_group_avx2, &four};
+  return {advance_row_group_portable, &four};
+}
+
+// The path of a group of `rows` rows: a last group of at most four rows on eight lanes takes
+// four-lane AVX2 registers instead, so that it computes half as many padding lanes.
+GroupPath path_for_rows(const GroupPath& path, int rows, const LaneLayout& four) {
+  if (path.layout->width == 8 && rows <= 4) return {advance_row_group_avx2, &four};
+  return path;
+}
+
+// Extra bytes of a layout beyond the plain form's state, within the bound.
+bool fits_bound(const LaneLayout& layout, std::int64_t N5) {
+  return __int128{layout.doubles} * 8 - plain_state_doubles(N5) * 8 <= kExtraWorkspaceBytes;
 }
 
 }  // namespace
@@ -86,13 +107,12 @@ void run_kernel(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const do
   if (!e.computes_a_step()) return;
 
   const int order = e.order;
-  LaneLayout four{}, one{};
+  LaneLayout eight{}, four{}, one{};
   if (!make_layout(e.N5, 1, order, one)) throw std::bad_alloc();
-  const bool four_rows_fit =
-      make_layout(e.N5, 4, order, four) &&
-      __int128{four.doubles} * 8 - plain_state_doubles(e.N5) * 8 <= kExtraWorkspaceBytes;
-  const GroupRoutine run_group = group_routine(four_rows_fit, options);
-  const LaneLayout& layout = run_group == advance_row_group_single ? one : four;
+  const bool four_fit = make_layout(e.N5, 4, order, four) && fits_bound(four, e.N5);
+  const bool eight_fit = make_layout(e.N5, 8, order, eight) && fits_bound(eight, e.N5);
+  const GroupPath path = group_path(eight, eight_fit, four, four_fit, one, options);
+  const LaneLayout& layout = *path.layout;
 
   // One buffer for the whole call, aligned for the lane loads.
   std::unique_ptr<double[]> buffer(new double[layout.doubles + 8]);
@@ -110,12 +130,13 @@ void run_kernel(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const do
   for (int k = 0; k < 4; ++k)
     job.OUT[k] = out[k];
   job.work = work;
-  job.layout = layout;
   job.poll = poll_interrupt;
   for (std::int64_t t0 = 0; t0 < e.N4; t0 += layout.width) {
     job.t0 = t0;
     job.rows = static_cast<int>(e.N4 - t0 < layout.width ? e.N4 - t0 : layout.width);
-    run_group(job);
+    const GroupPath group = path_for_rows(path, job.rows, four);
+    job.layout = *group.layout;
+    group.run(job);
   }
 }
 

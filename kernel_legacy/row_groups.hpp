@@ -1,7 +1,8 @@
 // The legacy kernel runs its rows in groups: the rows of a group share every loop and every
 // transition load, one row per vector lane, each lane performing exactly the operations the plain
 // form performs for its row. This header is the plain-data contract between the frame
-// (driver.cpp) and the instruction-set paths (lanes_avx2.cpp, lanes_portable.cpp).
+// (driver.cpp) and the instruction-set paths (lanes_avx512.cpp, lanes_avx2.cpp,
+// lanes_portable.cpp).
 //
 // It holds declarations and plain structs only: the AVX2 file includes it, and no inline
 // function may be compiled there with processor-specific flags and then shared with the portable
@@ -16,7 +17,7 @@ namespace varnholt::legacy {
 // of a lane array is `width` consecutive doubles, one per row of the group (lane r = row t0 + r).
 // Index conventions as everywhere: zero-based, first index fastest, N = N5.
 struct LaneLayout {
-  int width;  // rows per group: 4 (vector lanes) or 1
+  int width;  // rows per group: 8 or 4 (vector lanes) or 1
   // Row state of orders one to four: S1[a], S2[a + bN], S3[a + bN + cN^2], S4[a + .. + dN^3].
   std::int64_t S1, S2, S3, S4;
   // Partial sums shared by the whole step, each from +0 in ascending order of its sum index:
@@ -34,8 +35,8 @@ struct LaneLayout {
   // and once per (j, k):
   //   WA[m + cN] = sum_a P3(a,k,c) IN6(a,j,m)
   //   WB[l + cN] = sum_a P3(a,l,c) IN6(a,j,k)
-  // and two planes over (l, m) at [l + mN]: the running total and one term.
-  std::int64_t P4, M4, Q3, R3, Z2, WA, WB, TOTAL, TERM;
+  // and the running total over the (l, m) plane at [l + mN], to which each term is added.
+  std::int64_t P4, M4, Q3, R3, Z2, WA, WB, TOTAL;
   std::int64_t doubles;  // whole workspace
 };
 
@@ -54,6 +55,7 @@ struct GroupJob {
 };
 
 // The same computation on each path; they differ only in how lanes are formed.
+void advance_row_group_avx512(const GroupJob& job);    // width 8, AVX-512 registers
 void advance_row_group_avx2(const GroupJob& job);      // width 4, AVX2 registers
 void advance_row_group_portable(const GroupJob& job);  // width 4, plain doubles
 void advance_row_group_single(const GroupJob& job);    // width 1

@@ -44,7 +44,7 @@ std::vector<KernelPath> current_paths(std::int64_t scratch_doubles) {
   const std::pair<Route, const char*> routes[] = {{Route::blocked, ", blocked"},
                                                   {Route::one_row, ", one row"},
                                                   {Route::plain_loops, ", plain loops"}};
-  for (Isa isa : isas_here(Isa::avx2))
+  for (Isa isa : isas_here(Isa::avx512))
     for (const auto& [route, name] : routes)
       paths.push_back({std::string("current, ") + isa_name(isa) + name,
                        with_options(&current::run_kernel, {isa, route, scratch_doubles})});
@@ -53,8 +53,9 @@ std::vector<KernelPath> current_paths(std::int64_t scratch_doubles) {
 
 std::vector<KernelPath> legacy_paths() {
   std::vector<KernelPath> paths;
-  for (Isa isa : isas_here(Isa::avx2))
-    paths.push_back({std::string("legacy, four rows, ") + isa_name(isa),
+  for (Isa isa : isas_here(Isa::avx512))
+    paths.push_back({std::string(isa == Isa::avx512 ? "legacy, eight rows, " : "legacy, four rows, ") +
+                         isa_name(isa),
                      with_options(&legacy::run_kernel, {isa, Route::blocked, 0})});
   paths.push_back(
       {"legacy, one row", with_options(&legacy::run_kernel, {Isa::portable, Route::one_row, 0})});
