@@ -173,6 +173,13 @@ def main(path):
     print(f"Median of 21 calls after a first one, {V} steps, {n} variables: Varnholt_v3_Mex "
           f"{1e6 * t_cur:.3g} us,")
     print(f"Varnholt_Mex {1e6 * t_leg:.3g} us, Varnholt_fast_Mex (one thread) {1e6 * t_fst:.3g} us.")
+
+    # An uncertain start z* + eps, eps ~ N(0, 0.01^2 I): the exact standard deviation of the
+    # order-four polynomial of log(x + y) after 0..V steps.
+    D = varnholt.propagate(F, G, V, keep=range(V + 1), layout="packed")
+    _, variance = varnholt.moments(D, 0.01**2 * np.eye(n), output="variance")
+    print(f"\nStart z* + eps, eps ~ N(0, 0.01^2 I): standard deviation of log(x + y) after "
+          f"0..{V} steps\n  " + " ".join(f"{x:.5f}" for x in np.sqrt(variance[0])))
     return 0 if abs(last - 32) < 1 and same else 1
 
 

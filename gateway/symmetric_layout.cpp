@@ -86,9 +86,14 @@ class SortedRanks {
   // order, lexicographic with the first index slowest: at each position m, the tuples that agree
   // before it and hold a smaller value there, those from s(m-1) on less those from s(m) on.
   std::int64_t of(const std::int64_t* d) const {
-    std::int64_t s[4];
-    std::copy(d, d + k_, s);
-    std::sort(s, s + k_);
+    // Insertion sort of at most four indices.
+    std::int64_t s[4] = {0, 0, 0, 0};
+    for (int m = 0; m < k_ && m < 4; ++m) {
+      int i = m;
+      for (; i > 0 && s[i - 1] > d[m]; --i)
+        s[i] = s[i - 1];
+      s[i] = d[m];
+    }
     std::int64_t rank = 0, previous = 0;
     for (int m = 0; m < k_; ++m) {
       const std::int64_t* count = &counts_[static_cast<std::size_t>((k_ - m - 1) * (n_ + 1))];

@@ -1,5 +1,6 @@
 // varnholt._varnholt, the compiled part of the Python package: the C++ interface of the kernels
-// (varnholt/propagate.hpp, the MOMENTKERNEL of each library) over NumPy arrays. The pure-Python
+// (varnholt/propagate.hpp, the MOMENTKERNEL of each library) and of the answers from the arrays
+// (varnholt/answers.hpp) over NumPy arrays. The pure-Python
 // layer (varnholt/core.py) converts its arguments into what these functions take: float64
 // arrays in Fortran order, read in place. Every output is a Fortran-order array that owns the
 // buffer the kernel wrote.
@@ -12,6 +13,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -19,9 +21,11 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gateway/moment_call.hpp"
+#include "varnholt/answers.hpp"
 #include "varnholt/fast_kernel.hpp"
 #include "varnholt/interrupt.hpp"
 #include "varnholt/moment_kernel.hpp"
@@ -175,6 +179,57 @@ py::tuple propagate(const std::vector<py::array>& F, const std::vector<py::array
   for (int k = 0; k < 4 && !r.dims[k].empty(); ++k)
     arrays.push_back(owning_array(std::move(r.D[k]), r.dims[k]));
   return py::tuple(py::cast(arrays));
+}
+
+// ---- the answers from the arrays ----
+
+// The views of D, count arrays: those given, then empty views for any beyond the fourth, which
+// the engine refuses by their number before it reads a view.
+struct DerivativeInputs : Inputs {
+  DerivativeInputs(const std::vector<py::array>& given, std::int64_t count) : Inputs(given) {
+    views.resize(static_cast<std::size_t>(std::max<std::int64_t>(count, 0)));
+  }
+};
+
+template <class Body>
+void answer_without_gil(const char* function, const Body& body) {
+  run_without_gil(body, [&] {
+    raise_call_error(std::string("varnholt:") + function + ":outOfMemory",
+                     "Not enough memory for the workspace of this call.");
+  });
+}
+
+// Y [N4, slots, P] = taylor(D, H, value, order, threads).
+py::array taylor(const std::vector<py::array>& D, std::int64_t count, const py::array& H,
+                 const std::optional<py::array>& value, int order, int threads) {
+  const DerivativeInputs d(D, count);
+  const Inputs h({H});
+  const std::optional<Inputs> f0 =
+      value ? std::optional<Inputs>(std::in_place, std::vector<py::array>{*value}) : std::nullopt;
+  varnholt::TaylorOptions o;
+  o.value = f0 ? &f0->views[0] : nullptr;
+  o.order = order;
+  o.threads = threads;
+  varnholt::AnswerArray Y;
+  answer_without_gil("taylor", [&] { Y = varnholt::taylor(d.views, h.views[0], o); });
+  return owning_array(std::move(Y.data), Y.dims);
+}
+
+// (mean [N4, slots], covariance [N4, N4, slots] or variance [N4, slots]) = moments(D, Sigma,
+// output, order, threads).
+py::tuple moments(const std::vector<py::array>& D, std::int64_t count, const py::array& Sigma,
+                  const std::string& output, int order, int threads) {
+  const DerivativeInputs d(D, count);
+  const Inputs sigma({Sigma});
+  varnholt::MomentsOptions o;
+  o.output = output == "variance" ? varnholt::MomentOutput::variance
+                                  : varnholt::MomentOutput::covariance;
+  o.order = order;
+  o.threads = threads;
+  varnholt::MomentsResult r;
+  answer_without_gil("moments", [&] { r = varnholt::moments(d.views, sigma.views[0], o); });
+  return py::make_tuple(owning_array(std::move(r.mean.data), r.mean.dims),
+                        owning_array(std::move(r.spread.data), r.spread.dims));
 }
 
 // ---- the thirteen-input libraries ----
@@ -331,6 +386,10 @@ PYBIND11_MODULE(_varnholt, m) {
   m.def("propagate", &propagate, py::arg("F"), py::arg("G"), py::arg("steps"), py::arg("keep"),
         py::arg("layout"), py::arg("method"), py::arg("order"), py::arg("threads"),
         py::arg("outputs"), py::arg("progress"));
+  m.def("taylor", &taylor, py::arg("D"), py::arg("count"), py::arg("H"), py::arg("value"),
+        py::arg("order"), py::arg("threads"));
+  m.def("moments", &moments, py::arg("D"), py::arg("count"), py::arg("Sigma"), py::arg("output"),
+        py::arg("order"), py::arg("threads"));
   m.def("call", &call, py::arg("name"), py::arg("inputs"));
   std::vector<std::string> names;
   for (const Library& l : kLibraries) names.push_back(l.name);

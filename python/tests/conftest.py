@@ -1,5 +1,6 @@
 """Shared fixtures: problems symmetric in their trailing indices (as every method reads them),
-bit patterns, and the places of the repository's other builds."""
+derivative arrays as propagate returns them, bit patterns, and the places of the repository's
+other builds."""
 
 import os
 import pathlib
@@ -35,6 +36,21 @@ def symmetric_problem(N4: int, N5: int, order: int = 4, seed: int = 0, scale: fl
             arrays.append(P if packed or j == 1 else
                           varnholt.unpack(P, N5, j).reshape(rows, N5**j, order="F"))
     return F, G
+
+
+def derivative_arrays(rng, N4, S, N5, k, layout):
+    """D1 [N4, S, N5] and D2..Dk: symmetric full or packed, or full with a value per ordered
+    tuple (which taylor and moments read through its symmetric part), [N4, S, N5**j]. The
+    same generator state gives the same values in the packed and the full layout."""
+    D = [rng.uniform(-1, 1, (N4, S, N5))]
+    for j in range(2, k + 1):
+        if layout == "nonsymmetric":
+            D.append(rng.uniform(-1, 1, (N4, S, N5**j)))
+            continue
+        P = rng.uniform(-1, 1, (N4 * S, varnholt.tuples(N5, j).shape[0]))
+        A = P if layout == "packed" else varnholt.unpack(P, N5, j)
+        D.append(A.reshape((N4, S) + A.shape[1:], order="F"))
+    return D
 
 
 @pytest.fixture(scope="session", autouse=True)

@@ -16,7 +16,9 @@ def test_fortran_float64_is_read_in_place_and_outputs_own_the_kernel_buffer():
     assert varnholt.as_input(a) is a
     D1, D2 = varnholt.propagate([np.ones((2, 3)), np.zeros((2, 9))],
                                 [np.eye(3), np.zeros((3, 9))], 1, keep=[0, 1])
-    for D in (D1, D2):
+    Y = varnholt.taylor((D1, D2), np.ones(3))
+    m, C = varnholt.moments((D1, D2), np.eye(3))
+    for D in (D1, D2, Y, m, C):
         assert D.flags.f_contiguous and D.flags.writeable and D.dtype == np.float64
         assert type(D.base).__name__ == "PyCapsule"  # the kernel's buffer, not a copy of it
     assert D2.shape == (2, 2, 3, 3)

@@ -88,19 +88,26 @@ def _fail(cls: type, id: str, message: str):
     raise cls(message, id)
 
 
-def _arrays(name: str, arrays: Sequence[ArrayLike]) -> list:
+def _array(role: str, a: ArrayLike, function: str, named: bool = False) -> np.ndarray:
+    """a converted, or the inputType error; named: the message says what a is, as the Octave
+    functions do for the arrays of a cell."""
+    view = as_input(a)
+    if view is None:
+        what = f"; it is {_class_name(a)}" if named else ""
+        _fail(InputTypeError, f"varnholt:{function}:inputType",
+              f"{role} must be a real double array{what}.")
+    return view
+
+
+def _arrays(name: str, arrays: Sequence[ArrayLike], function: str = "propagate",
+            most: Optional[int] = None) -> list:
+    """The arrays converted, the first `most` of them where more are refused by their number."""
     if not isinstance(arrays, (list, tuple)) and (isinstance(arrays, (np.ndarray, str, bytes))
                                                  or not isinstance(arrays, Sequence)):
-        _fail(InputTypeError, "varnholt:propagate:inputType",
+        _fail(InputTypeError, f"varnholt:{function}:inputType",
               f"{name} must be a list or tuple [{name}1, ..., {name}k] of arrays.")
-    views = []
-    for j, a in enumerate(arrays):
-        view = as_input(a)
-        if view is None:
-            _fail(InputTypeError, "varnholt:propagate:inputType",
-                  f"{name}{{{j + 1}}} must be a real double array; it is {_class_name(a)}.")
-        views.append(view)
-    return views
+    return [_array(f"{name}{{{j + 1}}}", a, function, named=True)
+            for j, a in enumerate(arrays[:most])]
 
 
 def _whole(x: float, lo: float, hi: float) -> bool:
@@ -132,7 +139,7 @@ def _keep(keep: Any, steps: int) -> list:
     counts = as_input(keep)
     if counts is None:
         _fail(CallValueError, "varnholt:propagate:optionValue",
-              "Keep must be a real double array of step counts.")
+              f"Keep must be a real double array of step counts; it is {_class_name(keep)}.")
     values = counts.ravel(order="F")
     for m, v in enumerate(values):
         if not _whole(float(v), 0, steps):
@@ -141,29 +148,29 @@ def _keep(keep: Any, steps: int) -> list:
     return [int(v) for v in values]
 
 
-def _word(value: Any, words: Tuple[str, ...], message: str) -> str:
+def _word(value: Any, words: Tuple[str, ...], message: str, function: str = "propagate") -> str:
     if isinstance(value, str) and value.lower() in words:
         return value.lower()
-    _fail(CallValueError, "varnholt:propagate:optionValue", message)
+    _fail(CallValueError, f"varnholt:{function}:optionValue", message)
 
 
-def _order(order: Any) -> int:
+def _order(order: Any, function: str = "propagate") -> int:
     if order is None:
         return 0
     x = _count(order)
     if x is None or not _whole(x, 1, 4):
-        _fail(CallValueError, "varnholt:propagate:optionValue",
+        _fail(CallValueError, f"varnholt:{function}:optionValue",
               "Order must be a whole number from 1 to 4.")
     return int(x)
 
 
-def _threads(threads: Any) -> int:
+def _threads(threads: Any, function: str = "propagate") -> int:
     """As the fast library reads its thread count: None or below 1 lets it choose (0)."""
     if threads is None:
         return 0
     x = _count(threads)
     if x is None or not math.isfinite(x):
-        _fail(CallValueError, "varnholt:propagate:optionValue", "Threads must be a number.")
+        _fail(CallValueError, f"varnholt:{function}:optionValue", "Threads must be a number.")
     return 0 if x < 1 else int(min(math.trunc(x), _MOST_THREADS))
 
 
@@ -204,6 +211,52 @@ def propagate(F: Sequence[ArrayLike], G: Sequence[ArrayLike], steps: int, *,
         _fail(CallValueError, "varnholt:propagate:optionValue",
               "progress must be None, True, False or a callable (done, total).")
     return _varnholt.propagate(F_views, G_views, n_steps, *options, progress)
+
+
+def taylor(D: Sequence[ArrayLike], H: ArrayLike, *, value: Optional[ArrayLike] = None,
+           order: Optional[int] = None, threads: Optional[int] = None) -> np.ndarray:
+    """Y = taylor(D, H, ...): the Taylor polynomials of propagated arrays at many displacements,
+    as varnholt_taylor.
+
+    D = [D1, ..., Dk] (k <= 4) as propagate returns them: D1 [N4, slots, N5], Dj full
+    [N4, slots, N5, ..., N5] or [N4, slots, N5**j], or packed [N4, slots, C(N5+j-1, j)]. H [N5, P]
+    holds P displacements (a vector is one). Y [N4, slots, P]: the order-k Taylor polynomial of
+    every row t and slot v at every column h of H, without its constant term,
+        Y[t, v, p] = sum_j 1/j! sum over every ordered tuple Dj[t, v, i1, ..., ij] h[i1]...h[ij].
+
+    value: f0 [N4, slots] or [N4, 1], the constant term added to every point. order: the highest
+    order summed (default k). threads: over the points; None or below 1 leaves the count to the
+    engine. No option changes a bit of Y but value and order.
+    """
+    arrays = _arrays("D", D, "taylor", most=4)
+    h = _array("H", H, "taylor")
+    f0 = None if value is None else _array("Value", value, "taylor")
+    return _varnholt.taylor(arrays, len(D), h, f0, _order(order, "taylor"),
+                            _threads(threads, "taylor"))
+
+
+_MOMENT_OUTPUTS = ("covariance", "variance")
+
+
+def moments(D: Sequence[ArrayLike], Sigma: ArrayLike, *, output: str = "covariance",
+            order: Optional[int] = None,
+            threads: Optional[int] = None) -> Tuple[np.ndarray, np.ndarray]:
+    """m, C = moments(D, Sigma, ...): the exact mean and covariance of the Taylor polynomials of
+    propagated arrays at a Gaussian displacement, as varnholt_moments.
+
+    D as for taylor; eps ~ N(0, Sigma), Sigma [N5, N5] symmetric positive semidefinite (rank
+    deficient allowed). m [N4, slots] holds the means of p(eps), the polynomial taylor(D, eps)
+    evaluates; C [N4, N4, slots] the covariance across the rows of each slot, or with
+    output="variance" the variances v [N4, slots] (the bits of C's diagonal). In closed form, no
+    sampling. order: the highest order of the polynomial (default k). threads: over blocks of
+    rows; None or below 1 leaves the count to the engine, and never changes a bit.
+    """
+    arrays = _arrays("D", D, "moments", most=4)
+    sigma = _array("Sigma", Sigma, "moments")
+    spread = _word(output, _MOMENT_OUTPUTS, "Output must be 'covariance' or 'variance'.",
+                   "moments")
+    return _varnholt.moments(arrays, len(D), sigma, spread, _order(order, "moments"),
+                             _threads(threads, "moments"))
 
 
 def call(name: str, *inputs: ArrayLike) -> Tuple[np.ndarray, np.ndarray, np.ndarray, np.ndarray]:
@@ -253,9 +306,7 @@ def _root(columns: int, j: int) -> int:
 def pack(A: ArrayLike, j: int) -> np.ndarray:
     """P = pack(A, j): A [R..., N5, ..., N5] (j trailing N5) or [R, N5**j] to its packed form
     [R..., C(N5+j-1, j)]: column r of P is the column of A at the sorted tuple r. Exact copies."""
-    a = as_input(A)
-    if a is None:
-        _fail(InputTypeError, "varnholt:layout:inputType", "A must be a real double array.")
+    a = _array("A", A, "layout")
     order = _layout_order(j, 2)
     dims = _shape(a)
     if len(dims) == 2 and order >= 2:
@@ -278,9 +329,7 @@ def pack(A: ArrayLike, j: int) -> np.ndarray:
 def unpack(P: ArrayLike, n5: int, j: int) -> np.ndarray:
     """A = unpack(P, N5, j): P [R..., C(N5+j-1, j)] to its full form [R..., N5, ..., N5]
     (j trailing N5): every arrangement of tuple r receives column r. Exact copies."""
-    p = as_input(P)
-    if p is None:
-        _fail(InputTypeError, "varnholt:layout:inputType", "P must be a real double array.")
+    p = _array("P", P, "layout")
     n, order = _variables(n5), _layout_order(j, 3)
     columns = _varnholt.sorted_tuple_count(n, order)
     dims = _shape(p)
