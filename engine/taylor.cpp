@@ -132,7 +132,7 @@ void run_taylor(const TaylorPlan& plan, double* Y) {
   const int members = static_cast<int>(std::min<std::int64_t>(plan.threads, items));
   // Every member's monomials, allocated on the calling thread (members allocate nothing).
   std::vector<double> M(static_cast<std::size_t>(members * T * kPointsPerItem));
-  const fast::BlockProductFn* product = fast::block_product_for(best_isa());
+  fast::BlockProductFn* const product = fast::block_product_for(best_isa());
 
   fast::Team team(members);
   fast::ItemCounter counter;
