@@ -3,13 +3,10 @@
 // before any output is created, so an error never leaves a resource of ours behind.
 #include "gateway/gateway.hpp"
 
-#include <algorithm>
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
-#include <cstring>
 #include <new>
 
+#include "gateway/entry_support.hpp"
 #include "gateway/moment_call.hpp"
 
 namespace varnholt::gateway {
@@ -18,23 +15,6 @@ namespace {
 
 constexpr int kInputs = kMomentInputs;
 constexpr int kOutputs = kMomentOutputs;
-
-// Messages are formatted into a buffer on the stack: the platform's error call may leave by a
-// long jump that runs no destructor, so nothing on the heap may be live when it is made.
-[[noreturn]] __attribute__((format(printf, 2, 3))) void raise(const char* id, const char* format,
-                                                               ...) {
-  char text[256];
-  va_list args;
-  va_start(args, format);
-  const int n = std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  const std::size_t length = n < 0 ? 0 : std::min<std::size_t>(n, sizeof text - 1);
-  MEXERRMSGIDANDTXT(id, text, std::strlen(id), length);
-}
-
-[[noreturn]] void raise(const CallError& err) {
-  MEXERRMSGIDANDTXT(err.id, err.text, std::strlen(err.id), std::strlen(err.text));
-}
 
 void check_input_types(MxArray* const* prhs, std::int64_t count) {
   for (int k = 1; k <= count; ++k) {

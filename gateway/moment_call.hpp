@@ -6,10 +6,12 @@
 
 #include <cstdint>
 
-#include "gateway/call_error.hpp"
+#include "engine/call_checks.hpp"
 #include "kernel_common/call_frame.hpp"
 
 namespace varnholt::gateway {
+
+using engine::CallError;
 
 constexpr int kMomentInputs = 13;
 constexpr int kMomentOutputs = 4;

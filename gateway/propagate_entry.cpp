@@ -1,7 +1,8 @@
 // varnholt_propagate(F, G, steps, Name, Value, ...) step by step: the counts, the cells F and G
-// read into views (real double arrays, no copy), steps, the options, the shared checks of
-// propagate_call, the outputs, the run. Every check comes before any output or buffer exists,
-// and errors are raised with nothing of ours on the heap (gateway/entry_support.hpp).
+// read into views (real double arrays, no copy), steps, the options, the engine's checks
+// (engine/propagate_call.hpp), the outputs, the run. Every check comes before any output or
+// buffer exists, and errors are raised with nothing of ours on the heap
+// (gateway/entry_support.hpp).
 #include "gateway/propagate_entry.hpp"
 
 #include <algorithm>
@@ -12,14 +13,20 @@
 #include <cstring>
 #include <new>
 
-#include "gateway/available_memory.hpp"
+#include "engine/available_memory.hpp"
+#include "engine/propagate_call.hpp"
 #include "gateway/entry_support.hpp"
-#include "gateway/propagate_call.hpp"
-#include "gateway/symmetric_layout.hpp"
 
 namespace varnholt::gateway {
 
 namespace {
+
+using engine::fits_in_memory;
+using engine::machine_memory_bytes;
+using engine::plan_propagate;
+using engine::PropagateCall;
+using engine::PropagatePlan;
+using engine::run_propagate;
 
 enum class Show { no, yes, automatic };
 

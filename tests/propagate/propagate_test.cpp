@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "gateway/propagate_call.hpp"
+#include "engine/propagate_call.hpp"
 #include "kernel_fast/driver.hpp"
 #include "tests/propagate/allocation_count.hpp"
 #include "tests/support/fixtures.hpp"
@@ -142,13 +142,13 @@ TEST(Propagate, KeptSlotsMatchTheThirteenInputCallBitForBit) {
           o.method = mc.method;
           o.threads = static_cast<int>(mc.threads);
           // The exact methods in one kernel call and in one call per step.
-          const std::int64_t saved = gateway::t_one_call_bytes;
+          const std::int64_t saved = engine::t_one_call_bytes;
           for (std::int64_t bound : {std::int64_t{1} << 40, std::int64_t{0}}) {
-            gateway::t_one_call_bytes = bound;
+            engine::t_one_call_bytes = bound;
             const PropagateResult r = propagate(h.F, h.G, sc.steps, o);
             expect_kept_slots(r, ref, d, sc.order, sc.keep, layout);
           }
-          gateway::t_one_call_bytes = saved;
+          engine::t_one_call_bytes = saved;
         }
       }
 }
@@ -315,16 +315,16 @@ TEST(Propagate, ShapeErrorsNameTheRoleAndAllocateNothing) {
     std::vector<std::int64_t> extents;
     b.change(h, extents);
 
-    gateway::PropagateCall c;
+    engine::PropagateCall c;
     c.F = h.F.data();
     c.F_count = static_cast<int>(h.F.size());
     c.G = h.G.data();
     c.G_count = static_cast<int>(h.G.size());
     c.steps = 2;
-    gateway::PropagatePlan plan;
-    gateway::CallError err;
+    engine::PropagatePlan plan;
+    engine::CallError err;
     start_counting_allocations();
-    const bool ok = gateway::plan_propagate(c, plan, err);
+    const bool ok = engine::plan_propagate(c, plan, err);
     EXPECT_EQ(stop_counting_allocations(), 0) << b.what;
     EXPECT_FALSE(ok) << b.what;
 
