@@ -13,6 +13,7 @@
 
 #include "engine/available_memory.hpp"
 #include "engine/symmetric_layout.hpp"
+#include "kernel_common/threads.hpp"
 #include "kernel_fast/block_product.hpp"
 #include "kernel_fast/propagate.hpp"
 #include "varnholt/fast_kernel.hpp"
@@ -396,8 +397,9 @@ void run_fast(const PropagateCall& c, const PropagatePlan& p, const std::vector<
   s.keep = keep.data();
   s.slots = p.slots;
   s.D_packed = c.layout == Layout::packed;
-  // The thread count the fast library takes for as many steps, when the call names none.
-  s.threads = c.threads >= 1 ? c.threads : fast::default_threads(p.runs, 0, p.order, p.N4, p.N5);
+  // When the call names none, the thread count the fast library takes for as many steps.
+  s.threads = threads_to_run(c.threads,
+                             [&] { return fast::default_threads(p.runs, 0, p.order, p.N4, p.N5); });
   s.progress = c.progress;
   s.progress_context = c.progress_context;
   fast::run_sorted_state(s, best_isa());

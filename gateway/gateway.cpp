@@ -8,6 +8,7 @@
 
 #include "gateway/entry_support.hpp"
 #include "gateway/moment_call.hpp"
+#include "kernel_common/threads.hpp"
 
 namespace varnholt::gateway {
 
@@ -127,8 +128,9 @@ void run_mexfunction_threaded(std::int64_t nlhs, MxArray** plhs, std::int64_t nr
   int threads = 0;
   if (nrhs == kInputs + 1 && !read_thread_count(first_element(prhs, kInputs + 1), threads, err))
     raise(err);
-  if (threads == 0)
-    threads = default_threads(c.e.dims[0], c.e.dims[1], c.e.dims[2], c.e.dims[3], c.e.dims[4]);
+  threads = threads_to_run(threads, [&] {
+    return default_threads(c.e.dims[0], c.e.dims[1], c.e.dims[2], c.e.dims[3], c.e.dims[4]);
+  });
   run_kernel(
       [&] {
         kernel(c.out_data[0], c.out_data[1], c.out_data[2], c.out_data[3], c.in[0], c.in[1],

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/available_memory.hpp"
+#include "kernel_common/threads.hpp"
 #include "varnholt/interrupt.hpp"
 
 namespace varnholt::gateway {
@@ -111,10 +112,9 @@ bool check_input_sizes(const std::int64_t held[8], const MomentCall& c, CallErro
 }
 
 bool read_thread_count(double first, int& threads, CallError& err) {
-  constexpr int kMaxThreads = 256;
   std::int64_t n = 0;
   if (!read_scalar(first, kMomentInputs + 1, n, err)) return false;
-  threads = n < 1 ? 0 : (n > kMaxThreads ? kMaxThreads : static_cast<int>(n));
+  threads = named_threads(static_cast<double>(n));
   return true;
 }
 

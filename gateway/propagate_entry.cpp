@@ -16,6 +16,7 @@
 #include "engine/available_memory.hpp"
 #include "engine/propagate_call.hpp"
 #include "gateway/entry_support.hpp"
+#include "kernel_common/threads.hpp"
 
 namespace varnholt::gateway {
 
@@ -68,15 +69,15 @@ void read_option_name(MxArray* const* a, std::int64_t i, char* name, std::int64_
         position);
 }
 
-// Threads: a whole number; 0 (or below) lets the fast method choose for the call, and a count
-// above kMaxThreads runs kMaxThreads, as the fast library reads its thread count.
+// Threads: a whole number, read by the rule of kernel_common/threads.hpp (0 or below lets the
+// fast method choose for the call; more than kMaxThreads run kMaxThreads).
 int read_threads(MxArray* const* value) {
-  constexpr double kMaxThreads = 256;
   const double x = scalar(value);
   if (!std::isfinite(x) || x != std::trunc(x))
     raise("varnholt:propagate:optionValue",
-          "Threads must be a whole number (0: as many as pay for themselves; at most 256 run).");
-  return x < 1 ? 0 : static_cast<int>(std::min(x, kMaxThreads));
+          "Threads must be a whole number (0: as many as pay for themselves; at most %d run).",
+          kMaxThreads);
+  return named_threads(x);
 }
 
 void read_options(std::int64_t nrhs, MxArray* const* prhs, PropagateCall& c, Options& o) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/propagate_call.hpp"
+#include "kernel_common/threads.hpp"
 #include "kernel_fast/driver.hpp"
 #include "tests/propagate/allocation_count.hpp"
 #include "tests/support/fixtures.hpp"
@@ -445,6 +446,21 @@ TEST(Propagate, SortedTupleCountSaturates) {
       EXPECT_EQ(sorted_tuple_count(n, k), INT64_MAX) << n << " " << k;
   EXPECT_EQ(sorted_tuple_count(INT64_MAX, 1), INT64_MAX);
   EXPECT_EQ(sorted_tuple_count(std::int64_t{3037000499}, 2), std::int64_t{4611686016981624750});
+}
+
+// The rule every entry reads a thread count by: a count from 1 on runs that many, kMaxThreads at
+// most; below 1 (or NaN) names none and runs the library's choice for the call, capped the same.
+TEST(Propagate, ThreadCountsFollowOneRule) {
+  struct Case {
+    double named;
+    int choice, runs;
+  };
+  const Case cases[] = {{-3, 5, 5},    {0, 5, 5},     {NAN, 5, 5},     {1, 5, 1},
+                        {256, 5, 256}, {257, 5, 256}, {1e300, 5, 256}, {0, 1000, 256}};
+  for (const Case& c : cases)
+    EXPECT_EQ(threads_to_run(c.named, [&] { return c.choice; }), c.runs)
+        << "named " << c.named << ", choice " << c.choice;
+  EXPECT_EQ(kMaxThreads, 256);  // the count the README and the help texts state
 }
 
 // A layout or method that is none of the named ones, and threads for an exact method, are
