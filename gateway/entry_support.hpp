@@ -14,7 +14,7 @@
 #include <cstring>
 
 #include "engine/call_checks.hpp"
-#include "platform/mex_api.hpp"
+#include "gateway/mex_api.hpp"
 #include "varnholt/propagate.hpp"
 
 namespace varnholt::gateway {
