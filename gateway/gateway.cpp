@@ -36,15 +36,9 @@ double first_element(MxArray* const* prhs, int k) {
 
 // Outputs are created uninitialised: the kernel writes every element but those that
 // zero_uncomputed_orders writes.
-MxArray* create_output(int k, const MomentCall& e, std::int32_t classid) {
-  std::int64_t dims[6] = {e.N4, e.slots, e.N5, e.N5, e.N5, e.N5};
-  const std::int64_t ndim = k + 2;
-  const std::int32_t real = 0;
-#if defined(VARNHOLT_ZEROED_CREATION_ONLY)
-  return MXCREATENUMERICARRAY730(&ndim, dims, &classid, &real);
-#else
-  return MXCREATEUNINITNUMERICARRAY730(&ndim, dims, &classid, &real);
-#endif
+MxArray* create_output(int k, const MomentCall& e) {
+  const std::int64_t dims[6] = {e.N4, e.slots, e.N5, e.N5, e.N5, e.N5};
+  return create(k + 2, dims);
 }
 
 // Everything of a call up to the kernel: the checks, the dimensions, the outputs, the data.
@@ -65,9 +59,8 @@ void prepare(std::int64_t nrhs_checked_inputs, MxArray* const* prhs, PreparedCal
   for (int k = 1; k <= 8; ++k) held[k - 1] = MXGETNUMBEROFELEMENTS(&prhs[k - 1]);
   if (!check_input_sizes(held, c.e, err)) raise(err);
 
-  const std::int32_t double_class = MXCLASSIDFROMCLASSNAME("double", 6);
   for (int k = 1; k <= kOutputs; ++k) {
-    c.out[k - 1] = create_output(k, c.e, double_class);
+    c.out[k - 1] = create_output(k, c.e);
     c.out_data[k - 1] = MXGETPR(&c.out[k - 1]);
   }
   zero_uncomputed_orders(c.e, c.out_data);
