@@ -18,14 +18,13 @@ foreach(kernel common current legacy fast)
   endforeach()
 endforeach()
 
-# The call by name over the three kernels and the symmetric layouts (include/varnholt/propagate.hpp).
-list(APPEND varnholt_kernel_sources ${PROJECT_SOURCE_DIR}/gateway/propagate_call.cpp
-            ${PROJECT_SOURCE_DIR}/gateway/symmetric_layout.cpp)
-
-# The engine of the answers from the arrays (include/varnholt/answers.hpp).
-get_target_property(sources varnholt_engine SOURCES)
-foreach(source IN LISTS sources)
-  list(APPEND varnholt_kernel_sources ${PROJECT_SOURCE_DIR}/engine/${source})
+# The engine: the call by name over the three kernels and the symmetric layouts
+# (include/varnholt/propagate.hpp), the answers from the arrays (include/varnholt/answers.hpp).
+foreach(engine propagate answers)
+  get_target_property(sources varnholt_${engine}_engine SOURCES)
+  foreach(source IN LISTS sources)
+    list(APPEND varnholt_kernel_sources ${PROJECT_SOURCE_DIR}/engine/${source})
+  endforeach()
 endforeach()
 
 add_library(varnholt_kernels SHARED ${varnholt_kernel_sources})

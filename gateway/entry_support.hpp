@@ -13,10 +13,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "gateway/propagate_call.hpp"
-#include "platform/mex_api.hpp"
+#include "engine/call_checks.hpp"
+#include "gateway/mex_api.hpp"
+#include "varnholt/propagate.hpp"
 
 namespace varnholt::gateway {
+
+using engine::CallError;
+using engine::whole;
 
 [[noreturn]] inline void raise(const CallError& e) {
   MEXERRMSGIDANDTXT(e.id, e.text, std::strlen(e.id), std::strlen(e.text));
@@ -25,10 +29,9 @@ namespace varnholt::gateway {
 [[noreturn]] inline __attribute__((format(printf, 2, 3))) void raise(const char* id,
                                                                      const char* format, ...) {
   CallError e;
-  std::snprintf(e.id, sizeof e.id, "%s", id);
   va_list args;
   va_start(args, format);
-  std::vsnprintf(e.text, sizeof e.text, format, args);
+  engine::vfail(e, id, format, args);
   va_end(args);
   raise(e);
 }
@@ -114,11 +117,6 @@ inline MxArray* create(std::int64_t ndim, const std::int64_t* dims) {
 #else
   return MXCREATEUNINITNUMERICARRAY730(&ndim, dims, &double_class, &real);
 #endif
-}
-
-// Whole number x in [lo, hi].
-inline bool whole(double x, double lo, double hi) {
-  return std::isfinite(x) && x == std::trunc(x) && x >= lo && x <= hi;
 }
 
 }  // namespace varnholt::gateway

@@ -3,14 +3,12 @@
 // before any output is created, so an error never leaves a resource of ours behind.
 #include "gateway/gateway.hpp"
 
-#include <algorithm>
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
-#include <cstring>
 #include <new>
 
+#include "gateway/entry_support.hpp"
 #include "gateway/moment_call.hpp"
+#include "kernel_common/threads.hpp"
 
 namespace varnholt::gateway {
 
@@ -18,23 +16,6 @@ namespace {
 
 constexpr int kInputs = kMomentInputs;
 constexpr int kOutputs = kMomentOutputs;
-
-// Messages are formatted into a buffer on the stack: the platform's error call may leave by a
-// long jump that runs no destructor, so nothing on the heap may be live when it is made.
-[[noreturn]] __attribute__((format(printf, 2, 3))) void raise(const char* id, const char* format,
-                                                               ...) {
-  char text[256];
-  va_list args;
-  va_start(args, format);
-  const int n = std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  const std::size_t length = n < 0 ? 0 : std::min<std::size_t>(n, sizeof text - 1);
-  MEXERRMSGIDANDTXT(id, text, std::strlen(id), length);
-}
-
-[[noreturn]] void raise(const CallError& err) {
-  MEXERRMSGIDANDTXT(err.id, err.text, std::strlen(err.id), std::strlen(err.text));
-}
 
 void check_input_types(MxArray* const* prhs, std::int64_t count) {
   for (int k = 1; k <= count; ++k) {
@@ -55,15 +36,9 @@ double first_element(MxArray* const* prhs, int k) {
 
 // Outputs are created uninitialised: the kernel writes every element but those that
 // zero_uncomputed_orders writes.
-MxArray* create_output(int k, const MomentCall& e, std::int32_t classid) {
-  std::int64_t dims[6] = {e.N4, e.slots, e.N5, e.N5, e.N5, e.N5};
-  const std::int64_t ndim = k + 2;
-  const std::int32_t real = 0;
-#if defined(VARNHOLT_ZEROED_CREATION_ONLY)
-  return MXCREATENUMERICARRAY730(&ndim, dims, &classid, &real);
-#else
-  return MXCREATEUNINITNUMERICARRAY730(&ndim, dims, &classid, &real);
-#endif
+MxArray* create_output(int k, const MomentCall& e) {
+  const std::int64_t dims[6] = {e.N4, e.slots, e.N5, e.N5, e.N5, e.N5};
+  return create(k + 2, dims);
 }
 
 // Everything of a call up to the kernel: the checks, the dimensions, the outputs, the data.
@@ -84,9 +59,8 @@ void prepare(std::int64_t nrhs_checked_inputs, MxArray* const* prhs, PreparedCal
   for (int k = 1; k <= 8; ++k) held[k - 1] = MXGETNUMBEROFELEMENTS(&prhs[k - 1]);
   if (!check_input_sizes(held, c.e, err)) raise(err);
 
-  const std::int32_t double_class = MXCLASSIDFROMCLASSNAME("double", 6);
   for (int k = 1; k <= kOutputs; ++k) {
-    c.out[k - 1] = create_output(k, c.e, double_class);
+    c.out[k - 1] = create_output(k, c.e);
     c.out_data[k - 1] = MXGETPR(&c.out[k - 1]);
   }
   zero_uncomputed_orders(c.e, c.out_data);
@@ -147,8 +121,9 @@ void run_mexfunction_threaded(std::int64_t nlhs, MxArray** plhs, std::int64_t nr
   int threads = 0;
   if (nrhs == kInputs + 1 && !read_thread_count(first_element(prhs, kInputs + 1), threads, err))
     raise(err);
-  if (threads == 0)
-    threads = default_threads(c.e.dims[0], c.e.dims[1], c.e.dims[2], c.e.dims[3], c.e.dims[4]);
+  threads = threads_to_run(threads, [&] {
+    return default_threads(c.e.dims[0], c.e.dims[1], c.e.dims[2], c.e.dims[3], c.e.dims[4]);
+  });
   run_kernel(
       [&] {
         kernel(c.out_data[0], c.out_data[1], c.out_data[2], c.out_data[3], c.in[0], c.in[1],

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/mex_api.hpp"
+#include "gateway/mex_api.hpp"
 #include "varnholt/moment_kernel.hpp"
 
 namespace varnholt::gateway {

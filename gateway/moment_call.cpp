@@ -2,26 +2,18 @@
 #include "gateway/moment_call.hpp"
 
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
-#include "gateway/available_memory.hpp"
+#include "engine/available_memory.hpp"
+#include "kernel_common/threads.hpp"
 #include "varnholt/interrupt.hpp"
 
 namespace varnholt::gateway {
 
 namespace {
 
-__attribute__((format(printf, 3, 4))) bool fail(CallError& err, const char* id,
-                                                const char* format, ...) {
-  std::snprintf(err.id, sizeof err.id, "%s", id);
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(err.text, sizeof err.text, format, args);
-  va_end(args);
-  return false;
-}
+using engine::fail;
+using engine::fits_in_memory;
 
 // Truncation toward zero is defined only inside the signed 64-bit range.
 bool truncates_to_int64(double x) {
@@ -52,30 +44,7 @@ bool count(std::int64_t b, std::int64_t a, int k, std::int64_t* r) {
   return mul(c, static_cast<std::int64_t>(sizeof(double)), &bytes);
 }
 
-// Decimal digits of a + b, exact even where the sum leaves the signed 64-bit range.
-struct Digits {
-  char text[48];
-};
-
-Digits exact_sum(std::int64_t a, std::int64_t b) {
-  __int128 sum = static_cast<__int128>(a) + b;
-  const bool negative = sum < 0;
-  unsigned __int128 m = negative ? -static_cast<unsigned __int128>(sum) : sum;
-  char reversed[48];
-  int n = 0;
-  do {
-    reversed[n++] = static_cast<char>('0' + static_cast<int>(m % 10));
-    m /= 10;
-  } while (m != 0);
-  Digits d;
-  int i = 0;
-  if (negative) d.text[i++] = '-';
-  while (n > 0) d.text[i++] = reversed[--n];
-  d.text[i] = '\0';
-  return d;
-}
-
-bool out_of_memory(std::int64_t N4, const Digits& slots, std::int64_t N5, CallError& err) {
+bool out_of_memory(std::int64_t N4, const engine::Decimal& slots, std::int64_t N5, CallError& err) {
   return fail(err, "MATLAB:dblmat:outOfMemory",
               "Not enough memory for N4 = %lld, N1 + N2 = %s, N5 = %lld.",
               static_cast<long long>(N4), slots.text, static_cast<long long>(N5));
@@ -88,7 +57,7 @@ bool make_extents(MomentCall& e, CallError& err) {
   // no slot (as read_call counts it), like any other negative count.
   std::int64_t slots;
   if (__builtin_add_overflow(N1, N2, &slots) && N1 > 0)
-    return out_of_memory(e.N4, exact_sum(N1, N2), e.N5, err);
+    return out_of_memory(e.N4, engine::decimal(__int128{N1} + N2), e.N5, err);
 
   bool fits = true;
   for (int k = 1; k <= 4; ++k) {
@@ -107,7 +76,7 @@ bool make_extents(MomentCall& e, CallError& err) {
   for (int k = 0; k < 4 && fits; ++k)
     output_bytes += __int128{8} * e.out_count[k];
   fits = fits && fits_in_memory(output_bytes);
-  if (!fits) return out_of_memory(e.N4, exact_sum(e.slots, 0), e.N5, err);
+  if (!fits) return out_of_memory(e.N4, engine::decimal(e.slots), e.N5, err);
   return true;
 }
 
@@ -143,15 +112,14 @@ bool check_input_sizes(const std::int64_t held[8], const MomentCall& c, CallErro
 }
 
 bool read_thread_count(double first, int& threads, CallError& err) {
-  constexpr int kMaxThreads = 256;
   std::int64_t n = 0;
   if (!read_scalar(first, kMomentInputs + 1, n, err)) return false;
-  threads = n < 1 ? 0 : (n > kMaxThreads ? kMaxThreads : static_cast<int>(n));
+  threads = named_threads(static_cast<double>(n));
   return true;
 }
 
 void out_of_memory_error(const MomentCall& c, CallError& err) {
-  out_of_memory(c.N4, exact_sum(c.slots, 0), c.N5, err);
+  out_of_memory(c.N4, engine::decimal(c.slots), c.N5, err);
 }
 
 void zero_uncomputed_orders(const MomentCall& c, double* const out[4]) {

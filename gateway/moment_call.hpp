@@ -6,10 +6,12 @@
 
 #include <cstdint>
 
-#include "gateway/call_error.hpp"
+#include "engine/call_checks.hpp"
 #include "kernel_common/call_frame.hpp"
 
 namespace varnholt::gateway {
+
+using engine::CallError;
 
 constexpr int kMomentInputs = 13;
 constexpr int kMomentOutputs = 4;
@@ -35,8 +37,9 @@ bool plan_moment_call(const double first[5], MomentCall& c, CallError& err);
 // Every input holds at least the elements the call reads (held[k-1]: the count of input k).
 bool check_input_sizes(const std::int64_t held[8], const MomentCall& c, CallError& err);
 
-// The optional thread count from the first element of input 14 (NaN without one): below 1 leaves
-// the choice to the library (0), and more than the library starts are not asked for.
+// The optional thread count from the first element of input 14 (NaN without one), truncated
+// toward zero and read by the rule of kernel_common/threads.hpp: below 1 leaves the choice to
+// the library (0), more than kMaxThreads asks for kMaxThreads.
 bool read_thread_count(double first, int& threads, CallError& err);
 
 // The out-of-memory error of the call.

@@ -1,7 +1,8 @@
 // varnholt_propagate(F, G, steps, Name, Value, ...) step by step: the counts, the cells F and G
-// read into views (real double arrays, no copy), steps, the options, the shared checks of
-// propagate_call, the outputs, the run. Every check comes before any output or buffer exists,
-// and errors are raised with nothing of ours on the heap (gateway/entry_support.hpp).
+// read into views (real double arrays, no copy), steps, the options, the engine's checks
+// (engine/propagate_call.hpp), the outputs, the run. Every check comes before any output or
+// buffer exists, and errors are raised with nothing of ours on the heap
+// (gateway/entry_support.hpp).
 #include "gateway/propagate_entry.hpp"
 
 #include <algorithm>
@@ -12,14 +13,21 @@
 #include <cstring>
 #include <new>
 
-#include "gateway/available_memory.hpp"
+#include "engine/available_memory.hpp"
+#include "engine/propagate_call.hpp"
 #include "gateway/entry_support.hpp"
-#include "gateway/propagate_call.hpp"
-#include "gateway/symmetric_layout.hpp"
+#include "kernel_common/threads.hpp"
 
 namespace varnholt::gateway {
 
 namespace {
+
+using engine::fits_in_memory;
+using engine::machine_memory_bytes;
+using engine::plan_propagate;
+using engine::PropagateCall;
+using engine::PropagatePlan;
+using engine::run_propagate;
 
 enum class Show { no, yes, automatic };
 
@@ -61,15 +69,15 @@ void read_option_name(MxArray* const* a, std::int64_t i, char* name, std::int64_
         position);
 }
 
-// Threads: a whole number; 0 (or below) lets the fast method choose for the call, and a count
-// above kMaxThreads runs kMaxThreads, as the fast library reads its thread count.
+// Threads: a whole number, read by the rule of kernel_common/threads.hpp (0 or below lets the
+// fast method choose for the call; more than kMaxThreads run kMaxThreads).
 int read_threads(MxArray* const* value) {
-  constexpr double kMaxThreads = 256;
   const double x = scalar(value);
   if (!std::isfinite(x) || x != std::trunc(x))
     raise("varnholt:propagate:optionValue",
-          "Threads must be a whole number (0: as many as pay for themselves; at most 256 run).");
-  return x < 1 ? 0 : static_cast<int>(std::min(x, kMaxThreads));
+          "Threads must be a whole number (0: as many as pay for themselves; at most %d run).",
+          kMaxThreads);
+  return named_threads(x);
 }
 
 void read_options(std::int64_t nrhs, MxArray* const* prhs, PropagateCall& c, Options& o) {

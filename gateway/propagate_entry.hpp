@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/mex_api.hpp"
+#include "gateway/mex_api.hpp"
 
 namespace varnholt::gateway {
 

@@ -11,6 +11,7 @@
 #include <numeric>
 #include <vector>
 
+#include "kernel_common/threads.hpp"
 #include "kernel_fast/arrangement_copy.hpp"
 #include "kernel_fast/block_steps.hpp"
 #include "kernel_fast/first_touch.hpp"
@@ -37,7 +38,7 @@ void run_sorted_state(const SortedStateCall& c, Isa isa) {
   const std::int64_t rows = c.N4, n = c.n;
   if (rows <= 0 || n <= 0 || c.runs <= 0) return;
   const int order = c.order;
-  const int threads = std::max(1, std::min(c.threads, 1024));
+  const int threads = std::max(1, std::min(c.threads, kMaxThreads));
 
   Tuples tuples = make_tuples(n, order);
   Buffer G[5];

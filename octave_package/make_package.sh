@@ -26,7 +26,7 @@ for dir in gateway engine kernel_common kernel_current kernel_legacy kernel_fast
   find "$root/$dir" -maxdepth 1 \( -name '*.cpp' -o -name '*.hpp' -o -name '*.inc' -o -name '*.map' \) \
        -exec cp {} "$pkg/src/$dir/" \;
 done
-cp "$root/platform/octave_native_adapter.cpp" "$root/platform/mex_api.hpp" "$pkg/src/platform/"
+cp "$root/platform/octave_native_adapter.cpp" "$pkg/src/platform/"
 
 tarball=$out/varnholt-$version.tar.gz
 tar -C "$stage" --owner=0 --group=0 --sort=name -czf "$tarball" "varnholt-$version"

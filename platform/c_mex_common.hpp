@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/mex_api.hpp"
+#include "gateway/mex_api.hpp"
 
 namespace varnholt::platform {
 

@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
+#include "gateway/mex_api.hpp"
 #include "platform/library_loader.hpp"
-#include "platform/mex_api.hpp"
 
 namespace standin {
 

@@ -9,8 +9,8 @@
 
 #include <string>
 
+#include "gateway/mex_api.hpp"
 #include "platform/c_mex_common.hpp"
-#include "platform/mex_api.hpp"
 #include "varnholt/interrupt.hpp"
 
 extern "C" void MEXFUNCTION(const std::int64_t* nlhs, MxArray** plhs, const std::int64_t* nrhs,

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/mex_api.hpp"
+#include "gateway/mex_api.hpp"
 
 namespace standin {
 

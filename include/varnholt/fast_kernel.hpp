@@ -26,7 +26,7 @@
 namespace varnholt::fast {
 
 // threads: the number of threads that share the work, the calling thread included; values below
-// 1 count as 1. The library passes default_threads(N1, N2, N3, N4, N5) unless its caller names
+// 1 count as 1, more than 256 as 256. The library passes default_threads(N1, N2, N3, N4, N5) unless its caller names
 // a count.
 VARNHOLT_API void MOMENTKERNEL(double* OUT1, double* OUT2, double* OUT3, double* OUT4,
                                const double* IN1, const double* IN2, const double* IN3,

@@ -45,7 +45,7 @@ struct PropagateOptions {
   bool keep_given = false;         // true: keep as given, even empty
   Layout layout = Layout::full;    // of the outputs; inputs are read in the layout of their shape
   Method method = Method::fast;
-  int threads = 0;  // fast method; below 1: the fast library's count for the call
+  int threads = 0;  // fast method; below 1: the fast library's count for the call; at most 256 run
   ProgressFn* progress = nullptr;
   void* progress_context = nullptr;
 };

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "gateway/moment_call.hpp"
+#include "kernel_common/threads.hpp"
 #include "varnholt/answers.hpp"
 #include "varnholt/fast_kernel.hpp"
 #include "varnholt/interrupt.hpp"
@@ -293,8 +294,10 @@ py::tuple call(const std::string& name, const std::vector<std::optional<py::arra
   if (inputs.size() == gw::kMomentInputs + 1 &&
       !gw::read_thread_count(first_element(*inputs.back()), threads, err))
     raise_call_error(err);
-  if (lib.threaded_kernel != nullptr && threads == 0)
-    threads = varnholt::fast::default_threads(c.dims[0], c.dims[1], c.dims[2], c.dims[3], c.dims[4]);
+  if (lib.threaded_kernel != nullptr)
+    threads = varnholt::threads_to_run(threads, [&] {
+      return varnholt::fast::default_threads(c.dims[0], c.dims[1], c.dims[2], c.dims[3], c.dims[4]);
+    });
 
   const double* in[8];
   for (int k = 0; k < 8; ++k) in[k] = static_cast<const double*>(inputs[k]->data());
@@ -399,4 +402,5 @@ PYBIND11_MODULE(_varnholt, m) {
   m.def("pack", &pack, py::arg("A"), py::arg("rows"), py::arg("n"), py::arg("j"));
   m.def("unpack", &unpack, py::arg("P"), py::arg("rows"), py::arg("n"), py::arg("j"));
   m.def("default_threads", [] { return varnholt::fast::default_threads(); });
+  m.attr("max_threads") = varnholt::kMaxThreads;
 }

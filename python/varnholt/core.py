@@ -33,7 +33,7 @@ LIBRARIES: Tuple[str, ...] = tuple(_varnholt.libraries)
 
 _LAYOUTS = ("full", "packed")
 _METHODS = ("fast", "current", "legacy")
-_MOST_THREADS = 256
+_MOST_THREADS = _varnholt.max_threads  # the cap of the C++ library
 _MOST_VARIABLES = 1e9  # N5 of the layout functions
 _MOST_LEADING_EXTENTS = 5  # extents of a layout function's array before its index extents
 _LARGEST_COUNT = 2.0**53

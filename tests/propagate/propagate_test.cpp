@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "gateway/propagate_call.hpp"
+#include "engine/propagate_call.hpp"
+#include "kernel_common/threads.hpp"
 #include "kernel_fast/driver.hpp"
 #include "tests/propagate/allocation_count.hpp"
 #include "tests/support/fixtures.hpp"
@@ -142,13 +143,13 @@ TEST(Propagate, KeptSlotsMatchTheThirteenInputCallBitForBit) {
           o.method = mc.method;
           o.threads = static_cast<int>(mc.threads);
           // The exact methods in one kernel call and in one call per step.
-          const std::int64_t saved = gateway::t_one_call_bytes;
+          const std::int64_t saved = engine::t_one_call_bytes;
           for (std::int64_t bound : {std::int64_t{1} << 40, std::int64_t{0}}) {
-            gateway::t_one_call_bytes = bound;
+            engine::t_one_call_bytes = bound;
             const PropagateResult r = propagate(h.F, h.G, sc.steps, o);
             expect_kept_slots(r, ref, d, sc.order, sc.keep, layout);
           }
-          gateway::t_one_call_bytes = saved;
+          engine::t_one_call_bytes = saved;
         }
       }
 }
@@ -315,16 +316,16 @@ TEST(Propagate, ShapeErrorsNameTheRoleAndAllocateNothing) {
     std::vector<std::int64_t> extents;
     b.change(h, extents);
 
-    gateway::PropagateCall c;
+    engine::PropagateCall c;
     c.F = h.F.data();
     c.F_count = static_cast<int>(h.F.size());
     c.G = h.G.data();
     c.G_count = static_cast<int>(h.G.size());
     c.steps = 2;
-    gateway::PropagatePlan plan;
-    gateway::CallError err;
+    engine::PropagatePlan plan;
+    engine::CallError err;
     start_counting_allocations();
-    const bool ok = gateway::plan_propagate(c, plan, err);
+    const bool ok = engine::plan_propagate(c, plan, err);
     EXPECT_EQ(stop_counting_allocations(), 0) << b.what;
     EXPECT_FALSE(ok) << b.what;
 
@@ -445,6 +446,21 @@ TEST(Propagate, SortedTupleCountSaturates) {
       EXPECT_EQ(sorted_tuple_count(n, k), INT64_MAX) << n << " " << k;
   EXPECT_EQ(sorted_tuple_count(INT64_MAX, 1), INT64_MAX);
   EXPECT_EQ(sorted_tuple_count(std::int64_t{3037000499}, 2), std::int64_t{4611686016981624750});
+}
+
+// The rule every entry reads a thread count by: a count from 1 on runs that many, kMaxThreads at
+// most; below 1 (or NaN) names none and runs the library's choice for the call, capped the same.
+TEST(Propagate, ThreadCountsFollowOneRule) {
+  struct Case {
+    double named;
+    int choice, runs;
+  };
+  const Case cases[] = {{-3, 5, 5},    {0, 5, 5},     {NAN, 5, 5},     {1, 5, 1},
+                        {256, 5, 256}, {257, 5, 256}, {1e300, 5, 256}, {0, 1000, 256}};
+  for (const Case& c : cases)
+    EXPECT_EQ(threads_to_run(c.named, [&] { return c.choice; }), c.runs)
+        << "named " << c.named << ", choice " << c.choice;
+  EXPECT_EQ(kMaxThreads, 256);  // the count the README and the help texts state
 }
 
 // A layout or method that is none of the named ones, and threads for an exact method, are

@@ -1,4 +1,4 @@
-#include "gateway/symmetric_layout.hpp"
+#include "engine/symmetric_layout.hpp"
 
 #include <algorithm>
 #include <string>
@@ -8,7 +8,7 @@
 #include "varnholt/interrupt.hpp"
 #include "varnholt/propagate.hpp"
 
-namespace varnholt::gateway {
+namespace varnholt::engine {
 
 namespace {
 
@@ -148,12 +148,12 @@ void copy_columns(const double* A, std::int64_t from, std::int64_t rows, std::in
     copy(out + c * to, A + c * from, rows);
 }
 
-}  // namespace varnholt::gateway
+}  // namespace varnholt::engine
 
 namespace varnholt {
 
-using gateway::pack_columns;
-using gateway::unpack_columns;
+using engine::pack_columns;
+using engine::unpack_columns;
 
 std::int64_t sorted_tuple_count(std::int64_t n, int k) {
   if (n <= 0 || k < 0) return k == 0 ? 1 : 0;
@@ -201,7 +201,7 @@ void check_full_size(std::int64_t rows, std::int64_t n, int k) {
 void sorted_tuples(std::int64_t n, int k, double* T) {
   check_layout_call(1, n, k, T, T);
   const std::int64_t count = sorted_tuple_count(n, k);
-  gateway::for_each_sorted_tuple(n, k, [&](std::int64_t r, const std::int64_t* d) {
+  engine::for_each_sorted_tuple(n, k, [&](std::int64_t r, const std::int64_t* d) {
     for (int m = 0; m < k; ++m)
       T[r + m * count] = static_cast<double>(d[m] + 1);
   });

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-namespace varnholt::gateway {
+namespace varnholt::engine {
 
 // Column r of P from the column of A at the sorted arrangement of tuple r (i1 <= ... <= ik,
 // flat index i1 + i2*n + ...).
@@ -21,4 +21,4 @@ void unpack_columns(const double* P, std::int64_t from, std::int64_t rows, std::
 void copy_columns(const double* A, std::int64_t from, std::int64_t rows, std::int64_t columns,
                   double* out, std::int64_t to);
 
-}  // namespace varnholt::gateway
+}  // namespace varnholt::engine

@@ -1,5 +1,5 @@
-// The array and extension interface that the entry layer calls: the by-reference variant with
-// upper-case names. Every argument is passed by reference (as a pointer); the length of each
+// The array and extension interface that the entry layer calls and every host implements: the
+// by-reference variant with upper-case names. Every argument is passed by reference (as a pointer); the length of each
 // character argument follows the regular arguments by value, and character arguments need not be
 // NUL-terminated.
 //

@@ -2,7 +2,7 @@
 // first derivatives, which fix N5, the rows' first derivatives, which fix N4, every higher
 // array, steps, options, outputs), then the runs of the three methods. Nothing is allocated
 // before the checks pass; the inputs are only read.
-#include "gateway/propagate_call.hpp"
+#include "engine/propagate_call.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -11,47 +11,30 @@
 #include <cstring>
 #include <vector>
 
-#include "gateway/available_memory.hpp"
-#include "gateway/symmetric_layout.hpp"
+#include "engine/available_memory.hpp"
+#include "engine/symmetric_layout.hpp"
+#include "kernel_common/threads.hpp"
 #include "kernel_fast/block_product.hpp"
 #include "kernel_fast/propagate.hpp"
 #include "varnholt/fast_kernel.hpp"
 #include "varnholt/interrupt.hpp"
 
-namespace varnholt::gateway {
+namespace varnholt::engine {
 
 namespace {
 
 using Wide = __int128;
 
-__attribute__((format(printf, 3, 4))) bool fail(CallError& err, const char* name,
-                                                const char* format, ...) {
-  std::snprintf(err.id, sizeof err.id, "varnholt:propagate:%s", name);
+// The error varnholt:propagate:NAME with its message.
+__attribute__((format(printf, 3, 4))) bool refuse(CallError& err, const char* name,
+                                                  const char* format, ...) {
+  char id[sizeof err.id];
+  std::snprintf(id, sizeof id, "varnholt:propagate:%s", name);
   va_list args;
   va_start(args, format);
-  std::vsnprintf(err.text, sizeof err.text, format, args);
+  vfail(err, id, format, args);
   va_end(args);
   return false;
-}
-
-// Decimal digits of a nonnegative count, exact beyond the 64-bit range.
-struct Count {
-  char text[48];
-};
-
-Count decimal(Wide x) {
-  char reversed[48];
-  int n = 0;
-  do {
-    reversed[n++] = static_cast<char>('0' + static_cast<int>(x % 10));
-    x /= 10;
-  } while (x != 0 && n < 47);
-  Count c;
-  int i = 0;
-  while (n > 0)
-    c.text[i++] = reversed[--n];
-  c.text[i] = '\0';
-  return c;
 }
 
 // n^j and C(n+j-1, j), exact for every n an array can have (n^4 < 2^127).
@@ -149,20 +132,16 @@ bool shape_error(CallError& err, char name, int j, const ArrayView& a, std::int6
   char actual[120] = "", hint[120];
   append_shape(actual, sizeof actual, a);
   transpose_hint(hint, sizeof hint, name, j, a, R, n);
-  return fail(err, "shape", "%s must be %s; it is %s.%s", who, expected, actual, hint);
-}
-
-bool whole(double x, double lo, double hi) {
-  return std::isfinite(x) && x == std::trunc(x) && x >= lo && x <= hi;
+  return refuse(err, "shape", "%s must be %s; it is %s.%s", who, expected, actual, hint);
 }
 
 constexpr double kLargestCount = 9007199254740992.0;  // 2^53: every whole double below is exact
 
 bool check_counts(const PropagateCall& c, CallError& err) {
   if (c.F_count < 1 || c.F_count > 4 || c.G_count != c.F_count)
-    return fail(err, "arrayCount",
-                "F and G must hold the same number of arrays, one to four; F holds %d, G %d.",
-                c.F_count, c.G_count);
+    return refuse(err, "arrayCount",
+                  "F and G must hold the same number of arrays, one to four; F holds %d, G %d.",
+                  c.F_count, c.G_count);
   return true;
 }
 
@@ -171,23 +150,23 @@ bool check_counts(const PropagateCall& c, CallError& err) {
 // then N5, the side of G{1}, stays below 2^30, so that N5^4 and every count below are exact.
 bool check_view(const ArrayView& a, char name, int j, CallError& err) {
   if (a.ndims < 0 || (a.ndims > 0 && a.dims == nullptr))
-    return fail(err, "inputType", "%c{%d} has no extents: ndims %d, dims %s.", name, j, a.ndims,
-                a.dims == nullptr ? "null" : "given");
+    return refuse(err, "inputType", "%c{%d} has no extents: ndims %d, dims %s.", name, j, a.ndims,
+                  a.dims == nullptr ? "null" : "given");
   std::int64_t count = 1;
   bool beyond = false, empty = false;
   for (int i = 0; i < a.ndims; ++i) {
     if (a.dims[i] < 0)
-      return fail(err, "shape", "%c{%d} has a negative extent: %lld in dimension %d.", name, j,
-                  static_cast<long long>(a.dims[i]), i + 1);
+      return refuse(err, "shape", "%c{%d} has a negative extent: %lld in dimension %d.", name, j,
+                    static_cast<long long>(a.dims[i]), i + 1);
     empty = empty || a.dims[i] == 0;
     beyond = beyond || __builtin_mul_overflow(count, a.dims[i], &count) || count > INT64_MAX / 8;
   }
   if (empty) return true;  // no element, whatever the other extents
   if (beyond)
-    return fail(err, "shape", "%c{%d} has more elements than an address range holds.", name, j);
+    return refuse(err, "shape", "%c{%d} has more elements than an address range holds.", name, j);
   if (a.data == nullptr)
-    return fail(err, "inputType", "%c{%d} has no data: a null pointer for %lld elements.", name, j,
-                static_cast<long long>(count));
+    return refuse(err, "inputType", "%c{%d} has no data: a null pointer for %lld elements.", name,
+                  j, static_cast<long long>(count));
   return true;
 }
 
@@ -199,8 +178,8 @@ bool check_shapes(const PropagateCall& c, PropagatePlan& p, CallError& err) {
   if (effective_ndims(G1) != 2 || extent(G1, 1) != p.N5) {
     char actual[120] = "";
     append_shape(actual, sizeof actual, G1);
-    return fail(err, "shape",
-                "G{1} (the map's first derivatives) must be square, [N5, N5]; it is %s.", actual);
+    return refuse(err, "shape",
+                  "G{1} (the map's first derivatives) must be square, [N5, N5]; it is %s.", actual);
   }
   p.N4 = extent(c.F[0], 0);
   for (int side = 0; side < 2; ++side) {
@@ -224,7 +203,7 @@ double kept_step(const PropagateCall& c, std::int64_t m) {
 
 bool check_steps_and_keep(const PropagateCall& c, PropagatePlan& p, CallError& err) {
   if (!whole(c.steps, 0, kLargestCount))
-    return fail(err, "steps", "steps must be a whole number from 0 to 2^53; it is %g.", c.steps);
+    return refuse(err, "steps", "steps must be a whole number from 0 to 2^53; it is %g.", c.steps);
   p.steps = static_cast<std::int64_t>(c.steps);
   if (!c.keep_given) {
     p.slots = 1;
@@ -236,9 +215,9 @@ bool check_steps_and_keep(const PropagateCall& c, PropagatePlan& p, CallError& e
   for (std::int64_t m = 0; m < c.keep_count; ++m) {
     const double v = kept_step(c, m);
     if (!whole(v, 0, c.steps))
-      return fail(err, "keep",
-                  "Keep(%lld) must be a whole number from 0 to steps (%lld); it is %g.",
-                  static_cast<long long>(m + 1), static_cast<long long>(p.steps), v);
+      return refuse(err, "keep",
+                    "Keep(%lld) must be a whole number from 0 to steps (%lld); it is %g.",
+                    static_cast<long long>(m + 1), static_cast<long long>(p.steps), v);
     p.runs = std::max(p.runs, static_cast<std::int64_t>(v));
   }
   return true;
@@ -247,12 +226,12 @@ bool check_steps_and_keep(const PropagateCall& c, PropagatePlan& p, CallError& e
 bool check_order_and_outputs(const PropagateCall& c, PropagatePlan& p, CallError& err) {
   const int order = c.order == 0 ? c.F_count : c.order;
   if (order < 1 || order > c.F_count)
-    return fail(err, "order",
-                "Order must be a whole number from 1 to %d (the arrays given); it is %d.",
-                c.F_count, c.order);
+    return refuse(err, "order",
+                  "Order must be a whole number from 1 to %d (the arrays given); it is %d.",
+                  c.F_count, c.order);
   if (c.outputs > order)
-    return fail(err, "nOutput", "Order %d gives at most %d outputs; %d requested.", order, order,
-                c.outputs);
+    return refuse(err, "nOutput", "Order %d gives at most %d outputs; %d requested.", order, order,
+                  c.outputs);
   p.order = std::max(c.outputs, 1);
   return true;
 }
@@ -269,7 +248,7 @@ bool plan_outputs(const PropagateCall& c, PropagatePlan& p, CallError& err) {
     const Wide rows_and_slots = Wide{p.N4} * p.slots;
     if (rows_and_slots > Wide{INT64_MAX} ||
         (columns > 0 && rows_and_slots > Wide{INT64_MAX} / 8 / columns))
-      return fail(
+      return refuse(
           err, "outOfMemory", "Not enough memory for D%d: %lld rows, %lld slots, %s columns.", j,
           static_cast<long long>(p.N4), static_cast<long long>(p.slots), decimal(columns).text);
     p.out_count[j] = static_cast<std::int64_t>(rows_and_slots * columns);
@@ -290,10 +269,10 @@ bool plan_outputs(const PropagateCall& c, PropagatePlan& p, CallError& err) {
     const std::int64_t memory = machine_memory_bytes();
     char outputs[16] = "D1";
     if (p.order > 1) std::snprintf(outputs, sizeof outputs, "D1..D%d", p.order);
-    return fail(err, "outOfMemory",
-                "Not enough memory for the outputs: %s take %s bytes, more than the %s bytes of "
-                "memory and swap available.",
-                outputs, decimal(bytes).text, decimal(memory).text);
+    return refuse(err, "outOfMemory",
+                  "Not enough memory for the outputs: %s take %s bytes, more than the %s bytes of "
+                  "memory and swap available.",
+                  outputs, decimal(bytes).text, decimal(memory).text);
   }
   return true;
 }
@@ -302,14 +281,14 @@ bool plan_outputs(const PropagateCall& c, PropagatePlan& p, CallError& err) {
 bool check_named_choices(const PropagateCall& c, CallError& err) {
   const int layout = static_cast<int>(c.layout), method = static_cast<int>(c.method);
   if (c.layout != Layout::full && c.layout != Layout::packed)
-    return fail(err, "optionValue", "Layout must be full or packed; it is %d.", layout);
+    return refuse(err, "optionValue", "Layout must be full or packed; it is %d.", layout);
   if (c.method != Method::fast && c.method != Method::current && c.method != Method::legacy)
-    return fail(err, "optionValue", "Method must be fast, current or legacy; it is %d.", method);
+    return refuse(err, "optionValue", "Method must be fast, current or legacy; it is %d.", method);
   if (c.method != Method::fast && c.threads > 1)
-    return fail(err, "optionValue",
-                "Threads is %d, but the %s method runs on one thread; only the fast method "
-                "takes more.",
-                c.threads, c.method == Method::current ? "current" : "legacy");
+    return refuse(err, "optionValue",
+                  "Threads is %d, but the %s method runs on one thread; only the fast method "
+                  "takes more.",
+                  c.threads, c.method == Method::current ? "current" : "legacy");
   return true;
 }
 
@@ -418,8 +397,9 @@ void run_fast(const PropagateCall& c, const PropagatePlan& p, const std::vector<
   s.keep = keep.data();
   s.slots = p.slots;
   s.D_packed = c.layout == Layout::packed;
-  // The thread count the fast library takes for as many steps, when the call names none.
-  s.threads = c.threads >= 1 ? c.threads : fast::default_threads(p.runs, 0, p.order, p.N4, p.N5);
+  // When the call names none, the thread count the fast library takes for as many steps.
+  s.threads = threads_to_run(c.threads,
+                             [&] { return fast::default_threads(p.runs, 0, p.order, p.N4, p.N5); });
   s.progress = c.progress;
   s.progress_context = c.progress_context;
   fast::run_sorted_state(s, best_isa());
@@ -451,13 +431,13 @@ void run_propagate(const PropagateCall& c, const PropagatePlan& p, double* const
               keep, D);
 }
 
-}  // namespace varnholt::gateway
+}  // namespace varnholt::engine
 
 namespace varnholt {
 
 PropagateResult propagate(const std::vector<ArrayView>& F, const std::vector<ArrayView>& G,
                           std::int64_t steps, const PropagateOptions& options, int outputs) {
-  gateway::PropagateCall c;
+  engine::PropagateCall c;
   c.F = F.data();
   c.F_count = static_cast<int>(std::min<std::size_t>(F.size(), INT32_MAX));
   c.G = G.data();
@@ -475,9 +455,9 @@ PropagateResult propagate(const std::vector<ArrayView>& F, const std::vector<Arr
   c.progress = options.progress;
   c.progress_context = options.progress_context;
 
-  gateway::PropagatePlan p;
-  gateway::CallError err;
-  if (!gateway::plan_propagate(c, p, err)) throw PropagateError(err.id, err.text);
+  engine::PropagatePlan p;
+  engine::CallError err;
+  if (!engine::plan_propagate(c, p, err)) throw PropagateError(err.id, err.text);
   PropagateResult r;
   double* D[5] = {};
   for (int k = 1; k <= p.order; ++k) {
@@ -485,7 +465,7 @@ PropagateResult propagate(const std::vector<ArrayView>& F, const std::vector<Arr
     r.dims[k - 1].assign(p.out_dims[k], p.out_dims[k] + p.out_ndims[k]);
     D[k] = r.D[k - 1].data();
   }
-  gateway::run_propagate(c, p, D);
+  engine::run_propagate(c, p, D);
   return r;
 }
 

@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
-#include "gateway/call_error.hpp"
+#include "engine/call_checks.hpp"
 #include "varnholt/propagate.hpp"
 
-namespace varnholt::gateway {
+namespace varnholt::engine {
 
 struct PropagateCall {
   const ArrayView* F = nullptr;  // F[0] = F1, ...
@@ -57,4 +57,4 @@ bool plan_propagate(const PropagateCall& c, PropagatePlan& p, CallError& err);
 // poll throws.
 void run_propagate(const PropagateCall& c, const PropagatePlan& p, double* const D[5]);
 
-}  // namespace varnholt::gateway
+}  // namespace varnholt::engine

@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 
-namespace varnholt::gateway {
+namespace varnholt::engine {
 
 // Bytes of memory and swap available now; INT64_MAX when unknown.
 inline std::int64_t machine_memory_bytes() {
@@ -62,4 +62,4 @@ inline bool fits_in_memory(__int128 bytes) {
   return bytes <= kBytesCreatedUnchecked || bytes <= machine_memory_bytes();
 }
 
-}  // namespace varnholt::gateway
+}  // namespace varnholt::engine
