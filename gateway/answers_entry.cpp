@@ -1,7 +1,7 @@
 // varnholt_taylor(D, H, Name, Value, ...) and [mean, spread] = varnholt_moments(D, Sigma, ...):
 // the counts, the cell D and the arrays read into views (no copy), the options, the engine's
 // plan, the outputs, the run. The plan checks everything before an output exists; its errors
-// and running out of memory are raised once every frame that owns memory is gone.
+// and running out of memory are thrown as HostError (gateway/host_error.hpp).
 #include "gateway/answers_entry.hpp"
 
 #include <new>
@@ -16,23 +16,21 @@ namespace varnholt::gateway {
 namespace {
 
 // Runs body (plan, outputs, run); an error of the plan or memory the run cannot have becomes the
-// function's error, raised after body's frames have released what they own.
+// function's error.
 template <class Body>
 void answer_or_raise(const char* function, const Body& body) {
   CallError e;
-  bool failed = false;
   try {
     body();
   } catch (const PropagateError& x) {
     std::snprintf(e.id, sizeof e.id, "%s", x.id().c_str());
     std::snprintf(e.text, sizeof e.text, "%s", x.what());
-    failed = true;
+    raise(e);
   } catch (const std::bad_alloc&) {
     std::snprintf(e.id, sizeof e.id, "varnholt:%s:outOfMemory", function);
     std::snprintf(e.text, sizeof e.text, "Not enough memory for the workspace of this call.");
-    failed = true;
+    raise(e);
   }
-  if (failed) raise(e);
 }
 
 struct Names {

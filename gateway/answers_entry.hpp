@@ -1,5 +1,5 @@
 // Entries of varnholt_taylor and varnholt_moments, the answers computed from the arrays
-// varnholt_propagate returns. Errors are raised through MEXERRMSGIDANDTXT and do not return.
+// varnholt_propagate returns. Errors are thrown as HostError (gateway/host_error.hpp).
 #pragma once
 
 #include "gateway/propagate_entry.hpp"

@@ -1,40 +1,24 @@
-// What the entries of the functions called by name share: raising an error (through
-// MEXERRMSGIDANDTXT, which does not return), reading real double arrays, scalars, text and cells
-// of arrays, creating outputs. Errors are raised with nothing of ours on the heap, since the
-// platform's error call may leave by a long jump.
+// What the entries of the functions called by name share: reading real double arrays, scalars,
+// text and cells of arrays, creating outputs. Errors are thrown as HostError
+// (gateway/host_error.hpp).
 #pragma once
 
 #include <strings.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "engine/call_checks.hpp"
+#include "gateway/host_error.hpp"
 #include "gateway/mex_api.hpp"
 #include "varnholt/propagate.hpp"
 
 namespace varnholt::gateway {
 
-using engine::CallError;
 using engine::whole;
-
-[[noreturn]] inline void raise(const CallError& e) {
-  MEXERRMSGIDANDTXT(e.id, e.text, std::strlen(e.id), std::strlen(e.text));
-}
-
-[[noreturn]] inline __attribute__((format(printf, 2, 3))) void raise(const char* id,
-                                                                     const char* format, ...) {
-  CallError e;
-  va_list args;
-  va_start(args, format);
-  engine::vfail(e, id, format, args);
-  va_end(args);
-  raise(e);
-}
 
 inline bool real_double(MxArray* const* a) {
   return MXISDOUBLE(a) && !MXISCOMPLEX(a) && !MXISSPARSE(a);

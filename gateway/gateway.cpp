@@ -67,17 +67,12 @@ void prepare(std::int64_t nrhs_checked_inputs, MxArray* const* prhs, PreparedCal
   for (int k = 1; k <= 8; ++k) c.in[k - 1] = MXGETPR(&prhs[k - 1]);
 }
 
-// Runs the kernel; a workspace it cannot allocate becomes the out-of-memory error, raised once
-// the kernel's frames (and with them its workspace) are gone.
+// Runs the kernel; a workspace it cannot allocate becomes the out-of-memory error of the call.
 template <typename Kernel>
 void run_kernel(const Kernel& kernel, const PreparedCall& c) {
-  bool out_of_memory = false;
   try {
     kernel();
   } catch (const std::bad_alloc&) {
-    out_of_memory = true;
-  }
-  if (out_of_memory) {
     CallError err;
     out_of_memory_error(c.e, err);
     raise(err);

@@ -3,14 +3,16 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
+#include "gateway/host_error.hpp"
 #include "gateway/mex_api.hpp"
 #include "varnholt/moment_kernel.hpp"
 
 namespace varnholt::gateway {
 
-// Runs one call of the extension function with the given kernel. Errors are raised through
-// MEXERRMSGIDANDTXT and do not return.
+// Runs one call of the extension function with the given kernel. Errors are thrown as HostError
+// (gateway/host_error.hpp), for the entry point to raise.
 void run_mexfunction(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs, MxArray* const* prhs,
                      MomentKernelFn* kernel);
 
@@ -31,5 +33,15 @@ using DefaultThreadsFn = int(std::int64_t N1, std::int64_t N2, std::int64_t N3, 
 void run_mexfunction_threaded(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs,
                               MxArray* const* prhs, ThreadedKernelFn* kernel,
                               DefaultThreadsFn* default_threads);
+
+// The outermost frame of an entry point on the by-reference interface: runs body and raises its
+// error through MEXERRMSGIDANDTXT, which does not return, once body's frames are gone; nothing is
+// left on this frame to destroy.
+template <class Body>
+void run_entry(const Body& body) {
+  CallError err;
+  if (!caught(body, err))
+    MEXERRMSGIDANDTXT(err.id, err.text, std::strlen(err.id), std::strlen(err.text));
+}
 
 }  // namespace varnholt::gateway

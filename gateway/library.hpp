@@ -48,4 +48,11 @@ static inline void run_library_call(std::int64_t nlhs, MxArray** plhs, std::int6
     run_mexfunction(nlhs, plhs, nrhs, prhs, kLibrary.kernel);
 }
 
+// The same call for an entry point that raises the host's error itself: false, with the error to
+// raise, when the call failed.
+static inline bool try_library_call(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs,
+                                    MxArray* const* prhs, CallError& err) {
+  return caught([&] { run_library_call(nlhs, plhs, nrhs, prhs); }, err);
+}
+
 }  // namespace varnholt::gateway

@@ -1,8 +1,7 @@
 // varnholt_propagate(F, G, steps, Name, Value, ...) step by step: the counts, the cells F and G
 // read into views (real double arrays, no copy), steps, the options, the engine's checks
 // (engine/propagate_call.hpp), the outputs, the run. Every check comes before any output or
-// buffer exists, and errors are raised with nothing of ours on the heap
-// (gateway/entry_support.hpp).
+// buffer exists; errors are thrown as HostError (gateway/host_error.hpp).
 #include "gateway/propagate_entry.hpp"
 
 #include <algorithm>
@@ -211,17 +210,14 @@ void check_layout_output(__int128 elements, const char* what) {
         what, static_cast<double>(bytes), static_cast<double>(memory));
 }
 
-// Runs body; memory it cannot have becomes the out-of-memory error, raised once its frames are
-// gone.
+// Runs body; memory it cannot have becomes the out-of-memory error `id`.
 template <class Body>
 void run_or_raise(const Body& body, const char* id) {
-  bool out_of_memory = false;
   try {
     body();
   } catch (const std::bad_alloc&) {
-    out_of_memory = true;
+    raise(id, "Not enough memory for the workspace of this call.");
   }
-  if (out_of_memory) raise(id, "Not enough memory for the workspace of this call.");
 }
 
 // N5 of the layout functions, at most this.

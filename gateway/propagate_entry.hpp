@@ -1,6 +1,6 @@
 // Entries of the functions that read their sizes from the arrays: varnholt_propagate and the
-// layout helpers varnholt_tuples, varnholt_pack, varnholt_unpack. Errors are raised through
-// MEXERRMSGIDANDTXT and do not return.
+// layout helpers varnholt_tuples, varnholt_pack, varnholt_unpack. Errors are thrown as HostError
+// (gateway/host_error.hpp), for the entry point to raise.
 #pragma once
 
 #include <cstdint>

@@ -1,15 +1,26 @@
 // The part of the by-reference interface that MATLAB's C MEX API and Octave's, which follows
-// it, answer alike: the queries of an array and the creation of numeric arrays. Each adapter on
-// that API (matlab_c_adapter.cpp, octave_adapter.cpp) includes this once, after its own "mex.h",
-// and defines the rest itself: the entry point, the error call, the class lookup, the output.
+// it, answer alike: the call of the library from the entry point mexFunction, the queries of an
+// array and the creation of numeric arrays. Each adapter on that API (matlab_c_adapter.cpp,
+// octave_adapter.cpp) includes this once, after its own "mex.h", and defines the rest itself:
+// the entry point, the class lookup, the output.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "gateway/library.hpp"
 #include "gateway/mex_api.hpp"
 
 namespace varnholt::platform {
+
+// The library's call with mexFunction's arguments; false, with the error for mexFunction to
+// raise, when it failed.
+inline bool c_mex_call(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[],
+                       gateway::CallError& err) {
+  return gateway::try_library_call(nlhs, reinterpret_cast<MxArray**>(plhs), nrhs,
+                                   reinterpret_cast<MxArray* const*>(const_cast<mxArray**>(prhs)),
+                                   err);
+}
 
 inline const mxArray* c_array(MxArray* const* a) {
   return reinterpret_cast<const mxArray*>(*a);

@@ -1,7 +1,7 @@
-// Octave build of a library: exports Octave's C MEX entry point, forwards it to MEXFUNCTION,
-// and implements the by-reference interface the entry layer calls on top of Octave's own.
-// Octave's error call does not return either: it unwinds to the interpreter, which frees every
-// array the call created.
+// Octave build of a library: exports Octave's C MEX entry point mexFunction, which runs the
+// library's call, and implements the by-reference interface the entry layer calls on top of
+// Octave's own. Octave's error call does not return: it unwinds to the interpreter, which frees
+// every array the call created; it is made in mexFunction, with nothing left there to destroy.
 #include <mex.h>
 #include <octave/quit.h>
 
@@ -13,22 +13,24 @@
 #include "platform/c_mex_common.hpp"
 #include "varnholt/interrupt.hpp"
 
-extern "C" void MEXFUNCTION(const std::int64_t* nlhs, MxArray** plhs, const std::int64_t* nrhs,
-                            MxArray* const* prhs);
-
 namespace {
 // Throws Octave's interrupt exception when Ctrl-C was pressed since the last poll.
 void poll_octave_interrupt() { octave_quit(); }
+
+// The library's call, which polls for Ctrl-C.
+bool interruptible_call(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[],
+                        varnholt::gateway::CallError& err) {
+  const varnholt::InterruptPollScope interruptible(&poll_octave_interrupt);
+  return varnholt::platform::c_mex_call(nlhs, plhs, nrhs, prhs, err);
+}
 }  // namespace
 
 extern "C" {
 
 __attribute__((visibility("default"))) void mexFunction(int nlhs, mxArray* plhs[], int nrhs,
                                                         const mxArray* prhs[]) {
-  const varnholt::InterruptPollScope interruptible(&poll_octave_interrupt);
-  const std::int64_t out_count = nlhs, in_count = nrhs;
-  MEXFUNCTION(&out_count, reinterpret_cast<MxArray**>(plhs), &in_count,
-              reinterpret_cast<MxArray* const*>(const_cast<mxArray**>(prhs)));
+  varnholt::gateway::CallError err;
+  if (!interruptible_call(nlhs, plhs, nrhs, prhs, err)) mexErrMsgIdAndTxt(err.id, "%s", err.text);
 }
 
 // Octave's interface has no lookup by class name; the numeric classes are named here.
@@ -47,12 +49,6 @@ std::int32_t MXCLASSIDFROMCLASSNAME(const char* name, std::size_t name_len) {
   for (const Named& c : kClasses)
     if (wanted == c.name) return static_cast<std::int32_t>(c.id);
   return static_cast<std::int32_t>(mxUNKNOWN_CLASS);
-}
-
-void MEXERRMSGIDANDTXT(const char* id, const char* text, std::size_t id_len,
-                       std::size_t text_len) {
-  mexErrMsgIdAndTxt(std::string(id, id_len).c_str(), "%s", std::string(text, text_len).c_str());
-  __builtin_unreachable();
 }
 
 void MEXPRINTF(const char* text, std::size_t text_len) {

@@ -4,8 +4,9 @@
 // on Octave's own values. An output is a buffer from std::allocator<double>, left uninitialised
 // for the kernel to write, and handed to Octave as the data of its result array: written once
 // and never copied (a MEX file's outputs are copied into fresh Octave arrays when it returns).
-// Octave's error call throws, and the call's frame owns every buffer not yet handed over, so
-// unwinding frees them.
+// The call's frame owns every buffer not yet handed over, so an error of the call, thrown as the
+// entry layer's HostError, frees them on its way out; the function's outermost frame turns it into
+// Octave's error, once that frame is gone.
 //
 // Built from this file, the library's entry file gateway/<function name>.cpp, gateway/gateway.cpp
 // and the kernel's sources, with -DVARNHOLT_LIBRARY=<function name>, the name of the function
@@ -102,7 +103,7 @@ const char* out_of_memory_id() {
 MxArray* create_output(const std::int64_t* ndim, const std::int64_t* dims,
                        const std::int32_t* classid, const std::int32_t* complexity) {
   if (*classid != kDoubleClass || *complexity != 0)
-    error_with_id("Octave:internal", "%s: only real double outputs are created", kName);
+    varnholt::gateway::raise("Octave:internal", "only real double outputs are created");
   const int n = *ndim > 2 ? static_cast<int>(*ndim) : 2;
   auto a = std::make_unique<MxArray>();
   a->dims.resize(n);
@@ -115,8 +116,8 @@ MxArray* create_output(const std::int64_t* ndim, const std::int64_t* dims,
   try {
     a->data = std::allocator<double>().allocate(count);
   } catch (const std::bad_alloc&) {
-    error_with_id(out_of_memory_id(), "%s: failed to allocate %zu bytes of memory", kName,
-                  sizeof(double) * count);
+    varnholt::gateway::raise(out_of_memory_id(), "failed to allocate %zu bytes of memory",
+                             sizeof(double) * count);
   }
   a->count = count;
   advise_huge_pages(a->data, sizeof(double) * count);
@@ -134,8 +135,10 @@ octave_value hand_over(MxArray* a) {
 // Throws Octave's interrupt exception when Ctrl-C was pressed since the last poll.
 void poll_octave_interrupt() { octave_quit(); }
 
-// The call: the arguments as input handles, the entry layer, the outputs handed over.
-octave_value_list call_library(const octave_value_list& args, int nargout) {
+// The call: the arguments as input handles, the entry layer, the outputs handed over into result;
+// false, with the error to raise, when it failed.
+bool run_call(const octave_value_list& args, int nargout, octave_value_list& result,
+              varnholt::gateway::CallError& err) {
   const varnholt::InterruptPollScope interruptible(&poll_octave_interrupt);
   CallFrame frame;
   CallFrame* const outer = t_frame;
@@ -154,12 +157,21 @@ octave_value_list call_library(const octave_value_list& args, int nargout) {
   }
   const std::int64_t returned = nlhs < 1 ? 1 : nlhs;
   std::vector<MxArray*> out(static_cast<std::size_t>(returned), nullptr);
-  varnholt::gateway::run_library_call(nlhs, out.data(), nrhs, in.data());
-
-  octave_value_list result;
+  if (!varnholt::gateway::try_library_call(nlhs, out.data(), nrhs, in.data(), err)) return false;
   for (std::int64_t k = 0; k < returned; ++k)
     result(k) = hand_over(out[k]);
-  return result;
+  return true;
+}
+
+// The function Octave calls, the call's outermost frame: its error is raised once the result is
+// gone too.
+octave_value_list call_library(const octave_value_list& args, int nargout) {
+  varnholt::gateway::CallError err;
+  {
+    octave_value_list result;
+    if (run_call(args, nargout, result, err)) return result;
+  }
+  error_with_id(err.id, "%s: %s", kName, err.text);
 }
 
 // The help text is the leading comment block of NAME.m beside the library (the file that holds
@@ -214,12 +226,6 @@ MxArray* MXCREATENUMERICARRAY730(const std::int64_t* ndim, const std::int64_t* d
   MxArray* a = create_output(ndim, dims, classid, complexity);
   if (a->count > 0) std::memset(a->data, 0, sizeof(double) * a->count);  // data may be null when empty
   return a;
-}
-
-void MEXERRMSGIDANDTXT(const char* id, const char* text, std::size_t id_len,
-                       std::size_t text_len) {
-  const std::string identifier(id, id_len), message(text, text_len);
-  error_with_id(identifier.c_str(), "%s: %s", kName, message.c_str());
 }
 
 std::int32_t MXISDOUBLE(MxArray* const* array) { return (*array)->value.is_double_type() ? 1 : 0; }

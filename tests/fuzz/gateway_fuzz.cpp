@@ -390,7 +390,9 @@ int run_named(Bytes& in, int entry) {
     const varnholt::InterruptPollScope budget(&poll_budget);
     standin::set_array_byte_limit(std::int64_t{64} << 20);  // beyond: the host's out-of-memory
     r = standin::call_in_frame([fn](const std::int64_t* l, MxArray** plhs, const std::int64_t* n,
-                                    MxArray* const* prhs) { fn(*l, plhs, *n, prhs); },
+                                    MxArray* const* prhs) {
+      varnholt::gateway::run_entry([&] { fn(*l, plhs, *n, prhs); });
+    },
                                nlhs, inputs);
     standin::set_array_byte_limit(-1);
   }
@@ -444,12 +446,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   standin::CallResult r = standin::call_in_frame(
       [kernel, library](const std::int64_t* l, MxArray** plhs, const std::int64_t* n,
                         MxArray* const* prhs) {
-        if (library == 2)
-          varnholt::gateway::run_mexfunction_threaded(*l, plhs, *n, prhs,
-                                                      &varnholt::fast::MOMENTKERNEL,
-                                                      &two_threads_always);
-        else
-          varnholt::gateway::run_mexfunction(*l, plhs, *n, prhs, kernel);
+        varnholt::gateway::run_entry([&] {
+          if (library == 2)
+            varnholt::gateway::run_mexfunction_threaded(*l, plhs, *n, prhs,
+                                                        &varnholt::fast::MOMENTKERNEL,
+                                                        &two_threads_always);
+          else
+            varnholt::gateway::run_mexfunction(*l, plhs, *n, prhs, kernel);
+        });
       },
       nlhs, inputs);
   check_call(r, false);

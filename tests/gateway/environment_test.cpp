@@ -312,7 +312,7 @@ TEST(Interrupt, PollThatThrowsAbandonsTheCallAndLeavesNothingBehind) {
     const standin::CallResult r = standin::call_in_frame(
         [kernel](const std::int64_t* nlhs, MxArray** plhs, const std::int64_t* nrhs,
                  MxArray* const* prhs) {
-          gateway::run_mexfunction(*nlhs, plhs, *nrhs, prhs, kernel);
+          gateway::run_entry([&] { gateway::run_mexfunction(*nlhs, plhs, *nrhs, prhs, kernel); });
         },
         4, call.handles());
     EXPECT_FALSE(r.ok);
@@ -335,8 +335,10 @@ TEST(Interrupt, ThreadedKernelStopsEveryThreadAndRethrowsOnTheCaller) {
   const standin::CallResult r = standin::call_in_frame(
       [](const std::int64_t* nlhs, MxArray** plhs, const std::int64_t* nrhs,
          MxArray* const* prhs) {
-        gateway::run_mexfunction_threaded(*nlhs, plhs, *nrhs, prhs, &fast::MOMENTKERNEL,
-                                          &fast::default_threads);
+        gateway::run_entry([&] {
+          gateway::run_mexfunction_threaded(*nlhs, plhs, *nrhs, prhs, &fast::MOMENTKERNEL,
+                                            &fast::default_threads);
+        });
       },
       4, call.handles());
   EXPECT_FALSE(r.ok);
