@@ -6,6 +6,9 @@
 // Implementations: the stand-in libmx/libmex of platform/standin_*.cpp, used by our host and
 // tests; platform/octave_adapter.cpp and platform/matlab_c_adapter.cpp, which forward to the
 // hosts' MEX interfaces; and platform/octave_native_adapter.cpp, which builds Octave's own arrays.
+// The entry layer throws its errors (gateway/host_error.hpp); only the by-reference entry point
+// MEXFUNCTION (gateway/entry_points.cpp) calls MEXERRMSGIDANDTXT, so the adapters, whose own
+// entry points raise their host's error, leave it out.
 #pragma once
 
 #include <cstddef>
@@ -44,7 +47,8 @@ VARNHOLT_PLATFORM_API MxArray* MXCREATEUNINITNUMERICARRAY730(const std::int64_t*
                                                              const std::int64_t* dims,
                                                              const std::int32_t* classid,
                                                              const std::int32_t* complexity);
-// Raises an error with identifier and message; control does not come back.
+// Raises an error with identifier and message; control does not come back. Called by
+// MEXFUNCTION at its outermost frame, and by the stand-in's creation when memory runs out.
 [[noreturn]] VARNHOLT_PLATFORM_API void MEXERRMSGIDANDTXT(const char* id, const char* text,
                                                           std::size_t id_len,
                                                           std::size_t text_len);

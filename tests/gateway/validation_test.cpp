@@ -184,39 +184,38 @@ void kernel_out_of_memory(double*, double*, double*, double*, const double*, con
   throw std::bad_alloc();
 }
 
-TEST(Validation, WorkspaceThatCannotBeAllocatedRaisesOutOfMemory) {
-  HostCall call = host_call(random_problem(Dims{2, 1, 4, 3, 2}, 13, false));
-  const std::int64_t live = standin::live_arrays();
-  const standin::CallResult r = standin::call_in_frame(
-      [](const std::int64_t* nlhs, MxArray** plhs, const std::int64_t* nrhs,
-         MxArray* const* prhs) {
-        gateway::run_entry([&] {
-          gateway::run_mexfunction(*nlhs, plhs, *nrhs, prhs, &kernel_out_of_memory);
-        });
-      },
-      2, call.handles());
-  EXPECT_EQ(r.error_id, "MATLAB:dblmat:outOfMemory");
-  EXPECT_EQ(r.error_message, "Not enough memory for N4 = 3, N1 + N2 = 3, N5 = 2.");
-  EXPECT_EQ(standin::live_arrays(), live);
+// Memory that no check of the entry took (here after the outputs exist) reaches the host as its
+// own out-of-memory error at the entry point's outermost frame.
+void out_of_memory_after_the_call(const std::int64_t* nlhs, MxArray** plhs, const std::int64_t* nrhs,
+                                  MxArray* const* prhs) {
+  gateway::run_mexfunction(*nlhs, plhs, *nrhs, prhs, &current::MOMENTKERNEL);
+  throw std::bad_alloc();
 }
 
-// Memory that no check of the entry took (here after the outputs exist) reaches the host as its
-// out-of-memory error at the entry point's outermost frame, and the outputs are destroyed.
-TEST(Validation, OutOfMemoryNoCheckTookIsThePlatformsOutOfMemory) {
-  HostCall call = host_call(random_problem(Dims{2, 1, 4, 3, 2}, 13, false));
-  const std::int64_t live = standin::live_arrays();
-  const standin::CallResult r = standin::call_in_frame(
-      [](const std::int64_t* nlhs, MxArray** plhs, const std::int64_t* nrhs,
-         MxArray* const* prhs) {
-        gateway::run_entry([&] {
-          gateway::run_mexfunction(*nlhs, plhs, *nrhs, prhs, &current::MOMENTKERNEL);
-          throw std::bad_alloc();
-        });
-      },
-      2, call.handles());
-  EXPECT_EQ(r.error_id, "MATLAB:nomem");
-  EXPECT_EQ(r.error_message, "Out of memory.");
-  EXPECT_EQ(standin::live_arrays(), live);
+void kernel_without_workspace(const std::int64_t* nlhs, MxArray** plhs, const std::int64_t* nrhs,
+                              MxArray* const* prhs) {
+  gateway::run_mexfunction(*nlhs, plhs, *nrhs, prhs, &kernel_out_of_memory);
+}
+
+TEST(Validation, WorkspaceThatCannotBeAllocatedRaisesOutOfMemory) {
+  struct Case {
+    MexFunctionFn* body;
+    const char* id;
+    const char* message;
+  };
+  for (const Case& c : {Case{&kernel_without_workspace, "MATLAB:dblmat:outOfMemory",
+                             "Not enough memory for N4 = 3, N1 + N2 = 3, N5 = 2."},
+                        Case{&out_of_memory_after_the_call, "MATLAB:nomem", "Out of memory."}}) {
+    HostCall call = host_call(random_problem(Dims{2, 1, 4, 3, 2}, 13, false));
+    const std::int64_t live = standin::live_arrays();
+    const standin::CallResult r = standin::call_in_frame(
+        [&c](const std::int64_t* nlhs, MxArray** plhs, const std::int64_t* nrhs,
+             MxArray* const* prhs) { gateway::run_entry([&] { c.body(nlhs, plhs, nrhs, prhs); }); },
+        2, call.handles());
+    EXPECT_EQ(r.error_id, c.id);
+    EXPECT_EQ(r.error_message, c.message);
+    EXPECT_EQ(standin::live_arrays(), live);
+  }
 }
 
 }  // namespace
