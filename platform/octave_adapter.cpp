@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 
 #include "gateway/mex_api.hpp"
@@ -31,6 +32,17 @@ __attribute__((visibility("default"))) void mexFunction(int nlhs, mxArray* plhs[
                                                         const mxArray* prhs[]) {
   varnholt::gateway::CallError err;
   if (!interruptible_call(nlhs, plhs, nrhs, prhs, err)) mexErrMsgIdAndTxt(err.id, "%s", err.text);
+}
+
+// The by-reference error call, for the by-reference entry points the library also exports: the
+// texts are copied into bounded buffers (nothing on the heap when Octave's error unwinds).
+void MEXERRMSGIDANDTXT(const char* id, const char* text, std::size_t id_len,
+                       std::size_t text_len) {
+  varnholt::gateway::CallError err;
+  std::snprintf(err.id, sizeof err.id, "%.*s", static_cast<int>(id_len), id);
+  std::snprintf(err.text, sizeof err.text, "%.*s", static_cast<int>(text_len), text);
+  mexErrMsgIdAndTxt(err.id, "%s", err.text);
+  __builtin_unreachable();
 }
 
 // Octave's interface has no lookup by class name; the numeric classes are named here.
