@@ -54,21 +54,13 @@ void option_at(const Names& f, std::int64_t nrhs, MxArray* const* prhs, std::int
   raise(id, "Unknown option '%s'; the options are %s.", name, f.list);
 }
 
-// Order: a whole number from 1 to 4; Threads: a number, below 1 for the engine's choice.
+// Order: a whole number from 1 to 4.
 int order_value(const Names& f, MxArray* const* value) {
   const double x = scalar(value);
   char id[64];
   std::snprintf(id, sizeof id, "varnholt:%s:optionValue", f.function);
   if (!whole(x, 1, 4)) raise(id, "Order must be a whole number from 1 to 4.");
   return static_cast<int>(x);
-}
-int threads_value(const Names& f, MxArray* const* value) {
-  constexpr double kMaxThreads = 256;
-  const double x = scalar(value);
-  char id[64];
-  std::snprintf(id, sizeof id, "varnholt:%s:optionValue", f.function);
-  if (!std::isfinite(x)) raise(id, "Threads must be a number.");
-  return x < 1 ? 0 : static_cast<int>(std::min(std::trunc(x), kMaxThreads));
 }
 
 // Order or Threads, the options both functions take; false for another name.
@@ -77,7 +69,7 @@ bool shared_option(const Names& f, const char* name, MxArray* const* value, int&
   if (is(name, "Order"))
     order = order_value(f, value);
   else if (is(name, "Threads"))
-    threads = threads_value(f, value);
+    threads = read_threads(value, f.function);
   else
     return false;
   return true;

@@ -14,6 +14,7 @@
 #include "engine/call_checks.hpp"
 #include "gateway/host_error.hpp"
 #include "gateway/mex_api.hpp"
+#include "kernel_common/threads.hpp"
 #include "varnholt/propagate.hpp"
 
 namespace varnholt::gateway {
@@ -101,6 +102,19 @@ inline MxArray* create(std::int64_t ndim, const std::int64_t* dims) {
 #else
   return MXCREATEUNINITNUMERICARRAY730(&ndim, dims, &double_class, &real);
 #endif
+}
+
+// Threads of varnholt_FUNCTION: a whole number, read by the rule of kernel_common/threads.hpp
+// (0 or below lets the fast kernel choose for the call; more than kMaxThreads run kMaxThreads).
+inline int read_threads(MxArray* const* value, const char* function) {
+  const double x = scalar(value);
+  if (!std::isfinite(x) || x != std::trunc(x)) {
+    char id[64];
+    std::snprintf(id, sizeof id, "varnholt:%s:optionValue", function);
+    raise(id, "Threads must be a whole number (0: as many as pay for themselves; at most %d run).",
+          kMaxThreads);
+  }
+  return named_threads(x);
 }
 
 }  // namespace varnholt::gateway

@@ -68,17 +68,6 @@ void read_option_name(MxArray* const* a, std::int64_t i, char* name, std::int64_
         position);
 }
 
-// Threads: a whole number, read by the rule of kernel_common/threads.hpp (0 or below lets the
-// fast method choose for the call; more than kMaxThreads run kMaxThreads).
-int read_threads(MxArray* const* value) {
-  const double x = scalar(value);
-  if (!std::isfinite(x) || x != std::trunc(x))
-    raise("varnholt:propagate:optionValue",
-          "Threads must be a whole number (0: as many as pay for themselves; at most %d run).",
-          kMaxThreads);
-  return named_threads(x);
-}
-
 void read_options(std::int64_t nrhs, MxArray* const* prhs, PropagateCall& c, Options& o) {
   for (std::int64_t i = 3; i < nrhs; i += 2) {
     char name[16];
@@ -110,7 +99,7 @@ void read_options(std::int64_t nrhs, MxArray* const* prhs, PropagateCall& c, Opt
         raise("varnholt:propagate:optionValue", "Method must be 'fast', 'current' or 'legacy'.");
       c.method = is(t, "fast") ? Method::fast : is(t, "current") ? Method::current : Method::legacy;
     } else if (is(name, "Threads")) {
-      c.threads = read_threads(value);
+      c.threads = read_threads(value, "propagate");
     } else if (is(name, "Progress")) {
       const bool logical = MXISLOGICAL(value) && MXGETNUMBEROFELEMENTS(value) == 1;
       const double x = scalar(value);

@@ -35,8 +35,9 @@
 %   Options (names in any case):
 %     'Output'   'covariance' (default) or 'variance'.
 %     'Order'    highest order of the polynomial, 1..k (default numel(D)).
-%     'Threads'  threads over blocks of rows; below 1 (default) chosen from
-%                the size of the call. Never changes a bit.
+%     'Threads'  threads over blocks of rows, a whole number (at most 256
+%                run); below 1 (default) chosen from the size of the call.
+%                Never changes a bit.
 %
 %   Errors (identifier varnholt:moments:NAME, nothing created before):
 %     nInput, nOutput, inputType, arrayCount, option, optionValue, outOfMemory

@@ -19,8 +19,9 @@
 %     'Value'    f0 [N4, slots] or [N4, 1], added to every point: the
 %                constant term, Y = f0 + (the sum above), in that order.
 %     'Order'    highest order summed, 1..k (default k = numel(D)).
-%     'Threads'  threads over the points; below 1 (default) chosen from the
-%                size of the call. Never changes a bit of Y.
+%     'Threads'  threads over the points, a whole number (at most 256 run);
+%                below 1 (default) chosen from the size of the call. Never
+%                changes a bit of Y.
 %
 %   Each distinct monomial of a point is formed once (one product per sorted
 %   tuple, from the monomial of its tuple without the last index), and
@@ -139,6 +140,7 @@
 %!   {D, ones(3, 1), "Order", 3},          "optionValue", "from 1 to 2";
 %!   {D, ones(3, 1), "Order", 0.5},        "optionValue", "from 1 to 4";
 %!   {D, ones(3, 1), "Threads", NaN},      "optionValue", "Threads";
+%!   {D, ones(3, 1), "Threads", 2.5},      "optionValue", "Threads must be a whole number";
 %!   {D, ones(3, 1), "Colour", 1},         "option",      "Unknown option 'Colour'";
 %!   {D, ones(3, 1), 5, 1},                "option",      "Input 3"};
 %! for c = cases'

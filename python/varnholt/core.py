@@ -169,9 +169,11 @@ def _threads(threads: Any, function: str = "propagate") -> int:
     if threads is None:
         return 0
     x = _count(threads)
-    if x is None or not math.isfinite(x):
-        _fail(CallValueError, f"varnholt:{function}:optionValue", "Threads must be a number.")
-    return 0 if x < 1 else int(min(math.trunc(x), _MOST_THREADS))
+    if x is None or not math.isfinite(x) or x != math.trunc(x):
+        _fail(CallValueError, f"varnholt:{function}:optionValue",
+              "Threads must be a whole number (0: as many as pay for themselves; at most "
+              f"{_MOST_THREADS} run).")
+    return 0 if x < 1 else int(min(x, _MOST_THREADS))
 
 
 def propagate(F: Sequence[ArrayLike], G: Sequence[ArrayLike], steps: int, *,
