@@ -36,7 +36,7 @@ struct DerivativeArrays {
   int order = 0;  // orders read: 1..order
   std::int64_t N4 = 0, slots = 0, N5 = 0;
   std::int64_t rows = 0;  // N4 * slots; row r = t + N4*v, the order of the arrays' leading extents
-  bool packed[5] = {};
+  bool packed[kMaxOrder + 1] = {};
 };
 
 // Reads D[0..count-1] up to `order` (0: count); throws for a wrong count, order or shape.
