@@ -75,16 +75,18 @@ inline void sort_indices(Index* s, int k) {
   }
 }
 
+// One compare-exchange of a sorting network: a <= b afterwards.
+inline void order_pair(std::int64_t& a, std::int64_t& b) {
+  const std::int64_t lo = std::min(a, b);
+  b = std::max(a, b);
+  a = lo;
+}
+
 // Sorts s[0..K-1] ascending in place with a fixed network of compare-exchanges for the orders two
 // to four (no branch on the data), insertion sort beyond: for loops that sort every position of
 // an array.
 template <int K>
 inline void sort_indices_fixed(std::int64_t* s) {
-  const auto order_pair = [](std::int64_t& a, std::int64_t& b) {
-    const std::int64_t lo = a < b ? a : b;
-    b = a < b ? b : a;
-    a = lo;
-  };
   if constexpr (K == 2) {
     order_pair(s[0], s[1]);
   } else if constexpr (K == 3) {

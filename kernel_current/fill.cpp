@@ -1,6 +1,8 @@
 // Symmetric fill of one computed slot: every arrangement of an index tuple receives, unchanged,
 // the column of its sorted arrangement. Copies read only sorted columns, which no copy writes,
 // so their order does not matter; over the slot every position is written exactly once.
+#include <utility>
+
 #include "kernel_common/sorted_tuples.hpp"
 #include "kernel_current/stages.hpp"
 
@@ -10,12 +12,11 @@ namespace {
 
 // Flat index of the ascending arrangement of the K digits d (d[0] fastest). The sort is a
 // network of compare-exchanges: every position of the slot is sorted, and the network has no
-// branch on the digits.
-template <int K>
-inline std::int64_t sorted_flat(std::int64_t N5, const std::int64_t* d) {
-  std::int64_t s[K];
-  for (int m = 0; m < K; ++m)
-    s[m] = d[m];
+// branch on the digits. The digits are copied by one initializer, which keeps them in registers
+// (a copy loop left them in memory, and the fill took twice as long).
+template <int K, std::size_t... M>
+inline std::int64_t sorted_flat(std::int64_t N5, const std::int64_t* d, std::index_sequence<M...>) {
+  std::int64_t s[K] = {d[M]...};
   common::sort_indices_fixed<K>(s);
   return common::flat_index(s, N5, K);
 }
@@ -25,7 +26,7 @@ void fill(const Extents& e, std::int64_t v, double* OUT) {
   const std::int64_t N4 = e.N4, N5 = e.N5;
   std::int64_t idx[kMaxOrder] = {};  // idx[0] fastest
   for (std::int64_t p = 0; p < e.pow[K]; ++p) {
-    const std::int64_t source = sorted_flat<K>(N5, idx);
+    const std::int64_t source = sorted_flat<K>(N5, idx, std::make_index_sequence<K>());
     if (N4 == 1) {
       // One row: a sorted position copies onto itself, cheaper than a branch on the pattern.
       OUT[e.out_offset(v, p)] = OUT[e.out_offset(v, source)];

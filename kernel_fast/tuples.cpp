@@ -17,13 +17,18 @@ void fill_ranks(Tuples& t, int k, std::int64_t f0, std::int64_t f1) {
   const std::int64_t n = t.n;
   std::int64_t* rank = t.rank[k].get();
   for (std::int64_t f = f0; f < f1; ++f) {
+    // The digits of f, smallest index first, sorted ascending by insertion.
     std::int64_t idx[kMaxOrder];
     std::int64_t rest = f;
     for (int m = 0; m < k; ++m) {
-      idx[m] = rest % n;
+      const std::int64_t d = rest % n;
       rest /= n;
+      int p = m;
+      for (; p > 0 && idx[p - 1] > d; --p)
+        idx[p] = idx[p - 1];
+      idx[p] = d;
     }
-    rank[f] = t.ranks.of(idx, k);
+    rank[f] = t.ranks.of_sorted(idx, k);
   }
 }
 
