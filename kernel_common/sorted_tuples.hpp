@@ -63,16 +63,23 @@ inline std::int64_t flat_index(const Index* d, std::int64_t n, int k) {
   return flat;
 }
 
-// Sorts s[0..k-1] ascending in place (insertion sort: k is at most kMaxOrder).
-template <class Index>
-inline void sort_indices(Index* s, int k) {
-  for (int m = 1; m < k; ++m) {
-    const Index v = s[m];
+// s[0..k-1] = d[0..k-1] sorted ascending, by insertion as the digits are read (k is at most
+// kMaxOrder); s may be d.
+template <class In, class Out>
+inline void sorted_copy(const In* d, int k, Out* s) {
+  for (int m = 0; m < k; ++m) {
+    const Out v = d[m];
     int i = m;
     for (; i > 0 && s[i - 1] > v; --i)
       s[i] = s[i - 1];
     s[i] = v;
   }
+}
+
+// Sorts s[0..k-1] ascending in place.
+template <class Index>
+inline void sort_indices(Index* s, int k) {
+  sorted_copy(s, k, s);
 }
 
 // One compare-exchange of a sorting network: a <= b afterwards.
@@ -158,9 +165,7 @@ class SortedRanks {
   template <class Index>
   std::int64_t of(const Index* d, int k) const {
     std::int64_t s[kMaxOrder];
-    for (int m = 0; m < k; ++m)
-      s[m] = d[m];
-    sort_indices(s, k);
+    sorted_copy(d, k, s);
     return of_sorted(s, k);
   }
 

@@ -17,7 +17,8 @@ void fill_ranks(Tuples& t, int k, std::int64_t f0, std::int64_t f1) {
   const std::int64_t n = t.n;
   std::int64_t* rank = t.rank[k].get();
   for (std::int64_t f = f0; f < f1; ++f) {
-    // The digits of f, smallest index first, sorted ascending by insertion.
+    // The digits of f, smallest index first, sorted ascending by insertion as they are read:
+    // one pass, where sorting a copy afterwards made the table a fifth slower to fill.
     std::int64_t idx[kMaxOrder];
     std::int64_t rest = f;
     for (int m = 0; m < k; ++m) {
