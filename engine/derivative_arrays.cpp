@@ -115,7 +115,7 @@ std::int64_t check_view(const char* function, const char* role, const ArrayView&
 
 DerivativeArrays read_derivative_arrays(const char* function, const ArrayView* D, int count,
                                         int order) {
-  if (count < 1 || count > 4)
+  if (count < 1 || count > kMaxOrder)
     fail(function, "arrayCount", "D must hold one to four arrays {D1, ..., Dk}; it holds %d.",
          count);
   if (order < 0 || order > count)
@@ -145,47 +145,24 @@ DerivativeArrays read_derivative_arrays(const char* function, const ArrayView* D
   return d;
 }
 
-fast::Tuples sorted_tuples_up_to(std::int64_t n, int order) {
-  fast::Tuples t = fast::make_tuples(n, order);
-  for (int k = 1; k <= order; ++k)
-    t.rank[k].reset();
-  return t;
-}
-
-double index_factorials(const fast::Tuples& t, int k, std::int64_t r) {
-  const std::int32_t* idx = t.digits[k].data() + r * k;
-  double f = 1;
-  int run = 1;
-  for (int m = 1; m < k; ++m) {
-    run = idx[m] == idx[m - 1] ? run + 1 : 1;
-    f *= run;
-  }
-  return f;
-}
-
-const double* symmetric_part(const DerivativeArrays& d, int j, const fast::Tuples& t,
+const double* symmetric_part(const DerivativeArrays& d, int j, const common::SortedTuples& t,
                              std::vector<double>& storage) {
   const double* A = d.D[j - 1].data;
   if (j == 1 || d.packed[j]) return A;
   const std::int64_t rows = d.rows, n = d.N5;
   storage.assign(static_cast<std::size_t>(rows * t.count[j]), 0.0);
-  std::int32_t idx[4];
   for (std::int64_t r = 0; r < t.count[j]; ++r) {
-    std::copy_n(t.digits[j].data() + r * j, j, idx);
     double* out = storage.data() + r * rows;
     const double* sorted = A + t.canon[j][r] * rows;
     for (std::int64_t i = 0; i < rows; ++i)
       out[i] = 0;
     double arrangements = 1;
-    while (std::next_permutation(idx, idx + j)) {
-      std::int64_t flat = 0;
-      for (int m = j - 1; m >= 0; --m)
-        flat = flat * n + idx[m];
-      const double* other = A + flat * rows;
+    common::for_each_other_arrangement(t.digits[j].data() + r * j, j, [&](const std::int32_t* idx) {
+      const double* other = A + common::flat_index(idx, n, j) * rows;
       for (std::int64_t i = 0; i < rows; ++i)
         out[i] = out[i] + (other[i] - sorted[i]);
       arrangements += 1;
-    }
+    });
     for (std::int64_t i = 0; i < rows; ++i)
       out[i] = sorted[i] + out[i] / arrangements;
   }

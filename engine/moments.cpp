@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kernel_common/isa.hpp"
+#include "kernel_common/sorted_tuples.hpp"
 #include "kernel_fast/block_product.hpp"
 #include "kernel_fast/team.hpp"
 #include "kernel_fast/workspace.hpp"
@@ -49,33 +50,25 @@ Buffer uninitialized(std::int64_t count) { return fast::buffer(count); }
 struct Setup {
   std::int64_t n = 0, m = 0, rows = 0;
   int order = 0;
-  fast::Tuples tn, tm;
+  common::SortedTuples tn, tm;
   const double* L = nullptr;
-  const double* S[5] = {};
-  std::vector<double> S_storage[5];
-  Buffer E[5];               // E_j [rows, Pm(j)], then A_j
-  std::int64_t slab[5] = {};  // offset of step q's input in a member's workspace
-  std::int64_t member = 0;    // doubles of a member's workspace: the rows of S_j, the slabs
+  const double* S[kMaxOrder + 1] = {};
+  std::vector<double> S_storage[kMaxOrder + 1];
+  Buffer E[kMaxOrder + 1];                // E_j [rows, Pm(j)], then A_j
+  std::int64_t slab[kMaxOrder + 1] = {};  // offset of step q's input in a member's workspace
+  // doubles of a member's workspace: the rows of S_j, the slabs
+  std::int64_t member = 0;
   Buffer X;
-  std::vector<const double*> table[5][4];  // table[j][q]: Pn(j-q-1) slices of n row vectors
-  std::vector<double> weight;              // 1/alpha! of every column of orders 1..k in turn
-  std::vector<const double*> columns;      // those columns of A_1..A_k
-  std::int64_t T = 0;                      // their count
-  Buffer weighted;                         // [T, rows]: weighted(a, r) = weight[a] A(r, a)
+  // table[j][q]: Pn(j-q-1) slices of n row vectors
+  std::vector<const double*> table[kMaxOrder + 1][kMaxOrder];
+  std::vector<double> weight;          // 1/alpha! of every column of orders 1..k in turn
+  std::vector<const double*> columns;  // those columns of A_1..A_k
+  std::int64_t T = 0;                  // their count
+  Buffer weighted;                     // [T, rows]: weighted(a, r) = weight[a] A(r, a)
 };
 
 std::int64_t Pn(const Setup& s, int q) { return s.tn.count[q]; }
 std::int64_t Pm(const Setup& s, int q) { return s.tm.count[q]; }
-
-// The sorted tuple A' + (a) of order k + 1 from A' of order k, into out.
-void insert_sorted(const std::int32_t* prefix, int k, std::int32_t a, std::int32_t* out) {
-  int i = 0;
-  for (; i < k && prefix[i] <= a; ++i)
-    out[i] = prefix[i];
-  out[i] = a;
-  for (; i < k; ++i)
-    out[i + 1] = prefix[i];
-}
 
 void build_tables(Setup& s) {
   for (int j = 1; j <= s.order; ++j)
@@ -86,11 +79,11 @@ void build_tables(Setup& s) {
       const std::int64_t stride = kBlockRows;
       std::vector<const double*>& t = s.table[j][q];
       t.resize(static_cast<std::size_t>(slices * s.n));
-      std::int32_t merged[4];
+      std::int32_t merged[kMaxOrder];
       for (std::int64_t a_prime = 0; a_prime < slices; ++a_prime)
         for (std::int32_t a = 0; a < s.n; ++a) {
-          insert_sorted(s.tn.digits[k].data() + a_prime * k, k, a, merged);
-          t[a_prime * s.n + a] = base + stride * rank_of(s.tn, k + 1, merged);
+          common::insert_index(s.tn.digits[k].data() + a_prime * k, k, a, merged);
+          t[a_prime * s.n + a] = base + stride * s.tn.ranks.of_sorted(merged, k + 1);
         }
     }
 }
@@ -103,12 +96,11 @@ Setup set_up(const MomentsPlan& plan, int members) {
   s.rows = d.rows;
   s.order = d.order;
   s.L = plan.factor.L.data();
-  s.tn = sorted_tuples_up_to(s.n, s.order);
-  s.tm = sorted_tuples_up_to(s.m, s.order);
+  s.tn = common::make_sorted_tuples(s.n, s.order);
+  s.tm = common::make_sorted_tuples(s.m, s.order);
   for (int j = 1; j <= s.order; ++j) {
     s.S[j] = symmetric_part(d, j, s.tn, s.S_storage[j]);
     s.E[j] = uninitialized(s.rows * Pm(s, j));
-
   }
   s.member = kBlockRows * Pn(s, s.order);
   for (int q = 1; q < s.order; ++q) {
@@ -119,7 +111,7 @@ Setup set_up(const MomentsPlan& plan, int members) {
   build_tables(s);
   for (int j = 1; j <= s.order; ++j)
     for (std::int64_t r = 0; r < Pm(s, j); ++r) {
-      s.weight.push_back(1 / index_factorials(s.tm, j, r));
+      s.weight.push_back(1 / common::index_factorials(s.tm.digits[j].data() + r * j, j));
       s.columns.push_back(s.E[j].get() + r * s.rows);
     }
   s.T = static_cast<std::int64_t>(s.weight.size());
@@ -134,7 +126,7 @@ void descend(Setup& s, int j, int q, const std::int32_t* B, std::int64_t at, std
              std::int64_t rows, std::int64_t shift, fast::BlockProductFn* product) {
   if (q >= j || q > 3) return;  // not reached: the last step returns below
   const std::int32_t low = q == 0 ? 0 : B[q - 1];
-  std::int32_t next[4];
+  std::int32_t next[kMaxOrder];
   std::copy_n(B, q, next);
   fast::BlockProduct b;
   b.rows = rows;
@@ -149,7 +141,7 @@ void descend(Setup& s, int j, int q, const std::int32_t* B, std::int64_t at, std
   if (q + 1 == j) {
     next[q] = low;
     b.ostride = s.rows;
-    b.out = s.E[j].get() + t0 + s.rows * rank_of(s.tm, j, next);
+    b.out = s.E[j].get() + t0 + s.rows * s.tm.ranks.of_sorted(next, j);
     product(b);
     return;
   }
@@ -175,8 +167,8 @@ void contract(Setup& s, int j, std::int64_t t0, std::int64_t rows, int member,
 
 // Index of the sorted tuple of the given digits (any order, at most four) among those over m.
 std::int64_t rank_sorted(const Setup& s, std::int32_t* idx, int k) {
-  std::sort(idx, idx + k);
-  return rank_of(s.tm, k, idx);
+  common::sort_indices(idx, k);
+  return s.tm.ranks.of_sorted(idx, k);
 }
 
 // sum[i] = sum over c ascending of E_j(t0 + i, the sorted tuple of `fixed` and (c, c)), for the
@@ -184,7 +176,7 @@ std::int64_t rank_sorted(const Setup& s, std::int32_t* idx, int k) {
 void trace(Setup& s, int j, const std::int32_t* fixed, std::int64_t t0, std::int64_t rows,
            double* sum) {
   std::fill_n(sum, rows, 0.0);
-  std::int32_t idx[4];
+  std::int32_t idx[kMaxOrder];
   for (std::int32_t c = 0; c < s.m; ++c) {
     std::copy_n(fixed, j - 2, idx);
     idx[j - 2] = idx[j - 1] = c;

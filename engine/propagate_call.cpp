@@ -138,7 +138,7 @@ bool shape_error(CallError& err, char name, int j, const ArrayView& a, std::int6
 constexpr double kLargestCount = 9007199254740992.0;  // 2^53: every whole double below is exact
 
 bool check_counts(const PropagateCall& c, CallError& err) {
-  if (c.F_count < 1 || c.F_count > 4 || c.G_count != c.F_count)
+  if (c.F_count < 1 || c.F_count > kMaxOrder || c.G_count != c.F_count)
     return refuse(err, "arrayCount",
                   "F and G must hold the same number of arrays, one to four; F holds %d, G %d.",
                   c.F_count, c.G_count);
@@ -326,7 +326,7 @@ std::vector<double> unpacked(const double* P, std::int64_t rows, std::int64_t n,
 }
 
 void run_exact(MomentKernelFn* kernel, const PropagateCall& c, const PropagatePlan& p,
-               const std::vector<std::int64_t>& keep, double* const D[5]) {
+               const std::vector<std::int64_t>& keep, double* const D[kMaxOrder + 1]) {
   const std::int64_t N4 = p.N4, n = p.N5;
   const int order = p.order;
   const bool out_packed = c.layout == Layout::packed;
@@ -352,7 +352,7 @@ void run_exact(MomentKernelFn* kernel, const PropagateCall& c, const PropagatePl
   // The slots of one call; with a call per step two of them, swapped every step (the first step
   // reads the given arrays).
   const int buffers = per_call == 1 && p.runs > 1 ? 2 : 1;
-  std::vector<double> state[2][5];
+  std::vector<double> state[2][kMaxOrder + 1];
   for (int k = 1; k <= order; ++k)
     for (int s = 0; s < buffers; ++s)
       state[s][k].assign(static_cast<std::size_t>(N4 * per_call * full_columns(n, k)), 0.0);
@@ -381,7 +381,7 @@ void run_exact(MomentKernelFn* kernel, const PropagateCall& c, const PropagatePl
 }
 
 void run_fast(const PropagateCall& c, const PropagatePlan& p, const std::vector<std::int64_t>& keep,
-              double* const D[5]) {
+              double* const D[kMaxOrder + 1]) {
   fast::SortedStateCall s;
   s.N4 = p.N4;
   s.n = p.N5;
@@ -414,7 +414,7 @@ bool plan_propagate(const PropagateCall& c, PropagatePlan& p, CallError& err) {
          plan_outputs(c, p, err);
 }
 
-void run_propagate(const PropagateCall& c, const PropagatePlan& p, double* const D[5]) {
+void run_propagate(const PropagateCall& c, const PropagatePlan& p, double* const D[kMaxOrder + 1]) {
   const std::vector<std::int64_t> keep = keep_of(c, p);
   if (p.N4 == 0 || p.N5 == 0) return;
   const bool out_packed = c.layout == Layout::packed;
@@ -459,7 +459,7 @@ PropagateResult propagate(const std::vector<ArrayView>& F, const std::vector<Arr
   engine::CallError err;
   if (!engine::plan_propagate(c, p, err)) throw PropagateError(err.id, err.text);
   PropagateResult r;
-  double* D[5] = {};
+  double* D[kMaxOrder + 1] = {};
   for (int k = 1; k <= p.order; ++k) {
     r.D[k - 1].resize(static_cast<std::size_t>(p.out_count[k]));
     r.dims[k - 1].assign(p.out_dims[k], p.out_dims[k] + p.out_ndims[k]);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/call_checks.hpp"
+#include "kernel_common/max_order.hpp"
 #include "varnholt/propagate.hpp"
 
 namespace varnholt::engine {
@@ -35,10 +36,10 @@ struct PropagatePlan {
   std::int64_t runs = 0;   // steps that are run: the largest kept step count
   std::int64_t slots = 0;  // kept slots
   int order = 1;           // highest order computed: the outputs asked for
-  bool F_packed[5] = {}, G_packed[5] = {};
-  int out_ndims[5] = {};
-  std::int64_t out_dims[5][6] = {};
-  std::int64_t out_count[5] = {};  // elements of D1..D4
+  bool F_packed[kMaxOrder + 1] = {}, G_packed[kMaxOrder + 1] = {};
+  int out_ndims[kMaxOrder + 1] = {};
+  std::int64_t out_dims[kMaxOrder + 1][kMaxOrder + 2] = {};
+  std::int64_t out_count[kMaxOrder + 1] = {};  // elements of D1..D4
 };
 
 // The exact methods run all steps in one call of their kernel when the slots of all steps take
@@ -55,6 +56,6 @@ bool plan_propagate(const PropagateCall& c, PropagatePlan& p, CallError& err);
 // Runs a planned call into D[1..p.order], each p.out_count[k] doubles (their contents on entry
 // are not read). Throws std::bad_alloc when memory runs out and whatever the host's interrupt
 // poll throws.
-void run_propagate(const PropagateCall& c, const PropagatePlan& p, double* const D[5]);
+void run_propagate(const PropagateCall& c, const PropagatePlan& p, double* const D[kMaxOrder + 1]);
 
 }  // namespace varnholt::engine

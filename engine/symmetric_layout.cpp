@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <string>
-#include <vector>
 
 #include "kernel_common/copy_doubles.hpp"
+#include "kernel_common/sorted_tuples.hpp"
 #include "varnholt/interrupt.hpp"
 #include "varnholt/propagate.hpp"
 
@@ -15,24 +15,14 @@ namespace {
 // Tuples between two polls of the host: a few milliseconds of copies at most.
 constexpr std::int64_t kTuplesPerPoll = 1024;
 
-// Calls visit(r, d) for every sorted tuple d[0] <= ... <= d[k-1] (zero-based) in rank order:
-// an odometer whose last index turns fastest. Polls the host for an interrupt now and then: a
-// conversion of a large array lasts seconds.
+// Calls visit(r, d) for every sorted tuple in rank order (kernel_common/sorted_tuples.hpp),
+// polling the host for an interrupt now and then: a conversion of a large array lasts seconds.
 template <class Visit>
 void for_each_sorted_tuple(std::int64_t n, int k, Visit visit) {
-  if (n <= 0 || k < 1 || k > 4) return;
-  std::int64_t d[4] = {0, 0, 0, 0};
-  for (std::int64_t r = 0;; ++r) {
+  common::for_each_sorted_tuple(n, k, [&](std::int64_t r, const std::int64_t* d) {
     if (r % kTuplesPerPoll == 0) poll_interrupt();
     visit(r, d);
-    int m = k - 1;
-    while (m >= 0 && d[m] == n - 1)
-      --m;
-    if (m < 0) return;
-    ++d[m];
-    for (int i = m + 1; i < k; ++i)
-      d[i] = d[m];
-  }
+  });
 }
 
 // Doubles copied between two polls of the host: 32 MB, a few milliseconds of copying.
@@ -61,54 +51,6 @@ class PolledCopy {
   std::int64_t since_poll_ = kDoublesPerPoll;
 };
 
-std::int64_t flat_of(const std::int64_t* d, std::int64_t n, int k) {
-  std::int64_t f = 0;
-  for (int m = k - 1; m >= 0; --m)
-    f = f * n + d[m];
-  return f;
-}
-
-// The counts the ranks of sorted k-tuples over n values are sums of: count(j, a), the sorted
-// j-tuples over the values a..n-1, C(n - a + j - 1, j), for j = 1..k and a = 0..n.
-class SortedRanks {
- public:
-  SortedRanks(std::int64_t n, int k) : n_(n), k_(k), counts_(static_cast<std::size_t>(k * (n + 1))) {
-    for (int j = 1; j <= k; ++j)
-      for (std::int64_t a = 0; a <= n; ++a) {
-        __int128 c = 1;
-        for (int i = 1; i <= j; ++i)
-          c = c * (n - a + i - 1) / i;
-        counts_[static_cast<std::size_t>((j - 1) * (n + 1) + a)] = static_cast<std::int64_t>(c);
-      }
-  }
-
-  // Rank (zero-based) of the sorted arrangement s1 <= ... <= sk of d[0..k-1] in the packed
-  // order, lexicographic with the first index slowest: at each position m, the tuples that agree
-  // before it and hold a smaller value there, those from s(m-1) on less those from s(m) on.
-  std::int64_t of(const std::int64_t* d) const {
-    // Insertion sort of at most four indices.
-    std::int64_t s[4] = {0, 0, 0, 0};
-    for (int m = 0; m < k_ && m < 4; ++m) {
-      int i = m;
-      for (; i > 0 && s[i - 1] > d[m]; --i)
-        s[i] = s[i - 1];
-      s[i] = d[m];
-    }
-    std::int64_t rank = 0, previous = 0;
-    for (int m = 0; m < k_; ++m) {
-      const std::int64_t* count = &counts_[static_cast<std::size_t>((k_ - m - 1) * (n_ + 1))];
-      rank += count[previous] - count[s[m]];
-      previous = s[m];
-    }
-    return rank;
-  }
-
- private:
-  std::int64_t n_;
-  int k_;
-  std::vector<std::int64_t> counts_;
-};
-
 }  // namespace
 
 // With no rows there is nothing to copy: the tuples of a huge n are not even counted through.
@@ -117,7 +59,7 @@ void pack_columns(const double* A, std::int64_t from, std::int64_t rows, std::in
   if (rows <= 0) return;
   PolledCopy copy;
   for_each_sorted_tuple(n, k, [&](std::int64_t r, const std::int64_t* d) {
-    copy(P + r * to, A + flat_of(d, n, k) * from, rows);
+    copy(P + r * to, A + common::flat_index(d, n, k) * from, rows);
   });
 }
 
@@ -126,13 +68,13 @@ void pack_columns(const double* A, std::int64_t from, std::int64_t rows, std::in
 // other between two polls rather than all at once (a large output's huge pages cost seconds).
 void unpack_columns(const double* P, std::int64_t from, std::int64_t rows, std::int64_t n, int k,
                     double* A, std::int64_t to) {
-  if (rows <= 0 || n <= 0 || k < 1 || k > 4) return;
-  const SortedRanks rank(n, k);
+  if (rows <= 0 || n <= 0 || k < 1 || k > kMaxOrder) return;
+  const common::SortedRanks rank(n, k);
   PolledCopy copy;
-  std::int64_t d[4] = {0, 0, 0, 0};
+  std::int64_t d[kMaxOrder] = {};
   for (std::int64_t column = 0;; ++column) {
     if (column % kTuplesPerPoll == 0) poll_interrupt();
-    copy(A + column * to, P + rank.of(d) * from, rows);
+    copy(A + column * to, P + rank.of(d, k) * from, rows);
     int m = 0;
     while (m < k && d[m] == n - 1)
       d[m++] = 0;
@@ -156,14 +98,7 @@ using engine::pack_columns;
 using engine::unpack_columns;
 
 std::int64_t sorted_tuple_count(std::int64_t n, int k) {
-  if (n <= 0 || k < 0) return k == 0 ? 1 : 0;
-  // c * (n + i - 1) < 2^63 * 2^64: exact in 128 bits, and so is n + i - 1.
-  __int128 c = 1;
-  for (int i = 1; i <= k; ++i) {
-    c = c * (__int128{n} + i - 1) / i;
-    if (c > INT64_MAX) return INT64_MAX;
-  }
-  return static_cast<std::int64_t>(c);
+  return common::sorted_tuple_count(n, k);
 }
 
 namespace {
@@ -171,9 +106,10 @@ namespace {
 // The arguments of the public conversions: an order the layouts have, sizes not negative, and
 // memory wherever an element is read or written.
 void check_layout_call(std::int64_t rows, std::int64_t n, int k, const void* from, const void* to) {
-  if (k < 1 || k > 4)
-    throw PropagateError("varnholt:layout:order",
-                         "The order k must be from 1 to 4; it is " + std::to_string(k) + ".");
+  if (k < 1 || k > kMaxOrder)
+    throw PropagateError("varnholt:layout:order", "The order k must be from 1 to " +
+                                                      std::to_string(kMaxOrder) + "; it is " +
+                                                      std::to_string(k) + ".");
   if (rows < 0 || n < 0)
     throw PropagateError("varnholt:layout:size", "rows and n must not be negative; they are " +
                                                      std::to_string(rows) + " and " +

@@ -1,9 +1,9 @@
 // Full and packed storage of symmetric derivative arrays (see varnholt/propagate.hpp): an
 // order-k array over n variables, one column per ordered index tuple (full, n^k columns) or per
 // sorted tuple (packed, C(n+k-1, k) columns, rank order lexicographic with the first index
-// slowest). Columns of `rows` doubles; the source's columns lie `from` doubles apart and the
-// destination's `to`, so that a slot of an array [rows, slots, ...] is read or written in place.
-// Orders 1..4.
+// slowest; the tuples are those of kernel_common/sorted_tuples.hpp). Columns of `rows` doubles;
+// the source's columns lie `from` doubles apart and the destination's `to`, so that a slot of an
+// array [rows, slots, ...] is read or written in place. Orders 1..kMaxOrder.
 #pragma once
 
 #include <cstdint>

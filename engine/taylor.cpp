@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kernel_common/isa.hpp"
+#include "kernel_common/sorted_tuples.hpp"
 #include "kernel_fast/block_product.hpp"
 #include "kernel_fast/team.hpp"
 #include "varnholt/interrupt.hpp"
@@ -29,7 +30,7 @@ struct Polynomial {
 };
 
 Polynomial coefficients(const DerivativeArrays& d) {
-  const fast::Tuples t = sorted_tuples_up_to(d.N5, d.order);
+  const common::SortedTuples t = common::make_sorted_tuples(d.N5, d.order);
   Polynomial p;
   p.rows = d.rows;
   for (int j = 1; j <= d.order; ++j)
@@ -44,9 +45,9 @@ Polynomial coefficients(const DerivativeArrays& d) {
     for (std::int64_t r = 0; r < t.count[j]; ++r) {
       const std::int32_t* idx = t.digits[j].data() + r * j;
       const std::int64_t a = first + r;
-      p.parent[a] = j == 1 ? -1 : first_below + rank_of(t, j - 1, idx);
+      p.parent[a] = j == 1 ? -1 : first_below + t.ranks.of_sorted(idx, j - 1);
       p.last[a] = idx[j - 1];
-      const double f = index_factorials(t, j, r);
+      const double f = common::index_factorials(idx, j);
       double* c = p.C.data() + a * p.rows;
       const double* s = S + r * p.rows;
       for (std::int64_t i = 0; i < p.rows; ++i)

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "kernel_common/copy_doubles.hpp"
+#include "kernel_common/max_order.hpp"
 
 namespace varnholt {
 
@@ -20,9 +21,9 @@ inline std::int64_t slot_count(std::int64_t N1, std::int64_t N2) {
   return clamped_extent(slots);
 }
 
-// N3 <= 1 computes order one only; 4 and above compute all four orders.
+// N3 <= 1 computes order one only; kMaxOrder and above compute every order.
 inline int highest_order(std::int64_t N3) {
-  return N3 <= 1 ? 1 : (N3 >= 4 ? 4 : static_cast<int>(N3));
+  return N3 <= 1 ? 1 : (N3 >= kMaxOrder ? kMaxOrder : static_cast<int>(N3));
 }
 
 struct CallFrame {
@@ -30,7 +31,7 @@ struct CallFrame {
   std::int64_t N5 = 0;          // variables
   std::int64_t slots = 0;       // N1 + N2, the second output dimension
   std::int64_t first_step = 0;  // zero-based slot of the first step: 1 when N2 == 1, else 0
-  int order = 1;                // highest order computed, 1..4
+  int order = 1;                // highest order computed, 1..kMaxOrder
 
   // Slot 1 holds IN1..IN4 (N2 == 1).
   bool has_initial_slot() const { return first_step == 1 && slots >= 1; }
@@ -46,13 +47,14 @@ inline CallFrame read_call(std::int64_t N1, std::int64_t N2, std::int64_t N3, st
                    highest_order(N3)};
 }
 
-// OUTk(t, 0, p) = INk(t, p), k = 1..4, for every row t and flat index p, when the call has an
-// initial slot. With one slot each copy is one contiguous run; otherwise column by column in
+// OUTk(t, 0, p) = INk(t, p), k = 1..kMaxOrder, for every row t and flat index p, when the call has
+// an initial slot. With one slot each copy is one contiguous run; otherwise column by column in
 // plain loops (a library call per column costs more than the copy when rows are few).
-inline void copy_initial_slot(const CallFrame& f, const double* const in[4], double* const out[4]) {
+inline void copy_initial_slot(const CallFrame& f, const double* const in[kMaxOrder],
+                              double* const out[kMaxOrder]) {
   if (!f.has_initial_slot() || f.N4 == 0 || f.N5 == 0) return;
   std::int64_t columns = 1;
-  for (int k = 1; k <= 4; ++k) {
+  for (int k = 1; k <= kMaxOrder; ++k) {
     columns *= f.N5;  // the outputs hold N4 * N5^k elements, so this does not overflow
     if (f.slots == 1) {
       copy_doubles(out[k - 1], in[k - 1], f.N4 * columns);

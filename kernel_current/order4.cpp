@@ -26,6 +26,7 @@
 #include <array>
 #include <vector>
 
+#include "kernel_common/sorted_tuples.hpp"
 #include "kernel_current/stage_layouts.hpp"
 #include "kernel_current/stages.hpp"
 
@@ -87,12 +88,8 @@ void order_four_stage(const StageContext& sc, std::int64_t v, double* OUT4) {
 
   const TransitionColumns tc{sc.g, e};
 
-  std::vector<std::array<std::int64_t, 4>> tuples;  // (l, i, j, k), l <= i <= j <= k
-  for (std::int64_t l = 0; l < N5; ++l)
-    for (std::int64_t i = l; i < N5; ++i)
-      for (std::int64_t j = i; j < N5; ++j)
-        for (std::int64_t k = j; k < N5; ++k)
-          tuples.push_back({l, i, j, k});
+  // (l, i, j, k), l <= i <= j <= k, in rank order.
+  const std::vector<std::array<std::int64_t, 4>> tuples = common::sorted_tuple_list<4>(N5);
   const std::int64_t T = static_cast<std::int64_t>(tuples.size());
 
   for (std::int64_t t0 = 0; t0 < T; t0 += TB) {

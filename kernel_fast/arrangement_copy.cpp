@@ -65,7 +65,7 @@ SlotRuns computed_runs(const std::int64_t* keep, std::int64_t slots) {
 ArrangementCopy::ArrangementCopy(const Tuples& t, int order, double* const* D, std::int64_t rows,
                                  std::int64_t slots, SlotRuns runs)
     : t_(t), D_(D), rows_(rows), slots_(slots), runs_(std::move(runs)) {
-  for (int k = 1; k <= 4; ++k) {
+  for (int k = 1; k <= kMaxOrder; ++k) {
     const bool copies = k >= 2 && k <= order && D[k] != nullptr && !runs_.empty();
     first_item_[k + 1] =
         first_item_[k] + (copies ? (t.full[k] + kCopyColumnsPerItem - 1) / kCopyColumnsPerItem : 0);

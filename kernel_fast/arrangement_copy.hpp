@@ -22,13 +22,13 @@ void copy_arrangements(const Tuples& t, int k, double* out, std::int64_t rows, s
 using SlotRuns = std::vector<std::pair<std::int64_t, std::int64_t>>;
 SlotRuns computed_runs(const std::int64_t* keep, std::int64_t slots);
 
-// The arrangements of the orders 2..order of output D (D[k] null: not stored) for the slot runs,
-// as items of kCopyColumnsPerItem output columns.
+// The arrangements of the orders 2..order (order <= kMaxOrder) of output D (D[k] null: not stored)
+// for the slot runs, as items of kCopyColumnsPerItem output columns.
 class ArrangementCopy {
  public:
   ArrangementCopy(const Tuples& t, int order, double* const* D, std::int64_t rows,
                   std::int64_t slots, SlotRuns runs);
-  std::int64_t items() const { return first_item_[5]; }
+  std::int64_t items() const { return first_item_[kMaxOrder + 1]; }
   void run(std::int64_t item) const;
 
  private:
@@ -36,7 +36,7 @@ class ArrangementCopy {
   double* const* D_;
   std::int64_t rows_, slots_;
   SlotRuns runs_;
-  std::int64_t first_item_[6] = {};
+  std::int64_t first_item_[kMaxOrder + 2] = {};
 };
 
 }  // namespace varnholt::fast

@@ -41,7 +41,7 @@ void run_sorted_state(const SortedStateCall& c, Isa isa) {
   const int threads = std::max(1, std::min(c.threads, kMaxThreads));
 
   Tuples tuples = make_tuples(n, order);
-  Buffer G[5];
+  Buffer G[kMaxOrder + 1];
   for (int k = 2; k <= order; ++k)
     if (!c.G_packed[k]) G[k] = buffer(n * tuples.count[k]);
   const Setup setup(tuples, order, c.G, G, c.G_packed);

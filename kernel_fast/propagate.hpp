@@ -16,21 +16,22 @@
 #include <cstdint>
 #include <vector>
 
+#include "kernel_common/max_order.hpp"
 #include "kernel_fast/block_product.hpp"
 
 namespace varnholt::fast {
 
 struct SortedStateCall {
   std::int64_t N4 = 0, n = 0;
-  int order = 1;            // highest order computed, 1..4
-  const double* F[5] = {};  // F[k]: the rows' order-k array, [N4, ...]
-  bool F_packed[5] = {};
-  const double* G[5] = {};  // G[1]: [n, n]; G[k]: [n, ...]
-  bool G_packed[5] = {};
+  int order = 1;                        // highest order computed, 1..kMaxOrder
+  const double* F[kMaxOrder + 1] = {};  // F[k]: the rows' order-k array, [N4, ...]
+  bool F_packed[kMaxOrder + 1] = {};
+  const double* G[kMaxOrder + 1] = {};  // G[1]: [n, n]; G[k]: [n, ...]
+  bool G_packed[kMaxOrder + 1] = {};
   std::int64_t runs = 0;  // steps to run: the largest entry of keep
   const std::int64_t* keep = nullptr;
-  std::int64_t slots = 0;  // entries of keep
-  double* D[5] = {};       // D[k] for the orders stored, null for the others
+  std::int64_t slots = 0;         // entries of keep
+  double* D[kMaxOrder + 1] = {};  // D[k] for the orders stored, null for the others
   bool D_packed = false;
   int threads = 1;
   // Called on the calling thread at every phase of its own rows and while it waits for the

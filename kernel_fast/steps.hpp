@@ -43,8 +43,8 @@ struct StepData {
   TermSumsFn* sums = nullptr;
   const double* x = nullptr;                                 // IN5 [n, n]
   const double *G2 = nullptr, *G3 = nullptr, *G4 = nullptr;  // packed IN6..IN8
-  const double* F[5] = {};  // state of the previous step, packed, F[1]..F[4]
-  double* H[5] = {};        // state of this step, packed
+  const double* F[kMaxOrder + 1] = {};  // state of the previous step, packed, F[1]..F[4]
+  double* H[kMaxOrder + 1] = {};        // state of this step, packed
   // Intermediates of one step, packed as described above.
   double *LIN2 = nullptr, *LIN3 = nullptr;  // f1[G2], f1[G3]
   double *D1 = nullptr, *B1 = nullptr, *B2 = nullptr, *A13 = nullptr;

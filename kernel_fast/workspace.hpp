@@ -32,7 +32,7 @@ Buffer buffer(std::int64_t n, std::size_t huge_from = kHugePageBytes);
 // process's one memory map lock.
 struct Workspace {
   Buffer arena;
-  double* state[2][5] = {};
+  double* state[2][kMaxOrder + 1] = {};
   double *LIN2 = nullptr, *LIN3 = nullptr, *D1 = nullptr, *B1 = nullptr, *B2 = nullptr,
          *A13 = nullptr, *A2s = nullptr, *A3s = nullptr, *R = nullptr, *P1 = nullptr,
          *TERMS = nullptr;
