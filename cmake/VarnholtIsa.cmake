@@ -27,3 +27,21 @@ endfunction()
 function(varnholt_avx512_sources)
   varnholt_vector_sources("-mavx512f;-mavx512vl" ${ARGN})
 endfunction()
+
+# varnholt_isa_sources(FILE...): each file named by an instruction set (*_avx2.cpp, *_avx512.cpp)
+# gets that set's flags, as the Octave package's pattern rules give them; other files none.
+function(varnholt_isa_sources)
+  foreach(file ${ARGN})
+    if(file MATCHES "_avx2\\.cpp$")
+      varnholt_avx2_sources(${file})
+    elseif(file MATCHES "_avx512\\.cpp$")
+      varnholt_avx512_sources(${file})
+    endif()
+  endforeach()
+endfunction()
+
+# varnholt_target_isa_sources(TARGET): varnholt_isa_sources over the sources of TARGET.
+function(varnholt_target_isa_sources target)
+  get_target_property(sources ${target} SOURCES)
+  varnholt_isa_sources(${sources})
+endfunction()

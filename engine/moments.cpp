@@ -300,7 +300,7 @@ void run_moments(const MomentsPlan& plan, double* mean, double* spread) {
   const int members = static_cast<int>(
       std::max(1.0, std::min<double>(wanted, std::floor(kWorkspaceBytes / member_bytes))));
   Setup s = set_up(plan, members);
-  fast::BlockProductFn* const product = fast::block_product_for(best_isa());
+  fast::BlockProductFn* const product = fast::select_product_path(best_isa()).product;
   const bool variance = plan.output == MomentOutput::variance;
 
   {

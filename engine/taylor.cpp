@@ -133,7 +133,7 @@ void run_taylor(const TaylorPlan& plan, double* Y) {
   const int members = static_cast<int>(std::min<std::int64_t>(plan.threads, items));
   // Every member's monomials, allocated on the calling thread (members allocate nothing).
   std::vector<double> M(static_cast<std::size_t>(members * T * kPointsPerItem));
-  fast::BlockProductFn* const product = fast::block_product_for(best_isa());
+  fast::BlockProductFn* const product = fast::select_product_path(best_isa()).product;
 
   fast::Team team(members);
   fast::ItemCounter counter;

@@ -1,8 +1,8 @@
-// The instruction set a kernel's vector paths run on. Every path performs the same operations in
+// The instruction sets a kernel's vector paths run on, the processor's features, and the one
+// choice of the path to run from a kernel's table. Every path performs the same operations in
 // the same order on every element, so they give identical bits; only speed differs. The AVX2
-// sources are compiled with -mavx2 -mno-fma -ffp-contract=off (varnholt_avx2_sources), the
-// AVX-512 sources with -mavx512f -mavx512vl -mno-fma -ffp-contract=off
-// (varnholt_avx512_sources).
+// sources (*_avx2.cpp) are compiled with -mavx2 -mno-fma -ffp-contract=off, the AVX-512 sources
+// (*_avx512.cpp) with -mavx512f -mavx512vl -mno-fma -ffp-contract=off (varnholt_isa_sources).
 #pragma once
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -11,8 +11,7 @@
 
 namespace varnholt {
 
-// In order of width: a path of a wider set runs where the processor has it and every narrower
-// one.
+// The sets a kernel may have a path for; which one runs is chosen by select_path below.
 enum class Isa { portable, avx2, avx512 };
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -55,21 +54,65 @@ inline bool avx512_available() {
 #endif
 }
 
-// The path a kernel takes when asked for isa: the widest the processor runs, at most isa.
-inline Isa runnable(Isa isa) {
-  if (isa == Isa::avx512 && avx512_available()) return Isa::avx512;
-  if (isa != Isa::portable && avx2_available()) return Isa::avx2;
+// The instruction sets this processor runs, with the system saving their registers.
+struct CpuFeatures {
+  bool avx2;
+  bool avx512;
+};
+
+inline CpuFeatures cpu_features() {
+  return {avx2_available(), avx512_available()};
+}
+
+inline bool runs(const CpuFeatures& features, Isa isa) {
+  switch (isa) {
+    case Isa::avx512:
+      return features.avx512;
+    case Isa::avx2:
+      return features.avx2;
+    default:
+      return true;
+  }
+}
+
+constexpr int kIsaCount = 3;
+
+// The order in which the sets are tried, widest first; asking for a set tries it and those after
+// it, so the portable path, last, is always taken when nothing wider is.
+constexpr Isa kWidestFirst[kIsaCount] = {Isa::avx512, Isa::avx2, Isa::portable};
+
+// One kernel's paths, one entry per instruction set (indexed by Isa), each filled by that set's
+// own source; an entry left empty is a set the kernel has no path for.
+template <class Entry>
+using PathTable = const Entry* const[kIsaCount];
+
+// The instruction set to run when `requested` is asked for: the first set from `requested` on in
+// kWidestFirst that the processor runs and `has_path` accepts.
+template <class HasPath>
+Isa select_isa(Isa requested, const CpuFeatures& features, HasPath has_path) {
+  bool reached = false;
+  for (Isa isa : kWidestFirst) {
+    reached = reached || isa == requested;
+    if (reached && runs(features, isa) && has_path(isa)) return isa;
+  }
   return Isa::portable;
 }
 
-// The same for a kernel whose widest path is `widest`.
-inline Isa runnable(Isa isa, Isa widest) {
-  return runnable(isa < widest ? isa : widest);
+// The set a kernel with a path for every set runs when asked for `requested`.
+inline Isa runnable(Isa requested) {
+  return select_isa(requested, cpu_features(), [](Isa) { return true; });
+}
+
+// The entry of `table` to run when `requested` is asked for, chosen once per call.
+template <class Entry>
+const Entry& select_path(PathTable<Entry>& table, Isa requested) {
+  const auto has_path = [&](Isa isa) { return table[static_cast<int>(isa)] != nullptr; };
+  return *table[static_cast<int>(select_isa(requested, cpu_features(), has_path))];
 }
 
 // The fastest path the processor runs.
 inline Isa best_isa() {
-  return runnable(Isa::avx512);
+  return runnable(kWidestFirst[0]);
 }
 
 inline const char* isa_name(Isa isa) {

@@ -7,9 +7,9 @@
 
 namespace varnholt::current {
 
-ProductPlan make_product_plan(Isa isa, std::int64_t N4, std::int64_t columns) {
+ProductPlan make_product_plan(const TileKernels& tiles, std::int64_t N4, std::int64_t columns) {
   ProductPlan plan;
-  plan.kernels = &tile_kernels(isa);
+  plan.kernels = &tiles;
   const TileKernels& k = *plan.kernels;
   // Few rows: the lanes run across columns, so no lane is wasted on padding rows.
   //

@@ -31,7 +31,7 @@ struct ProductPlan {
 };
 
 // The plan of a stage with `columns` weight columns (sorted index tuples) over N4 rows.
-ProductPlan make_product_plan(Isa isa, std::int64_t N4, std::int64_t columns);
+ProductPlan make_product_plan(const TileKernels& tiles, std::int64_t N4, std::int64_t columns);
 
 // Weights of micro-column jr (columns jr*NR .. jr*NR + NR - 1) at summation steps [q0, q1),
 // packed [q - q0][NR]. Returns a pointer to the panel, either into scratch (KC*NR doubles) or

@@ -43,14 +43,14 @@ void run_kernel(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const do
   const Extents e = make_extents(f);
   const int order = f.order;
 
-  const Isa isa = runnable(options.isa, Isa::avx512);
+  const TileKernels& tiles = select_tile_kernels(options.isa);
   const std::int64_t budget = scratch_budget(options);
   const Route route = choose_route(e, options.route);
   // The first step reads the inputs themselves; a state of its own is kept only when later steps
   // follow, and the last step's result is never copied into it.
   const bool keeps_state = e.slots - f.first_step > 1;
   Workspace w;
-  if (f.computes_a_step()) w = allocate_workspace(e, isa, budget, route, order, keeps_state);
+  if (f.computes_a_step()) w = allocate_workspace(e, tiles, budget, route, order, keeps_state);
   touch_scratch_file();
 
   double* const out[4] = {OUT1, OUT2, OUT3, OUT4};
@@ -65,7 +65,7 @@ void run_kernel(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const do
     poll_interrupt();
     const bool first = v == f.first_step;
     const StageContext sc{e,
-                          isa,
+                          tiles,
                           g,
                           w,
                           budget,

@@ -15,7 +15,7 @@ namespace varnholt::current {
 
 void order_one_stage(const StageContext& sc, std::int64_t v, double* OUT1) {
   const Extents& e = sc.e;
-  const ProductPlan plan = stage_plan(e, sc.isa, 1);
+  const ProductPlan plan = stage_plan(e, sc.tiles, 1);
   const std::int64_t N4 = e.N4, N5 = e.N5, ldc = plan.ldc;
   const int NR = plan.shape.NR;
   const std::int64_t TB = block_columns(plan, stage_need(e, plan, 1), sc.scratch_budget);
@@ -44,7 +44,7 @@ void order_one_stage(const StageContext& sc, std::int64_t v, double* OUT1) {
 
 void order_two_stage(const StageContext& sc, std::int64_t v, double* OUT2) {
   const Extents& e = sc.e;
-  const ProductPlan plan = stage_plan(e, sc.isa, 2);
+  const ProductPlan plan = stage_plan(e, sc.tiles, 2);
   const std::int64_t N4 = e.N4, N5 = e.N5, P2 = e.pow[2], ldc = plan.ldc;
   const int NR = plan.shape.NR;
   const StageNeed need = stage_need(e, plan, 2);

@@ -18,7 +18,7 @@ namespace varnholt::current {
 
 void order_three_stage(const StageContext& sc, std::int64_t v, double* OUT3) {
   const Extents& e = sc.e;
-  const ProductPlan plan = stage_plan(e, sc.isa, 3);
+  const ProductPlan plan = stage_plan(e, sc.tiles, 3);
   const std::int64_t N4 = e.N4, N5 = e.N5, P2 = e.pow[2], P3 = e.pow[3], ldc = plan.ldc;
   const int NR = plan.shape.NR;
   const std::int64_t TB = block_columns(plan, stage_need(e, plan, 3), sc.scratch_budget);

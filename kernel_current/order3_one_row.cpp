@@ -17,7 +17,7 @@ namespace varnholt::current {
 
 void order_three_one_row(const StageContext& sc, std::int64_t v, double* OUT3) {
   const Extents& e = sc.e;
-  const TileKernels& K = tile_kernels(sc.isa);
+  const TileKernels& K = sc.tiles;
   const std::int64_t N5 = e.N5, P2 = e.pow[2];
   Carver carver(sc.w.arena.get(), kGroupTuples);
   const OrderThreeOneRowArrays s(carver, e);

@@ -72,7 +72,7 @@ struct Columns {
 
 void order_four_stage(const StageContext& sc, std::int64_t v, double* OUT4) {
   const Extents& e = sc.e;
-  const ProductPlan plan = stage_plan(e, sc.isa, 4);
+  const ProductPlan plan = stage_plan(e, sc.tiles, 4);
   const std::int64_t N4 = e.N4, N5 = e.N5, ldc = plan.ldc;
   const std::int64_t P2 = e.pow[2], P3 = e.pow[3], P4 = e.pow[4];
   const int NR = plan.shape.NR;

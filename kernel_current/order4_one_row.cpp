@@ -24,7 +24,7 @@ namespace varnholt::current {
 
 void order_four_one_row(const StageContext& sc, std::int64_t v, double* OUT4) {
   const Extents& e = sc.e;
-  const TileKernels& K = tile_kernels(sc.isa);
+  const TileKernels& K = sc.tiles;
   const std::int64_t N5 = e.N5, P2 = e.pow[2], P3 = e.pow[3];
   Carver carver(sc.w.arena.get(), kGroupTuples);
   const OrderFourOneRowArrays s(carver, e);

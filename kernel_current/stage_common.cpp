@@ -25,9 +25,9 @@ std::int64_t one_row_scratch(const Extents& e) {
                   layout_doubles<OrderFourOneRowArrays>(kGroupTuples, e));
 }
 
-ProductPlan stage_plan(const Extents& e, Isa isa, int order) {
-  const ProductPlan probe = make_product_plan(isa, e.N4, 0);
-  return make_product_plan(isa, e.N4, stage_need(e, probe, order).columns);
+ProductPlan stage_plan(const Extents& e, const TileKernels& tiles, int order) {
+  const ProductPlan probe = make_product_plan(tiles, e.N4, 0);
+  return make_product_plan(tiles, e.N4, stage_need(e, probe, order).columns);
 }
 
 std::int64_t block_columns(const ProductPlan& plan, const StageNeed& need, std::int64_t budget) {

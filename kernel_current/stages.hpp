@@ -40,7 +40,7 @@ struct TransitionColumns {
 
 struct StageContext {
   const Extents& e;
-  Isa isa;
+  const TileKernels& tiles;  // the instruction set's tiles
   const Transition& g;
   Workspace& w;
   std::int64_t scratch_budget;  // doubles
@@ -57,7 +57,7 @@ struct StageNeed {
 };
 StageNeed stage_need(const Extents& e, const ProductPlan& plan, int order);
 // The plan of the order-k stage: its tile shape depends on the rows and its column count.
-ProductPlan stage_plan(const Extents& e, Isa isa, int order);
+ProductPlan stage_plan(const Extents& e, const TileKernels& tiles, int order);
 // Columns per block within a scratch budget of `budget` doubles: a multiple of NR, at least NR,
 // at most the columns rounded up to NR.
 std::int64_t block_columns(const ProductPlan& plan, const StageNeed& need, std::int64_t budget);

@@ -12,8 +12,8 @@ Buffer uninitialised(std::int64_t n) {
 }
 }  // namespace
 
-Workspace allocate_workspace(const Extents& e, Isa isa, std::int64_t budget, Route route,
-                             int order, bool keeps_state) {
+Workspace allocate_workspace(const Extents& e, const TileKernels& tiles, std::int64_t budget,
+                             Route route, int order, bool keeps_state) {
   const std::int64_t N4 = e.N4;
   Workspace w;
   if (keeps_state) {
@@ -26,7 +26,7 @@ Workspace allocate_workspace(const Extents& e, Isa isa, std::int64_t budget, Rou
   const int blocked_order =
       route == Route::plain_loops ? 0 : (route == Route::one_row ? std::min(order, 2) : order);
   for (int k = 1; k <= blocked_order; ++k) {
-    const ProductPlan plan = stage_plan(e, isa, k);
+    const ProductPlan plan = stage_plan(e, tiles, k);
     w.arena_size = std::max(w.arena_size, stage_scratch(plan, stage_need(e, plan, k), budget));
   }
   if (route == Route::one_row && order >= 3)

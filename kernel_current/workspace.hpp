@@ -34,7 +34,7 @@ struct Workspace {
 // Allocates the state of orders 1..order (when keeps_state: a call of one step reads its inputs
 // and keeps no state) and the scratch of the route's stages (route.hpp); throws std::bad_alloc,
 // releasing what it had, on failure.
-Workspace allocate_workspace(const Extents& e, Isa isa, std::int64_t budget, Route route,
-                             int order, bool keeps_state);
+Workspace allocate_workspace(const Extents& e, const TileKernels& tiles, std::int64_t budget,
+                             Route route, int order, bool keeps_state);
 
 }  // namespace varnholt::current

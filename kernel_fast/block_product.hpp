@@ -61,8 +61,23 @@ void block_product(const BlockProduct& b);
 void term_sums(const TermSums& s);
 }  // namespace avx512
 
-// The path for an instruction set; a path the processor lacks falls back to the widest it runs.
-BlockProductFn* block_product_for(Isa isa);
-TermSumsFn* term_sums_for(Isa isa);
+// The routines of one instruction set's path.
+struct ProductPath {
+  BlockProductFn* product;
+  TermSumsFn* sums;
+};
+
+// Each filled by its instruction set's source (block_product_<set>.cpp).
+const ProductPath& portable_product_path();
+const ProductPath& avx2_product_path();
+const ProductPath& avx512_product_path();
+
+// The path to run when `isa` is asked for; a path the processor lacks falls back to the widest it
+// runs.
+inline const ProductPath& select_product_path(Isa isa) {
+  static PathTable<ProductPath> paths = {&portable_product_path(), &avx2_product_path(),
+                                         &avx512_product_path()};
+  return select_path(paths, isa);
+}
 
 }  // namespace varnholt::fast

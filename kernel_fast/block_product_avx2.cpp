@@ -15,3 +15,12 @@ using Lanes = varnholt::avx2::FourLanes;
 }  // namespace varnholt::fast::avx2
 
 #include "kernel_fast/block_product.inc"
+
+namespace varnholt::fast {
+
+const ProductPath& avx2_product_path() {
+  static const ProductPath path{&avx2::block_product, &avx2::term_sums};
+  return path;
+}
+
+}  // namespace varnholt::fast

@@ -16,3 +16,12 @@ using Lanes = varnholt::avx512::FourLanes;
 }  // namespace varnholt::fast::avx512
 
 #include "kernel_fast/block_product.inc"
+
+namespace varnholt::fast {
+
+const ProductPath& avx512_product_path() {
+  static const ProductPath path{&avx512::block_product, &avx512::term_sums};
+  return path;
+}
+
+}  // namespace varnholt::fast

@@ -52,8 +52,9 @@ void run_sorted_state(const SortedStateCall& c, Isa isa) {
   shared.P3 = tuples.count[3];
   shared.P4 = tuples.count[4];
   shared.tuples = &tuples;
-  shared.product = block_product_for(isa);
-  shared.sums = term_sums_for(isa);
+  const ProductPath& path = select_product_path(isa);
+  shared.product = path.product;
+  shared.sums = path.sums;
   shared.x = c.G[1];
   shared.G2 = c.G_packed[2] ? c.G[2] : G[2].get();
   shared.G3 = c.G_packed[3] ? c.G[3] : G[3].get();

@@ -10,6 +10,7 @@
 #include <new>
 
 #include "kernel_common/call_frame.hpp"
+#include "kernel_common/isa.hpp"
 #include "kernel_legacy/row_groups.hpp"
 #include "varnholt/interrupt.hpp"
 #include "varnholt/moment_kernel.hpp"
@@ -61,10 +62,12 @@ __int128 plain_state_doubles(std::int64_t N) {
   return n + n * n + n * n * n + n * n * n * n;
 }
 
-// A way to run the groups: the routine and the layout of its lanes.
+// A way to run the groups: the routine, the layout of its lanes, and the routine of a short last
+// group (LanePath).
 struct GroupPath {
   void (*run)(const GroupJob&);
   const LaneLayout* layout;
+  void (*short_group)(const GroupJob&);
 };
 
 // The widest lanes the options ask for, the processor has and the workspace bound allows: eight
@@ -74,17 +77,19 @@ struct GroupPath {
 GroupPath group_path(const LaneLayout& eight, bool eight_fit, const LaneLayout& four,
                      bool four_fit, const LaneLayout& one, const Options& options) {
   const bool one_row = options.route == Route::one_row || options.route == Route::plain_loops;
-  if (!four_fit || one_row) return {advance_row_group_single, &one};
-  const Isa isa = runnable(options.isa, Isa::avx512);
-  if (isa == Isa::avx512 && eight_fit) return {advance_row_group_avx512, &eight};
-  if (isa != Isa::portable) return {advance_row_group_avx2, &four};
-  return {advance_row_group_portable, &four};
+  if (!four_fit || one_row) return {advance_row_group_single, &one, advance_row_group_single};
+  static PathTable<LanePath> paths = {&portable_lane_path(), &avx2_lane_path(),
+                                      &avx512_lane_path()};
+  const LanePath* lanes = &select_path(paths, options.isa);
+  // Eight-row groups beyond the bound: the four-row groups of the next set.
+  if (lanes->width == 8 && !eight_fit) lanes = &select_path(paths, Isa::avx2);
+  return {lanes->run, lanes->width == 8 ? &eight : &four, lanes->short_group};
 }
 
-// The path of a group of `rows` rows: a last group of at most four rows on eight lanes takes
-// four-lane AVX2 registers instead, so that it computes half as many padding lanes.
+// The path of a group of `rows` rows: a last group of at most four rows on eight lanes takes the
+// path's four-lane routine instead.
 GroupPath path_for_rows(const GroupPath& path, int rows, const LaneLayout& four) {
-  if (path.layout->width == 8 && rows <= 4) return {advance_row_group_avx2, &four};
+  if (path.layout->width == 8 && rows <= 4) return {path.short_group, &four, path.short_group};
   return path;
 }
 

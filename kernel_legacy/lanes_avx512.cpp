@@ -16,4 +16,9 @@ void advance_row_group_avx512(const GroupJob& job) {
 #endif
 }
 
+const LanePath& avx512_lane_path() {
+  static const LanePath path{advance_row_group_avx512, 8, advance_row_group_avx2};
+  return path;
+}
+
 }  // namespace varnholt::legacy

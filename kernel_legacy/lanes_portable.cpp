@@ -11,6 +11,11 @@ void advance_row_group_portable(const GroupJob& job) {
   portable::advance_row_group<varnholt::portable::FourLanes>(job);
 }
 
+const LanePath& portable_lane_path() {
+  static const LanePath path{advance_row_group_portable, 4, advance_row_group_portable};
+  return path;
+}
+
 void advance_row_group_single(const GroupJob& job) {
   portable::advance_row_group<varnholt::portable::SingleLane>(job);
 }

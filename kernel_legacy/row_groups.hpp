@@ -60,4 +60,18 @@ void advance_row_group_avx2(const GroupJob& job);      // width 4, AVX2 register
 void advance_row_group_portable(const GroupJob& job);  // width 4, plain doubles
 void advance_row_group_single(const GroupJob& job);    // width 1
 
+// An instruction set's path: its routine, the rows of its groups, and the routine of a last group
+// of at most four rows (four lanes, so that an eight-lane path computes half as many padding
+// lanes).
+struct LanePath {
+  void (*run)(const GroupJob&);
+  int width;  // 8 or 4
+  void (*short_group)(const GroupJob&);
+};
+
+// Each filled by its instruction set's source (lanes_<set>.cpp).
+const LanePath& portable_lane_path();
+const LanePath& avx2_lane_path();
+const LanePath& avx512_lane_path();
+
 }  // namespace varnholt::legacy

@@ -15,8 +15,8 @@
 // Every sum runs in a fixed order from +0, with separate multiply and add. Threads share the rows:
 // the rows are cut into blocks, and each block runs every step on one thread with its own
 // workspace; no sum is split and no row depends on the cut, so results are bit-identical for
-// every thread count, every run and every instruction set the kernel dispatches to (portable, or
-// AVX2 without fused multiply-add, chosen at run time).
+// every thread count, every run and every instruction set the kernel dispatches to (portable,
+// AVX2 or AVX-512, without fused multiply-add, chosen at run time).
 #pragma once
 
 #include <cstdint>
