@@ -95,7 +95,8 @@ void on_path(double* O1, double* O2, double* O3, double* O4, const double* I1, c
              const std::int64_t& N3, const std::int64_t& N4, const std::int64_t& N5) {
   Options options = default_options();
   options.isa = isa;
-  current::run_kernel(O1, O2, O3, O4, I1, I2, I3, I4, I5, I6, I7, I8, N1, N2, N3, N4, N5, options);
+  current::run(varnholt::moment_problem(O1, O2, O3, O4, I1, I2, I3, I4, I5, I6, I7, I8, N1, N2, N3,
+                                        N4, N5, options));
 }
 void BM_exact_avx512(benchmark::State& s) {
   order4_step(s, &on_path<Isa::avx512>);
@@ -211,8 +212,9 @@ void print_table(const Collector& c, double peak) {
                   fast > 0 ? ref / fast : 0, rate, 100 * rate / peak,
                   gemm > 0 ? gemm_pairs / gemm : 0, gemm > 0 ? fast / gemm : 0);
     }
-  std::printf("\nExact kernels against dgemm, one thread (time of dgemm on (N4 x N5^4)(N5^4 x T) / "
-              "time of the kernel's step)\n");
+  std::printf(
+      "\nExact kernels against dgemm, one thread (time of dgemm on (N4 x N5^4)(N5^4 x T) / "
+      "time of the kernel's step)\n");
   std::printf("%4s %4s %11s %11s %11s %13s %11s\n", "N5", "N4", "dgemm s", "avx512 s", "avx2 s",
               "dgemm/avx512", "dgemm/avx2");
   for (int n5 : kExactN5)

@@ -49,10 +49,10 @@ struct Call {
            N2, N3, N4, N5);
   }
   void run_legacy(const varnholt::Options& options) {
-    varnholt::legacy::run_kernel(out[0].data(), out[1].data(), out[2].data(), out[3].data(),
-                                 in[0].data(), in[1].data(), in[2].data(), in[3].data(),
-                                 in[4].data(), in[5].data(), in[6].data(), in[7].data(), N1, N2, N3,
-                                 N4, N5, options);
+    varnholt::legacy::run(varnholt::moment_problem(
+        out[0].data(), out[1].data(), out[2].data(), out[3].data(), in[0].data(), in[1].data(),
+        in[2].data(), in[3].data(), in[4].data(), in[5].data(), in[6].data(), in[7].data(), N1, N2,
+        N3, N4, N5, options));
   }
 };
 

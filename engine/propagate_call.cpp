@@ -13,10 +13,11 @@
 
 #include "engine/available_memory.hpp"
 #include "engine/symmetric_layout.hpp"
+#include "kernel_common/kept_slots.hpp"
 #include "kernel_common/threads.hpp"
-#include "kernel_fast/block_product.hpp"
+#include "kernel_current/driver.hpp"
 #include "kernel_fast/propagate.hpp"
-#include "varnholt/fast_kernel.hpp"
+#include "kernel_legacy/driver.hpp"
 #include "varnholt/interrupt.hpp"
 
 namespace varnholt::engine {
@@ -325,7 +326,7 @@ std::vector<double> unpacked(const double* P, std::int64_t rows, std::int64_t n,
   return A;
 }
 
-void run_exact(MomentKernelFn* kernel, const PropagateCall& c, const PropagatePlan& p,
+void run_exact(void (*kernel)(const MomentProblem&), const PropagateCall& c, const PropagatePlan& p,
                const std::vector<std::int64_t>& keep, double* const D[kMaxOrder + 1]) {
   const std::int64_t N4 = p.N4, n = p.N5;
   const int order = p.order;
@@ -356,17 +357,24 @@ void run_exact(MomentKernelFn* kernel, const PropagateCall& c, const PropagatePl
   for (int k = 1; k <= order; ++k)
     for (int s = 0; s < buffers; ++s)
       state[s][k].assign(static_cast<std::size_t>(N4 * per_call * full_columns(n, k)), 0.0);
-  const fast::KeptSlots kept = fast::kept_slots(keep.data(), p.slots);
+  const KeptSlots kept = kept_slots(keep.data(), p.slots);
   std::size_t next_kept = kept.first;
 
-  const std::int64_t none = 0, N3 = order;
+  // Each kernel call runs per_call steps from the state in `in`, one slot per step.
+  MomentProblem step;
+  step.frame = CallFrame{N4, n, per_call, 0, order};
+  step.options = default_options();
+  for (int k = 1; k <= order; ++k)
+    step.transition[k - 1] = in[4 + k];
   double* out[5] = {};
   for (std::int64_t done = 0, call = 0; done < p.runs; done += per_call, ++call) {
     poll_interrupt();
-    for (int k = 1; k <= order; ++k)
+    for (int k = 1; k <= order; ++k) {
       out[k] = state[call % buffers][k].data();
-    kernel(out[1], out[2], out[3], out[4], in[1], in[2], in[3], in[4], in[5], in[6], in[7], in[8],
-           per_call, none, N3, N4, n);
+      step.in[k - 1] = in[k];
+      step.out[k - 1] = out[k];
+    }
+    kernel(step);
     for (; next_kept < kept.slot.size() && keep[kept.slot[next_kept]] <= done + per_call;
          ++next_kept) {
       const std::int64_t m = kept.slot[next_kept], v = keep[m] - done - 1;
@@ -397,9 +405,7 @@ void run_fast(const PropagateCall& c, const PropagatePlan& p, const std::vector<
   s.keep = keep.data();
   s.slots = p.slots;
   s.D_packed = c.layout == Layout::packed;
-  // When the call names none, the thread count the fast library takes for as many steps.
-  s.threads = threads_to_run(c.threads,
-                             [&] { return fast::default_threads(p.runs, 0, p.order, p.N4, p.N5); });
+  s.threads = named_threads(c.threads);  // none named: the fast kernel's choice for the call
   s.progress = c.progress;
   s.progress_context = c.progress_context;
   fast::run_sorted_state(s, best_isa());
@@ -427,8 +433,7 @@ void run_propagate(const PropagateCall& c, const PropagatePlan& p, double* const
   if (c.method == Method::fast)
     run_fast(c, p, keep, D);
   else
-    run_exact(c.method == Method::current ? &current::MOMENTKERNEL : &legacy::MOMENTKERNEL, c, p,
-              keep, D);
+    run_exact(c.method == Method::current ? &current::run : &legacy::run, c, p, keep, D);
 }
 
 }  // namespace varnholt::engine

@@ -4,5 +4,5 @@
 #include "varnholt/fast_kernel.hpp"
 
 namespace varnholt::gateway {
-const Library kLibrary = library(&fast::MOMENTKERNEL, &fast::default_threads, 0x0002021A);
+const Library kLibrary = library(&fast::MOMENTKERNEL, 0x0002021A);
 }  // namespace varnholt::gateway

@@ -8,7 +8,6 @@
 
 #include "gateway/entry_support.hpp"
 #include "gateway/moment_call.hpp"
-#include "kernel_common/threads.hpp"
 
 namespace varnholt::gateway {
 
@@ -52,11 +51,13 @@ struct PreparedCall {
 void prepare(std::int64_t nrhs_checked_inputs, MxArray* const* prhs, PreparedCall& c) {
   check_input_types(prhs, nrhs_checked_inputs);
   double first[5];
-  for (int k = 0; k < 5; ++k) first[k] = first_element(prhs, kFirstDimensionInput + k);
+  for (int k = 0; k < 5; ++k)
+    first[k] = first_element(prhs, kFirstDimensionInput + k);
   CallError err;
   if (!plan_moment_call(first, c.e, err)) raise(err);
   std::int64_t held[8];
-  for (int k = 1; k <= 8; ++k) held[k - 1] = MXGETNUMBEROFELEMENTS(&prhs[k - 1]);
+  for (int k = 1; k <= 8; ++k)
+    held[k - 1] = MXGETNUMBEROFELEMENTS(&prhs[k - 1]);
   if (!check_input_sizes(held, c.e, err)) raise(err);
 
   for (int k = 1; k <= kOutputs; ++k) {
@@ -64,7 +65,8 @@ void prepare(std::int64_t nrhs_checked_inputs, MxArray* const* prhs, PreparedCal
     c.out_data[k - 1] = MXGETPR(&c.out[k - 1]);
   }
   zero_uncomputed_orders(c.e, c.out_data);
-  for (int k = 1; k <= 8; ++k) c.in[k - 1] = MXGETPR(&prhs[k - 1]);
+  for (int k = 1; k <= 8; ++k)
+    c.in[k - 1] = MXGETPR(&prhs[k - 1]);
 }
 
 // Runs the kernel; a workspace it cannot allocate becomes the out-of-memory error of the call.
@@ -83,7 +85,8 @@ void run_kernel(const Kernel& kernel, const PreparedCall& c) {
 // destroy at the end of the call.
 void hand_back(std::int64_t nlhs, MxArray** plhs, const PreparedCall& c) {
   const std::int64_t handed_back = nlhs < 1 ? 1 : nlhs;
-  for (std::int64_t k = 0; k < handed_back; ++k) plhs[k] = c.out[k];
+  for (std::int64_t k = 0; k < handed_back; ++k)
+    plhs[k] = c.out[k];
 }
 
 }  // namespace
@@ -106,8 +109,7 @@ void run_mexfunction(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs, MxArr
 }
 
 void run_mexfunction_threaded(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs,
-                              MxArray* const* prhs, ThreadedKernelFn* kernel,
-                              DefaultThreadsFn* default_threads) {
+                              MxArray* const* prhs, ThreadedKernelFn* kernel) {
   CallError err;
   if (!check_input_count(nrhs, true, err)) raise(err);
   if (nlhs > kOutputs) raise("MATLAB:dblmat:nOutput", "Too many output arguments.");
@@ -116,9 +118,6 @@ void run_mexfunction_threaded(std::int64_t nlhs, MxArray** plhs, std::int64_t nr
   int threads = 0;
   if (nrhs == kInputs + 1 && !read_thread_count(first_element(prhs, kInputs + 1), threads, err))
     raise(err);
-  threads = threads_to_run(threads, [&] {
-    return default_threads(c.e.dims[0], c.e.dims[1], c.e.dims[2], c.e.dims[3], c.e.dims[4]);
-  });
   run_kernel(
       [&] {
         kernel(c.out_data[0], c.out_data[1], c.out_data[2], c.out_data[3], c.in[0], c.in[1],

@@ -24,15 +24,10 @@ using ThreadedKernelFn = void(double* OUT1, double* OUT2, double* OUT3, double* 
                               const std::int64_t& N2, const std::int64_t& N3,
                               const std::int64_t& N4, const std::int64_t& N5, int threads);
 
-// The thread count of a call that names none, from its N1..N5 as truncated.
-using DefaultThreadsFn = int(std::int64_t N1, std::int64_t N2, std::int64_t N3, std::int64_t N4,
-                             std::int64_t N5);
-
-// The same call with an optional fourteenth input, the number of threads (default_threads of
-// the call when it is missing or below one).
+// The same call with an optional fourteenth input, the number of threads, handed to the kernel
+// as named (0 when it is missing or below one: the kernel's own choice for the call).
 void run_mexfunction_threaded(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs,
-                              MxArray* const* prhs, ThreadedKernelFn* kernel,
-                              DefaultThreadsFn* default_threads);
+                              MxArray* const* prhs, ThreadedKernelFn* kernel);
 
 // The outermost frame of an entry point on the by-reference interface: runs body and raises its
 // error through MEXERRMSGIDANDTXT, which does not return, once body's frames are gone; nothing is

@@ -13,21 +13,19 @@ namespace varnholt::gateway {
 
 struct Library {
   MomentKernelFn* kernel;             // thirteen inputs; or
-  ThreadedKernelFn* threaded_kernel;  // an optional fourteenth input, the thread count,
-  DefaultThreadsFn* default_threads;  // which defaults to this count for the call; or
+  ThreadedKernelFn* threaded_kernel;  // an optional fourteenth input, the thread count; or
   EntryFn* entry;                     // a call of its own (sizes from the arrays, options)
   std::int32_t built_by_release;
 };
 
 constexpr Library library(MomentKernelFn* kernel, std::int32_t built_by_release) {
-  return {kernel, nullptr, nullptr, nullptr, built_by_release};
+  return {kernel, nullptr, nullptr, built_by_release};
 }
-constexpr Library library(ThreadedKernelFn* kernel, DefaultThreadsFn* default_threads,
-                          std::int32_t built_by_release) {
-  return {nullptr, kernel, default_threads, nullptr, built_by_release};
+constexpr Library library(ThreadedKernelFn* kernel, std::int32_t built_by_release) {
+  return {nullptr, kernel, nullptr, built_by_release};
 }
 constexpr Library library(EntryFn* entry, std::int32_t built_by_release) {
-  return {nullptr, nullptr, nullptr, entry, built_by_release};
+  return {nullptr, nullptr, entry, built_by_release};
 }
 
 // The interface version every library targets.
@@ -42,8 +40,7 @@ static inline void run_library_call(std::int64_t nlhs, MxArray** plhs, std::int6
   if (kLibrary.entry != nullptr)
     kLibrary.entry(nlhs, plhs, nrhs, prhs);
   else if (kLibrary.threaded_kernel != nullptr)
-    run_mexfunction_threaded(nlhs, plhs, nrhs, prhs, kLibrary.threaded_kernel,
-                             kLibrary.default_threads);
+    run_mexfunction_threaded(nlhs, plhs, nrhs, prhs, kLibrary.threaded_kernel);
   else
     run_mexfunction(nlhs, plhs, nrhs, prhs, kLibrary.kernel);
 }

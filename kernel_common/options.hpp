@@ -26,14 +26,4 @@ inline Options default_options() {
   return Options{best_isa(), Route::by_size, 0};
 }
 
-// The entry of an exact kernel with its options (kernel_current/driver.hpp,
-// kernel_legacy/driver.hpp): the call of MomentKernelFn (varnholt/moment_kernel.hpp), the
-// extents by value, and the options.
-using OptionsKernelFn = void(double* OUT1, double* OUT2, double* OUT3, double* OUT4,
-                             const double* IN1, const double* IN2, const double* IN3,
-                             const double* IN4, const double* IN5, const double* IN6,
-                             const double* IN7, const double* IN8, std::int64_t N1, std::int64_t N2,
-                             std::int64_t N3, std::int64_t N4, std::int64_t N5,
-                             const Options& options);
-
 }  // namespace varnholt

@@ -2,10 +2,9 @@
 // stages and the carry of each computed slot into the state.
 #include "kernel_current/driver.hpp"
 
-#include "kernel_common/call_frame.hpp"
 #include "kernel_common/copy_doubles.hpp"
-#include "kernel_current/scratch_file.hpp"
 #include "kernel_current/route.hpp"
+#include "kernel_current/scratch_file.hpp"
 #include "kernel_current/stages.hpp"
 #include "varnholt/interrupt.hpp"
 #include "varnholt/moment_kernel.hpp"
@@ -34,12 +33,9 @@ void copy_from_slot(const Extents& e, const double* out, std::int64_t k, std::in
 
 }  // namespace
 
-void run_kernel(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const double* IN1,
-                const double* IN2, const double* IN3, const double* IN4, const double* IN5,
-                const double* IN6, const double* IN7, const double* IN8, std::int64_t N1,
-                std::int64_t N2, std::int64_t N3, std::int64_t N4, std::int64_t N5,
-                const Options& options) {
-  const CallFrame f = read_call(N1, N2, N3, N4, N5);
+void run(const MomentProblem& p) {
+  const CallFrame& f = p.frame;
+  const Options& options = p.options;
   const Extents e = make_extents(f);
   const int order = f.order;
 
@@ -53,13 +49,13 @@ void run_kernel(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const do
   if (f.computes_a_step()) w = allocate_workspace(e, tiles, budget, route, order, keeps_state);
   touch_scratch_file();
 
-  double* const out[4] = {OUT1, OUT2, OUT3, OUT4};
-  const double* const in[4] = {IN1, IN2, IN3, IN4};
+  double* const* out = p.out;
+  const double* const* in = p.in;
   copy_initial_slot(f, in, out);
   if (!f.computes_a_step()) return;
 
   double* const prev[4] = {w.PREV1.get(), w.PREV2.get(), w.PREV3.get(), w.PREV4.get()};
-  const Transition g{IN5, IN6, IN7, IN8};
+  const Transition g{p.transition[0], p.transition[1], p.transition[2], p.transition[3]};
   const Stage* const stage = route_stages(route);
   for (std::int64_t v = f.first_step; v < e.slots; ++v) {
     poll_interrupt();
@@ -69,10 +65,10 @@ void run_kernel(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const do
                           g,
                           w,
                           budget,
-                          first ? IN1 : prev[0],
-                          first ? IN2 : prev[1],
-                          first ? IN3 : prev[2],
-                          first ? IN4 : prev[3]};
+                          first ? in[0] : prev[0],
+                          first ? in[1] : prev[1],
+                          first ? in[2] : prev[2],
+                          first ? in[3] : prev[3]};
     for (int k = 1; k <= order; ++k)
       stage[k - 1](sc, v, out[k - 1]);
     if (v + 1 == e.slots) break;
@@ -86,8 +82,8 @@ void MOMENTKERNEL(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const 
                   const double* IN6, const double* IN7, const double* IN8, const std::int64_t& N1,
                   const std::int64_t& N2, const std::int64_t& N3, const std::int64_t& N4,
                   const std::int64_t& N5) {
-  run_kernel(OUT1, OUT2, OUT3, OUT4, IN1, IN2, IN3, IN4, IN5, IN6, IN7, IN8, N1, N2, N3, N4, N5,
-             default_options());
+  run(moment_problem(OUT1, OUT2, OUT3, OUT4, IN1, IN2, IN3, IN4, IN5, IN6, IN7, IN8, N1, N2, N3, N4,
+                     N5, default_options()));
 }
 
 }  // namespace varnholt::current

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <numeric>
 #include <vector>
 
 #include "kernel_common/threads.hpp"
@@ -18,27 +17,18 @@
 #include "kernel_fast/setup.hpp"
 #include "kernel_fast/steps.hpp"
 #include "kernel_fast/team.hpp"
+#include "kernel_fast/thread_choice.hpp"
 #include "kernel_fast/workspace.hpp"
 #include "varnholt/interrupt.hpp"
 
 namespace varnholt::fast {
 
-KeptSlots kept_slots(const std::int64_t* keep, std::int64_t slots) {
-  KeptSlots k;
-  k.slot.resize(static_cast<std::size_t>(slots));
-  std::iota(k.slot.begin(), k.slot.end(), 0);
-  std::stable_sort(k.slot.begin(), k.slot.end(),
-                   [&](std::int64_t a, std::int64_t b) { return keep[a] < keep[b]; });
-  while (k.first < k.slot.size() && keep[k.slot[k.first]] == 0)
-    ++k.first;
-  return k;
-}
-
 void run_sorted_state(const SortedStateCall& c, Isa isa) {
   const std::int64_t rows = c.N4, n = c.n;
   if (rows <= 0 || n <= 0 || c.runs <= 0) return;
   const int order = c.order;
-  const int threads = std::max(1, std::min(c.threads, kMaxThreads));
+  const int threads = threads_to_run(
+      c.threads, [&] { return chosen_threads(rows, c.slots, c.runs, n, order, isa); });
 
   Tuples tuples = make_tuples(n, order);
   Buffer G[kMaxOrder + 1];

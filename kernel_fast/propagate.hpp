@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "kernel_common/kept_slots.hpp"
 #include "kernel_common/max_order.hpp"
 #include "kernel_fast/block_product.hpp"
 
@@ -33,20 +34,12 @@ struct SortedStateCall {
   std::int64_t slots = 0;         // entries of keep
   double* D[kMaxOrder + 1] = {};  // D[k] for the orders stored, null for the others
   bool D_packed = false;
-  int threads = 1;
+  int threads = 0;  // the count named, 0 for none (kernel_common/threads.hpp)
   // Called on the calling thread at every phase of its own rows and while it waits for the
   // others: steps done so far over all rows (fractional) of `runs`.
   void (*progress)(void* context, double done, double total) = nullptr;
   void* progress_context = nullptr;
 };
-
-// The slots that keep a step, ordered by the step they keep (the slots of one step ascending),
-// and where those of the first step begin: a run of steps walks it as it goes.
-struct KeptSlots {
-  std::vector<std::int64_t> slot;
-  std::size_t first = 0;
-};
-KeptSlots kept_slots(const std::int64_t* keep, std::int64_t slots);
 
 // Throws std::bad_alloc when workspace cannot be had and whatever the host's interrupt poll
 // throws; the outputs are then partly written.

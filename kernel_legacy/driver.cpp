@@ -9,7 +9,6 @@
 #include <memory>
 #include <new>
 
-#include "kernel_common/call_frame.hpp"
 #include "kernel_common/isa.hpp"
 #include "kernel_legacy/row_groups.hpp"
 #include "varnholt/interrupt.hpp"
@@ -21,7 +20,6 @@ namespace {
 
 // Beyond the row state of the plain form (N5 + .. + N5^4 doubles), a call may use this much more.
 constexpr std::int64_t kExtraWorkspaceBytes = std::int64_t{64} << 20;
-
 
 // Places the arrays one after another, each on a 64-byte boundary; only the arrays the order
 // needs get room. False when the sizes overflow.
@@ -70,19 +68,28 @@ struct GroupPath {
   void (*short_group)(const GroupJob&);
 };
 
+// The widest four-lane path from `requested` on that the processor runs.
+const LanePath& widest_four_lanes(PathTable<LanePath>& paths, Isa requested) {
+  const auto four_lanes = [&](Isa isa) {
+    const LanePath* path = paths[static_cast<int>(isa)];
+    return path != nullptr && path->width == 4;
+  };
+  return *paths[static_cast<int>(select_isa(requested, cpu_features(), four_lanes))];
+}
+
 // The widest lanes the options ask for, the processor has and the workspace bound allows: eight
 // rows in AVX-512 registers, four in AVX2 registers, four in plain doubles; one row at a time
 // when even four-row groups would need more than the bound beyond the plain form's state, or when
 // the options ask for one row (or plain loops).
-GroupPath group_path(const LaneLayout& eight, bool eight_fit, const LaneLayout& four,
-                     bool four_fit, const LaneLayout& one, const Options& options) {
+GroupPath group_path(const LaneLayout& eight, bool eight_fit, const LaneLayout& four, bool four_fit,
+                     const LaneLayout& one, const Options& options) {
   const bool one_row = options.route == Route::one_row || options.route == Route::plain_loops;
   if (!four_fit || one_row) return {advance_row_group_single, &one, advance_row_group_single};
   static PathTable<LanePath> paths = {&portable_lane_path(), &avx2_lane_path(),
                                       &avx512_lane_path()};
   const LanePath* lanes = &select_path(paths, options.isa);
-  // Eight-row groups beyond the bound: the four-row groups of the next set.
-  if (lanes->width == 8 && !eight_fit) lanes = &select_path(paths, Isa::avx2);
+  // Eight-row groups beyond the bound: the four-row groups of the widest set that has them.
+  if (lanes->width == 8 && !eight_fit) lanes = &widest_four_lanes(paths, options.isa);
   return {lanes->run, lanes->width == 8 ? &eight : &four, lanes->short_group};
 }
 
@@ -100,14 +107,11 @@ bool fits_bound(const LaneLayout& layout, std::int64_t N5) {
 
 }  // namespace
 
-void run_kernel(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const double* IN1,
-                const double* IN2, const double* IN3, const double* IN4, const double* IN5,
-                const double* IN6, const double* IN7, const double* IN8, std::int64_t N1,
-                std::int64_t N2, std::int64_t N3, std::int64_t N4, std::int64_t N5,
-                const Options& options) {
-  const CallFrame e = read_call(N1, N2, N3, N4, N5);
-  double* const out[4] = {OUT1, OUT2, OUT3, OUT4};
-  const double* const in[8] = {IN1, IN2, IN3, IN4, IN5, IN6, IN7, IN8};
+void run(const MomentProblem& p) {
+  const CallFrame& e = p.frame;
+  const Options& options = p.options;
+  double* const* out = p.out;
+  const double* const* in = p.in;
   copy_initial_slot(e, in, out);
   if (!e.computes_a_step()) return;
 
@@ -130,10 +134,11 @@ void run_kernel(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const do
   job.slots = e.slots;
   job.v0 = e.first_step;
   job.order = order;
-  for (int k = 0; k < 8; ++k)
+  for (int k = 0; k < kMaxOrder; ++k) {
     job.IN[k] = in[k];
-  for (int k = 0; k < 4; ++k)
+    job.IN[kMaxOrder + k] = p.transition[k];
     job.OUT[k] = out[k];
+  }
   job.work = work;
   job.poll = poll_interrupt;
   for (std::int64_t t0 = 0; t0 < e.N4; t0 += layout.width) {
@@ -150,8 +155,8 @@ void MOMENTKERNEL(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const 
                   const double* IN6, const double* IN7, const double* IN8, const std::int64_t& N1,
                   const std::int64_t& N2, const std::int64_t& N3, const std::int64_t& N4,
                   const std::int64_t& N5) {
-  run_kernel(OUT1, OUT2, OUT3, OUT4, IN1, IN2, IN3, IN4, IN5, IN6, IN7, IN8, N1, N2, N3, N4, N5,
-             default_options());
+  run(moment_problem(OUT1, OUT2, OUT3, OUT4, IN1, IN2, IN3, IN4, IN5, IN6, IN7, IN8, N1, N2, N3, N4,
+                     N5, default_options()));
 }
 
 }  // namespace varnholt::legacy

@@ -1,11 +1,11 @@
-// Entry of the legacy kernel with its options chosen by the caller; MOMENTKERNEL runs it with
+// Entry of the legacy kernel for a problem built by its caller; MOMENTKERNEL runs it with
 // default_options().
 #pragma once
 
-#include "kernel_common/options.hpp"
+#include "kernel_common/moment_problem.hpp"
 
 namespace varnholt::legacy {
 
-OptionsKernelFn run_kernel;
+void run(const MomentProblem& p);
 
 }  // namespace varnholt::legacy

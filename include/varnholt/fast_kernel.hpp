@@ -25,9 +25,9 @@
 
 namespace varnholt::fast {
 
-// threads: the number of threads that share the work, the calling thread included; values below
-// 1 count as 1, more than 256 as 256. The library passes default_threads(N1, N2, N3, N4, N5) unless its caller names
-// a count.
+// threads: the number of threads that share the work, the calling thread included; more than
+// 256 run 256, and a count below 1 names none: the call then runs on default_threads(N1, N2, N3,
+// N4, N5), the library's own choice for it.
 VARNHOLT_API void MOMENTKERNEL(double* OUT1, double* OUT2, double* OUT3, double* OUT4,
                                const double* IN1, const double* IN2, const double* IN3,
                                const double* IN4, const double* IN5, const double* IN6,
@@ -41,7 +41,7 @@ VARNHOLT_API int default_threads();
 // The thread count the library takes for a call when none is given: the processor count at
 // most, and fewer where more threads would not make the call faster (one for a small call, which
 // then starts no thread). Arguments as for MOMENTKERNEL.
-VARNHOLT_API int default_threads(std::int64_t N1, std::int64_t N2, std::int64_t N3,
-                                 std::int64_t N4, std::int64_t N5);
+VARNHOLT_API int default_threads(std::int64_t N1, std::int64_t N2, std::int64_t N3, std::int64_t N4,
+                                 std::int64_t N5);
 
 }  // namespace varnholt::fast

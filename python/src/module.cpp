@@ -294,10 +294,6 @@ py::tuple call(const std::string& name, const std::vector<std::optional<py::arra
   if (inputs.size() == gw::kMomentInputs + 1 &&
       !gw::read_thread_count(first_element(*inputs.back()), threads, err))
     raise_call_error(err);
-  if (lib.threaded_kernel != nullptr)
-    threads = varnholt::threads_to_run(threads, [&] {
-      return varnholt::fast::default_threads(c.dims[0], c.dims[1], c.dims[2], c.dims[3], c.dims[4]);
-    });
 
   const double* in[8];
   for (int k = 0; k < 8; ++k) in[k] = static_cast<const double*>(inputs[k]->data());

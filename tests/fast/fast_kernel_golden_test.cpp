@@ -122,9 +122,11 @@ TEST(FastKernelGolden, OutputBitsUnchangedForEveryPathAndThreadCount) {
           cols *= c.N5;
           out[k].assign(static_cast<std::size_t>(c.N4 * slots * cols), 0.0);
         }
-        fast::run_kernel(out[0].data(), out[1].data(), out[2].data(), out[3].data(), in[0].data(),
-                         in[1].data(), in[2].data(), in[3].data(), in[4].data(), in[5].data(),
-                         in[6].data(), in[7].data(), c.N1, c.N2, c.N3, c.N4, c.N5, threads, isa);
+        fast::run(varnholt::moment_problem(
+            out[0].data(), out[1].data(), out[2].data(), out[3].data(), in[0].data(), in[1].data(),
+            in[2].data(), in[3].data(), in[4].data(), in[5].data(), in[6].data(), in[7].data(),
+            c.N1, c.N2, c.N3, c.N4, c.N5, varnholt::Options{isa, varnholt::Route::by_size, 0},
+            threads));
         const std::string bits =
             fnv1a(out[0]) + " " + fnv1a(out[1]) + " " + fnv1a(out[2]) + " " + fnv1a(out[3]);
         EXPECT_EQ(bits, c.bits) << "N1=" << c.N1 << " N2=" << c.N2 << " N3=" << c.N3

@@ -336,8 +336,7 @@ TEST(Interrupt, ThreadedKernelStopsEveryThreadAndRethrowsOnTheCaller) {
       [](const std::int64_t* nlhs, MxArray** plhs, const std::int64_t* nrhs,
          MxArray* const* prhs) {
         gateway::run_entry([&] {
-          gateway::run_mexfunction_threaded(*nlhs, plhs, *nrhs, prhs, &fast::MOMENTKERNEL,
-                                            &fast::default_threads);
+          gateway::run_mexfunction_threaded(*nlhs, plhs, *nrhs, prhs, &fast::MOMENTKERNEL);
         });
       },
       4, call.handles());

@@ -1,0 +1,19 @@
+// The fast kernel's own choice of threads for a call that names none (the rule of
+// kernel_common/threads.hpp), from a model of the call's time.
+#pragma once
+
+#include <cstdint>
+
+#include "kernel_common/isa.hpp"
+
+namespace varnholt::fast {
+
+// The processor count (at least 1), read once.
+int processor_count();
+
+// The threads for `rows` rows of `N5` variables through `steps` steps up to `order`, with
+// `slots` slots stored, on path `isa`: 1 when there is nothing to compute.
+int chosen_threads(std::int64_t rows, std::int64_t slots, std::int64_t steps, std::int64_t N5,
+                   int order, Isa isa);
+
+}  // namespace varnholt::fast
