@@ -1,7 +1,8 @@
 # make        build everything (build/host, build/bin, build/mex, build/oct)
 # make demo   set up, build, run the demo in octave-cli
 # make test   set up, build, run every test through ctest
-# make bench  set up, build and run the benchmarks
+# make bench  set up, build and run the benchmarks (EARLIER_BUILD=DIR: another build's
+#             libraries timed beside this one's)
 # make package  write the Octave package $(BUILD)/varnholt-VERSION.tar.gz
 # make windows  cross-build the 64-bit Windows MEX files into $(BUILD)/win64 and
 #               $(BUILD)/varnholt-VERSION-win64.zip
@@ -37,7 +38,7 @@ bench:
 	@bash scripts/setup.sh libbenchmark-dev libopenblas-dev
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DVARNHOLT_BENCH=ON
 	cmake --build $(BUILD) -j $(JOBS)
-	bash bench/run.sh $(BUILD)
+	EARLIER_BUILD=$(EARLIER_BUILD) bash bench/run.sh $(BUILD)
 
 package:
 	@bash octave_package/make_package.sh $(BUILD)

@@ -2,6 +2,8 @@
 # Runs every benchmark binary of a build, then the Octave benchmarks of the libraries' calls and
 # of varnholt_shard:
 #   bash bench/run.sh BUILD_DIR
+# With EARLIER_BUILD set (make bench EARLIER_BUILD=DIR), the libraries of that build are timed
+# beside this one's last (bench/builds_side_by_side.sh).
 set -euo pipefail
 # Single-threaded OpenBLAS from the start: its idle pool threads would otherwise share the core.
 export OPENBLAS_NUM_THREADS=1
@@ -30,3 +32,7 @@ echo "== varnholt_taylor and varnholt_moments"
 bash "$(dirname "$0")/answers_bench.sh" "$build"
 echo "== the Python package"
 bash "$(dirname "$0")/python_bench.sh" "$build"
+if [[ -n ${EARLIER_BUILD:-} ]]; then
+  echo "== this build beside the earlier one in $EARLIER_BUILD"
+  bash "$(dirname "$0")/builds_side_by_side.sh" "$EARLIER_BUILD" "$build"
+fi

@@ -1,13 +1,14 @@
 // The one rule for thread counts, kept by every entry (the fourteenth input of
 // Varnholt_fast_Mex, the Threads option of varnholt_propagate, the threads of the Python package)
-// and by varnholt::propagate:
+// and by varnholt::propagate and fast::MOMENTKERNEL:
 //   a count from 1 to kMaxThreads runs that many threads, the calling thread included;
 //   a larger count runs kMaxThreads;
 //   a count below 1 names none: the call runs on the fast library's choice for it
 //   (fast::default_threads(N1, ..., N5), from a model of the call's time: one thread for a small
 //   call, the processor count at most), kMaxThreads at most.
-// Only the fast kernel shares a call among threads. Its routine fast::MOMENTKERNEL takes the count
-// as resolved (below 1 runs one thread) and caps it the same way.
+// Only the fast kernel shares a call among threads. The entries hand it the count as named
+// (named_threads); the fast kernel resolves it once per call (threads_to_run), with its own
+// choice where none is named.
 #pragma once
 
 #include <algorithm>
