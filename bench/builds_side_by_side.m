@@ -25,14 +25,14 @@ function builds_side_by_side(earlier_mex_dir, this_mex_dir)
   printf('| library | `N5` | `N4` | earlier | now | now / earlier |\n|---|---|---|---|---|---|\n');
   for s = 1:rows(sizes)
     [lib, N5, N4] = sizes{s, :};
-    in = problem(N4, N5);
+    in = call_inputs(N4, N5);
     extra = {};
     if strcmp(lib, 'Varnholt_fast_Mex')
       extra = {1};
     end
     calls = {@() four_outputs(str2func(['earlier_' lib]), in, N4, N5, extra), ...
              @() four_outputs(str2func(['now_' lib]), in, N4, N5, extra)};
-    t = turns(calls);
+    t = call_turns(calls, 5, 4);
     printf('| %s | %d | %d | %.1f ms | %.1f ms | %.3f |\n', lib, N5, N4, 1e3 * t(1), ...
            1e3 * t(2), t(2) / t(1));
     fflush(stdout);
@@ -45,39 +45,6 @@ function remove_folder(folder)
   rmdir(folder, 's');
 end
 
-function in = problem(N4, N5)
-  in = cell(1, 8);
-  for k = 1:4
-    in{k} = rand(N4, N5^k);
-    in{k + 4} = rand(N5, N5^k) / N5;
-  end
-end
-
 function four_outputs(lib, in, N4, N5, extra)
   [o1, o2, o3, o4] = lib(in{:}, 1, 0, 4, N4, N5, extra{:});
-end
-
-% Median seconds of each call: one call each, then rounds in which every call runs once, the
-% order of the calls alternating from round to round, at least five rounds and until about
-% four seconds of them.
-function t = turns(calls)
-  n = numel(calls);
-  for k = 1:n
-    calls{k}();
-  end
-  times = zeros(0, n);
-  while rows(times) < 5 || (sum(times(:)) < 4 && rows(times) < 200)
-    row = zeros(1, n);
-    order = 1:n;
-    if mod(rows(times), 2) == 1
-      order = fliplr(order);
-    end
-    for k = order
-      t0 = tic;
-      calls{k}();
-      row(k) = toc(t0);
-    end
-    times(end + 1, :) = row;
-  end
-  t = median(times, 1);
 end

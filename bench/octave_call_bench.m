@@ -32,15 +32,6 @@ function octave_call_bench(what, oct_dir, mex_dir, floor_file)
   end
 end
 
-% Inputs of a call with distinct values and a contractive transition.
-function in = problem(N4, N5)
-  in = cell(1, 8);
-  for k = 1:4
-    in{k} = rand(N4, N5^k);
-    in{k + 4} = rand(N5, N5^k) / N5;
-  end
-end
-
 % Median seconds of f() over at least five calls and about half a second, after one call.
 function t = median_time(f)
   f();
@@ -72,7 +63,7 @@ function calls(oct_dir, mex_dir, floor_file)
   printf('|---|---|---|---|---|---|---|---|---|---|\n');
   for c = 1:numel(kernel)
     k = kernel(c);
-    in = problem(k.N4, k.N5);
+    in = call_inputs(k.N4, k.N5);
     threads = [];
     label = '1';
     if strcmp(k.library, 'Varnholt_fast_Mex')
@@ -145,7 +136,7 @@ function baseline()
   N4 = 64;
   for N5 = [12 16 20 24]
     [packed, full] = fast_baseline(N5, N4, 3, false);
-    in = problem(N4, N5);
+    in = call_inputs(N4, N5);
     t = median_time(@() call('Varnholt_fast_Mex', in, 1, N4, N5, threads));
     printf('| %d | %d | %s | %s | %s | %.1f |\n', N5, N4, ms(packed), ms(full), ms(t), full / t);
     fflush(stdout);
@@ -161,7 +152,7 @@ function threads_table()
     for N4 = [1 16 64 256]
       for steps = [1 10]
         if 8 * N4 * steps * N5^4 > 0.6e9, continue; end
-        in = problem(N4, N5);
+        in = call_inputs(N4, N5);
         one = median_time(@() call('Varnholt_fast_Mex', in, steps, N4, N5, 1));
         dflt = median_time(@() call('Varnholt_fast_Mex', in, steps, N4, N5, []));
         worst = max(worst, dflt / one);
@@ -187,12 +178,12 @@ function exact_against_dgemm(oct_dir, avx2_dir, earlier_dir)
     for N4 = [16 64 256]
       A = rand(N4, N5^4);
       B = rand(N5^4, nchoosek(N5 + 3, 4));
-      in = problem(N4, N5);
+      in = call_inputs(N4, N5);
       calls = {@() A * B};
       for k = 2:numel(names)
         calls{k} = library_call(names{k}, in, N4, N5);
       end
-      t = turns(calls);
+      t = call_turns(calls, 3, 1);
       printf('| %d | %d | %s | %s | %s | %.2f | %.2f | %s | %s | %.2f |\n', N5, N4, ms(t(1)), ...
              ms(t(2)), ms(t(3)), t(1) / t(2), t(1) / t(3), ms(t(4)), ms(t(5)), t(5) / t(4));
       fflush(stdout);
@@ -201,7 +192,7 @@ function exact_against_dgemm(oct_dir, avx2_dir, earlier_dir)
         rmpath(oct_dir);
         addpath(earlier_dir);
         clear Varnholt_v3_Mex Varnholt_Mex;
-        e = turns({@() A * B, library_call('Varnholt_v3_Mex', in, N4, N5), ...
+        e = call_turns({@() A * B, library_call('Varnholt_v3_Mex', in, N4, N5), ...
                    library_call('Varnholt_Mex', in, N4, N5)});
         rmpath(earlier_dir);
         addpath(oct_dir);
@@ -232,24 +223,4 @@ end
 
 function four_outputs(lib, in, N4, N5)
   [o1, o2, o3, o4] = lib(in{:}, 1, 0, 4, N4, N5);
-end
-
-% Median seconds of each call: one call each, then rounds in which every call runs once, at
-% least three rounds and until about a second of them.
-function t = turns(calls)
-  n = numel(calls);
-  for k = 1:n
-    calls{k}();
-  end
-  times = zeros(0, n);
-  while rows(times) < 3 || (sum(times(:)) < 1 && rows(times) < 100)
-    row = zeros(1, n);
-    for k = 1:n
-      t0 = tic;
-      calls{k}();
-      row(k) = toc(t0);
-    end
-    times(end + 1, :) = row;
-  end
-  t = median(times, 1);
 end

@@ -7,6 +7,7 @@
 
 #include "gateway/host_error.hpp"
 #include "gateway/mex_api.hpp"
+#include "varnholt/fast_kernel.hpp"
 #include "varnholt/moment_kernel.hpp"
 
 namespace varnholt::gateway {
@@ -17,12 +18,7 @@ void run_mexfunction(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs, MxArr
                      MomentKernelFn* kernel);
 
 // A kernel that shares its work among threads: the seventeen arguments and a thread count.
-using ThreadedKernelFn = void(double* OUT1, double* OUT2, double* OUT3, double* OUT4,
-                              const double* IN1, const double* IN2, const double* IN3,
-                              const double* IN4, const double* IN5, const double* IN6,
-                              const double* IN7, const double* IN8, const std::int64_t& N1,
-                              const std::int64_t& N2, const std::int64_t& N3,
-                              const std::int64_t& N4, const std::int64_t& N5, int threads);
+using ThreadedKernelFn = decltype(fast::MOMENTKERNEL);
 
 // The same call with an optional fourteenth input, the number of threads, handed to the kernel
 // as named (0 when it is missing or below one: the kernel's own choice for the call).
