@@ -16,7 +16,7 @@
 #include "kernel_common/kept_slots.hpp"
 #include "kernel_common/threads.hpp"
 #include "kernel_current/driver.hpp"
-#include "kernel_fast/propagate.hpp"
+#include "kernel_fast/driver.hpp"
 #include "kernel_legacy/driver.hpp"
 #include "varnholt/interrupt.hpp"
 
@@ -326,89 +326,95 @@ std::vector<double> unpacked(const double* P, std::int64_t rows, std::int64_t n,
   return A;
 }
 
-void run_exact(void (*kernel)(const MomentProblem&), const PropagateCall& c, const PropagatePlan& p,
-               const std::vector<std::int64_t>& keep, double* const D[kMaxOrder + 1]) {
-  const std::int64_t N4 = p.N4, n = p.N5;
-  const int order = p.order;
-  const bool out_packed = c.layout == Layout::packed;
-  // The exact kernels read full arrays.
-  std::vector<double> given[9];
-  const double* in[9] = {};
+// The call's problem, built once: the given arrays in their layouts, the outputs, the steps each
+// slot keeps, the threads named, the progress report.
+MomentProblem call_problem(const PropagateCall& c, const PropagatePlan& p,
+                           const std::vector<std::int64_t>& keep, double* const D[kMaxOrder + 1]) {
+  MomentProblem q;
+  q.frame = CallFrame{p.N4, p.N5, p.slots, 0, p.order};
+  for (int k = 1; k <= p.order; ++k) {
+    q.in[k - 1] = c.F[k - 1].data;
+    q.in_packed[k - 1] = p.F_packed[k];
+    q.transition[k - 1] = c.G[k - 1].data;
+    q.transition_packed[k - 1] = p.G_packed[k];
+    q.out[k - 1] = D[k];
+  }
+  q.out_packed = c.layout == Layout::packed;
+  q.keep = keep.data();
+  q.runs = p.runs;
+  q.threads = named_threads(c.threads);  // none named: the fast kernel's choice for the call
+  q.options = default_options();
+  q.progress = c.progress;
+  q.progress_context = c.progress_context;
+  return q;
+}
+
+// The kept slots of the given arrays (keep[m] == 0), which no step writes.
+void store_given_slots(const MomentProblem& q) {
+  const CallFrame& f = q.frame;
+  for (std::int64_t m = 0; m < f.slots; ++m)
+    if (q.keep[m] == 0)
+      for (int k = 1; k <= f.order; ++k)
+        store_slot(k, q.in[k - 1], f.N4, q.in_packed[k - 1], f.N4, f.N5, f.slots, m,
+                   q.out_packed, q.out[k - 1]);
+}
+
+// The exact kernels run the thirteen-input form: the given arrays in full layout, then calls of
+// several steps each, whose slots are stored into the kept ones.
+void run_exact(void (*kernel)(const MomentProblem&), const MomentProblem& q) {
+  const std::int64_t N4 = q.frame.N4, n = q.frame.N5;
+  const int order = q.frame.order;
+  std::vector<double> given[2 * kMaxOrder];
+  const double* in[kMaxOrder] = {};
+  MomentProblem step;
   for (int k = 1; k <= order; ++k) {
-    in[k] = c.F[k - 1].data;
-    in[4 + k] = c.G[k - 1].data;
-    if (p.F_packed[k]) {
-      given[k] = unpacked(in[k], N4, n, k);
-      in[k] = given[k].data();
+    in[k - 1] = q.in[k - 1];
+    if (q.in_packed[k - 1]) {
+      given[k - 1] = unpacked(in[k - 1], N4, n, k);
+      in[k - 1] = given[k - 1].data();
     }
-    if (p.G_packed[k]) {
-      given[4 + k] = unpacked(in[4 + k], n, n, k);
-      in[4 + k] = given[4 + k].data();
+    step.transition[k - 1] = q.transition[k - 1];
+    if (q.transition_packed[k - 1]) {
+      given[kMaxOrder + k - 1] = unpacked(q.transition[k - 1], n, n, k);
+      step.transition[k - 1] = given[kMaxOrder + k - 1].data();
     }
   }
   Wide all_steps = 0;
   for (int k = 1; k <= order; ++k)
-    all_steps += Wide{8} * N4 * p.runs * full_columns(n, k);
-  const std::int64_t per_call = all_steps <= t_one_call_bytes ? p.runs : 1;
+    all_steps += Wide{8} * N4 * q.runs * full_columns(n, k);
+  const std::int64_t per_call = all_steps <= t_one_call_bytes ? q.runs : 1;
   // The slots of one call; with a call per step two of them, swapped every step (the first step
   // reads the given arrays).
-  const int buffers = per_call == 1 && p.runs > 1 ? 2 : 1;
-  std::vector<double> state[2][kMaxOrder + 1];
+  const int buffers = per_call == 1 && q.runs > 1 ? 2 : 1;
+  std::vector<double> state[2][kMaxOrder];
   for (int k = 1; k <= order; ++k)
     for (int s = 0; s < buffers; ++s)
-      state[s][k].assign(static_cast<std::size_t>(N4 * per_call * full_columns(n, k)), 0.0);
-  const KeptSlots kept = kept_slots(keep.data(), p.slots);
+      state[s][k - 1].assign(static_cast<std::size_t>(N4 * per_call * full_columns(n, k)), 0.0);
+  const KeptSlots kept = kept_slots(q.keep, q.frame.slots);
   std::size_t next_kept = kept.first;
 
   // Each kernel call runs per_call steps from the state in `in`, one slot per step.
-  MomentProblem step;
   step.frame = CallFrame{N4, n, per_call, 0, order};
-  step.options = default_options();
-  for (int k = 1; k <= order; ++k)
-    step.transition[k - 1] = in[4 + k];
-  double* out[5] = {};
-  for (std::int64_t done = 0, call = 0; done < p.runs; done += per_call, ++call) {
+  step.options = q.options;
+  for (std::int64_t done = 0, call = 0; done < q.runs; done += per_call, ++call) {
     poll_interrupt();
     for (int k = 1; k <= order; ++k) {
-      out[k] = state[call % buffers][k].data();
-      step.in[k - 1] = in[k];
-      step.out[k - 1] = out[k];
+      step.in[k - 1] = in[k - 1];
+      step.out[k - 1] = state[call % buffers][k - 1].data();
     }
     kernel(step);
-    for (; next_kept < kept.slot.size() && keep[kept.slot[next_kept]] <= done + per_call;
+    for (; next_kept < kept.slot.size() && q.keep[kept.slot[next_kept]] <= done + per_call;
          ++next_kept) {
-      const std::int64_t m = kept.slot[next_kept], v = keep[m] - done - 1;
+      const std::int64_t m = kept.slot[next_kept], v = q.keep[m] - done - 1;
       for (int k = 1; k <= order; ++k)
-        store_slot(k, out[k] + v * N4, N4 * per_call, false, N4, n, p.slots, m, out_packed, D[k]);
+        store_slot(k, step.out[k - 1] + v * N4, N4 * per_call, false, N4, n, q.frame.slots, m,
+                   q.out_packed, q.out[k - 1]);
     }
     for (int k = 1; k <= order; ++k)
-      in[k] = out[k];
-    if (c.progress != nullptr)
-      c.progress(c.progress_context, static_cast<double>(done + per_call), p.runs);
+      in[k - 1] = step.out[k - 1];
+    if (q.progress != nullptr)
+      q.progress(q.progress_context, static_cast<double>(done + per_call), q.runs);
   }
-}
-
-void run_fast(const PropagateCall& c, const PropagatePlan& p, const std::vector<std::int64_t>& keep,
-              double* const D[kMaxOrder + 1]) {
-  fast::SortedStateCall s;
-  s.N4 = p.N4;
-  s.n = p.N5;
-  s.order = p.order;
-  for (int k = 1; k <= p.order; ++k) {
-    s.F[k] = c.F[k - 1].data;
-    s.F_packed[k] = p.F_packed[k];
-    s.G[k] = c.G[k - 1].data;
-    s.G_packed[k] = p.G_packed[k];
-    s.D[k] = D[k];
-  }
-  s.runs = p.runs;
-  s.keep = keep.data();
-  s.slots = p.slots;
-  s.D_packed = c.layout == Layout::packed;
-  s.threads = named_threads(c.threads);  // none named: the fast kernel's choice for the call
-  s.progress = c.progress;
-  s.progress_context = c.progress_context;
-  fast::run_sorted_state(s, best_isa());
 }
 
 }  // namespace
@@ -423,17 +429,13 @@ bool plan_propagate(const PropagateCall& c, PropagatePlan& p, CallError& err) {
 void run_propagate(const PropagateCall& c, const PropagatePlan& p, double* const D[kMaxOrder + 1]) {
   const std::vector<std::int64_t> keep = keep_of(c, p);
   if (p.N4 == 0 || p.N5 == 0) return;
-  const bool out_packed = c.layout == Layout::packed;
-  for (std::int64_t m = 0; m < p.slots; ++m)
-    if (keep[m] == 0)
-      for (int k = 1; k <= p.order; ++k)
-        store_slot(k, c.F[k - 1].data, p.N4, p.F_packed[k], p.N4, p.N5, p.slots, m, out_packed,
-                   D[k]);
-  if (p.runs == 0) return;
+  const MomentProblem q = call_problem(c, p, keep, D);
+  store_given_slots(q);
+  if (q.runs == 0) return;
   if (c.method == Method::fast)
-    run_fast(c, p, keep, D);
+    fast::run(q);
   else
-    run_exact(c.method == Method::current ? &current::run : &legacy::run, c, p, keep, D);
+    run_exact(c.method == Method::current ? &current::run : &legacy::run, q);
 }
 
 }  // namespace varnholt::engine

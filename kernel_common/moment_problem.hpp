@@ -1,11 +1,20 @@
 // One call of a kernel, built once by its caller (a library's MOMENTKERNEL, the call by name,
-// a test) and read by const& by each kernel's run(): the call's extents, its arrays, the
-// threads and the way through the kernel. Every kernel reads the arrays of the thirteen-input
-// call (varnholt/moment_kernel.hpp) in full layout:
-//   in[k-1]          INk,   [N4, N5^k]
-//   transition[k-1]  IN4+k, [N5, N5^k]
-//   out[k-1]         OUTk,  [N4, slots, N5^k]
-// Only the arrays of the orders up to frame.order are read or written.
+// a test) and read by const& by each kernel's run(): the call's extents, its arrays and their
+// layouts, the steps each output slot keeps, the threads, the way through the kernel and the
+// progress report. Arrays of order k are at index k - 1; only those of the orders up to
+// frame.order are read or written:
+//   in[k-1]          the rows' initial arrays, [N4, N5^k] (INk)
+//   transition[k-1]  the map's arrays, [N5, N5^k] (IN4+k)
+//   out[k-1]         the outputs, [N4, slots, N5^k] (OUTk)
+// A trailing index run (i1..ik) is flattened as i1 + i2*N5 + ... (zero-based, i1 fastest). An
+// array marked packed holds instead one column per sorted tuple, [lead, C(N5+k-1, k)], in the
+// order of kernel_common/sorted_tuples.hpp.
+//
+// The thirteen-input form (keep null, nothing packed), which every kernel runs: slot
+// first_step + j holds the state after j + 1 steps, and slot 0 the initial arrays when
+// first_step is 1 (varnholt/moment_kernel.hpp). With keep, which only the fast kernel runs:
+// slot m holds the state after keep[m] steps, `runs` steps are run (the largest keep[m]), and
+// the slots with keep[m] == 0 are left to the caller; first_step is then 0.
 #pragma once
 
 #include <cstdint>
@@ -22,11 +31,27 @@ struct MomentProblem {
   const double* in[kMaxOrder] = {};
   const double* transition[kMaxOrder] = {};
   double* out[kMaxOrder] = {};
+  bool in_packed[kMaxOrder] = {};
+  bool transition_packed[kMaxOrder] = {};
+  bool out_packed = false;
+  const std::int64_t* keep = nullptr;
+  std::int64_t runs = 0;
   // The count named (named_threads: 1..kMaxThreads), or 0 for none: the fast kernel then takes
   // its own choice for the call. The exact kernels run on the calling thread.
   int threads = 0;
   // The instruction set (chosen once, when the problem is built), the route and the scratch.
   Options options;
+  // Called on the calling thread now and then while the fast kernel runs: steps done so far
+  // over all rows (fractional) of `runs`.
+  void (*progress)(void* context, double done, double total) = nullptr;
+  void* progress_context = nullptr;
+
+  bool thirteen_input_form() const {
+    if (keep != nullptr || out_packed) return false;
+    for (int k = 0; k < kMaxOrder; ++k)
+      if (in_packed[k] || transition_packed[k]) return false;
+    return true;
+  }
 };
 
 // The thirteen-input call as a problem, its extents read as every kernel reads them

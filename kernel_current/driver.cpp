@@ -2,6 +2,8 @@
 // stages and the carry of each computed slot into the state.
 #include "kernel_current/driver.hpp"
 
+#include <stdexcept>
+
 #include "kernel_common/copy_doubles.hpp"
 #include "kernel_current/route.hpp"
 #include "kernel_current/scratch_file.hpp"
@@ -34,6 +36,8 @@ void copy_from_slot(const Extents& e, const double* out, std::int64_t k, std::in
 }  // namespace
 
 void run(const MomentProblem& p) {
+  if (!p.thirteen_input_form())
+    throw std::invalid_argument("the exact kernels run the thirteen-input form only");
   const CallFrame& f = p.frame;
   const Options& options = p.options;
   const Extents e = make_extents(f);

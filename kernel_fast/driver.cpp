@@ -1,5 +1,5 @@
-// The thirteen-input call of the fast kernel: the initial slot, then every step kept, through the
-// sorted-state entry (propagate.hpp) with inputs and outputs in full layout.
+// The fast kernel's entry: a problem through the sorted-state entry (propagate.hpp); in the
+// thirteen-input form the initial slot, then every step kept.
 #include "kernel_fast/driver.hpp"
 
 #include <vector>
@@ -12,32 +12,51 @@
 
 namespace varnholt::fast {
 
-void run(const MomentProblem& p) {
-  const CallFrame& f = p.frame;
-  if (!f.computes_a_step()) {
-    copy_initial_slot(f, p.in, p.out);
-    return;
-  }
+namespace {
 
-  // Every slot from the first step on is kept: slot m holds the state after m + 1 - first_step
-  // steps (0, the initial slot, is copied below).
-  std::vector<std::int64_t> keep(static_cast<std::size_t>(f.slots));
-  for (std::int64_t m = 0; m < f.slots; ++m)
-    keep[m] = m + 1 - f.first_step;
+// The sorted-state entry's call for the problem, slot m keeping keep[m] steps of `runs`.
+SortedStateCall sorted_state_call(const MomentProblem& p, const std::int64_t* keep,
+                                  std::int64_t runs) {
+  const CallFrame& f = p.frame;
   SortedStateCall c;
   c.N4 = f.N4;
   c.n = f.N5;
   c.order = f.order;
   for (int k = 1; k <= f.order; ++k) {
     c.F[k] = p.in[k - 1];
+    c.F_packed[k] = p.in_packed[k - 1];
     c.G[k] = p.transition[k - 1];
+    c.G_packed[k] = p.transition_packed[k - 1];
     c.D[k] = p.out[k - 1];
   }
-  c.runs = f.slots - f.first_step;
-  c.keep = keep.data();
+  c.D_packed = p.out_packed;
+  c.runs = runs;
+  c.keep = keep;
   c.slots = f.slots;
   c.threads = p.threads;
-  run_sorted_state(c, p.options.isa);
+  c.progress = p.progress;
+  c.progress_context = p.progress_context;
+  return c;
+}
+
+}  // namespace
+
+void run(const MomentProblem& p) {
+  const CallFrame& f = p.frame;
+  if (p.keep != nullptr) {
+    run_sorted_state(sorted_state_call(p, p.keep, p.runs), p.options.isa);
+    return;
+  }
+  if (!f.computes_a_step()) {
+    copy_initial_slot(f, p.in, p.out);
+    return;
+  }
+  // Every slot from the first step on is kept: slot m holds the state after m + 1 - first_step
+  // steps (0, the initial slot, is copied below).
+  std::vector<std::int64_t> keep(static_cast<std::size_t>(f.slots));
+  for (std::int64_t m = 0; m < f.slots; ++m)
+    keep[m] = m + 1 - f.first_step;
+  run_sorted_state(sorted_state_call(p, keep.data(), f.slots - f.first_step), p.options.isa);
   // After the steps, whose team first touches the outputs' fresh pages in parallel: the initial
   // slot lies in every page, and copied first it would fault them all in on this thread alone.
   copy_initial_slot(f, p.in, p.out);

@@ -9,8 +9,9 @@
 // Outputs D[k] are [N4, slots, columns]: element (t, m, c) at t + m*N4 + c*N4*slots, slot m the
 // state after keep[m] steps. Slots with keep[m] == 0 are not written here.
 //
-// The thirteen-input call (driver.cpp) is this entry with every step kept in full layout, so a
-// slot holds the bits of that call's slot after as many steps.
+// Every problem comes here through run (driver.cpp); the thirteen-input form is this entry with
+// every step kept in full layout, so a slot holds the bits of that call's slot after as many
+// steps.
 #pragma once
 
 #include <cstdint>

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <stdexcept>
 
 #include "kernel_common/isa.hpp"
 #include "kernel_legacy/row_groups.hpp"
@@ -108,6 +109,8 @@ bool fits_bound(const LaneLayout& layout, std::int64_t N5) {
 }  // namespace
 
 void run(const MomentProblem& p) {
+  if (!p.thirteen_input_form())
+    throw std::invalid_argument("the exact kernels run the thirteen-input form only");
   const CallFrame& e = p.frame;
   const Options& options = p.options;
   double* const* out = p.out;

@@ -6,10 +6,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 
 #include "tests/support/chain_rule.hpp"
 #include "tests/support/fixtures.hpp"
+#include "kernel_current/driver.hpp"
+#include "kernel_legacy/driver.hpp"
 #include "tests/support/kernel_paths.hpp"
 #include "varnholt/moment_kernel.hpp"
 
@@ -206,6 +209,31 @@ TEST_P(KernelContract, OneVariableFollowsTheClosedForm) {
             << "row " << t << " slot " << v + 1 << " order " << k + 1;
       }
     }
+}
+
+// Kept steps and packed layouts are the fast kernel's alone; an exact kernel handed them refuses
+// the problem before it writes anything, rather than run a call it would read differently.
+TEST(ExactKernels, RefuseAProblemOutsideTheThirteenInputForm) {
+  const Problem p = random_problem(Dims{2, 0, 2, 3, 2}, 5, true);
+  std::vector<double> out[4];
+  for (int k = 0; k < 4; ++k)
+    out[k].assign(static_cast<std::size_t>(power(p.d, k + 1)) * 6, kSentinel);
+  MomentProblem base =
+      moment_problem(out[0].data(), out[1].data(), out[2].data(), out[3].data(), p.in[0].data(),
+                     p.in[1].data(), p.in[2].data(), p.in[3].data(), p.in[4].data(),
+                     p.in[5].data(), p.in[6].data(), p.in[7].data(), 2, 0, 2, 3, 2,
+                     default_options());
+  const std::int64_t keep[2] = {1, 2};
+  MomentProblem kept = base, packed = base;
+  kept.keep = keep;
+  kept.runs = 2;
+  packed.transition_packed[1] = true;
+  for (void (*run)(const MomentProblem&) : {&current::run, &legacy::run})
+    for (const MomentProblem* q : {&kept, &packed})
+      EXPECT_THROW(run(*q), std::invalid_argument);
+  for (const auto& o : out)
+    for (double x : o)
+      EXPECT_TRUE(same_bits(x, kSentinel));
 }
 
 INSTANTIATE_TEST_SUITE_P(AllKernels, KernelContract,
