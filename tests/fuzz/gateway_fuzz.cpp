@@ -81,9 +81,15 @@ standin::Array random_array(Bytes& in, bool dimension) {
   return a;
 }
 
-// Two threads whatever the size of the call, so that the team's split is fuzzed on every call.
-int two_threads_always(std::int64_t, std::int64_t, std::int64_t, std::int64_t, std::int64_t) {
-  return 2;
+// The fast kernel on two threads when the call names none, whatever its size, so that the team's
+// split is fuzzed on every call.
+void fast_on_two_threads(double* O1, double* O2, double* O3, double* O4, const double* I1,
+                         const double* I2, const double* I3, const double* I4, const double* I5,
+                         const double* I6, const double* I7, const double* I8,
+                         const std::int64_t& N1, const std::int64_t& N2, const std::int64_t& N3,
+                         const std::int64_t& N4, const std::int64_t& N5, int threads) {
+  varnholt::fast::MOMENTKERNEL(O1, O2, O3, O4, I1, I2, I3, I4, I5, I6, I7, I8, N1, N2, N3, N4, N5,
+                               threads >= 1 ? threads : 2);
 }
 
 // ---- the functions called by name ----
@@ -448,9 +454,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         MxArray* const* prhs) {
         varnholt::gateway::run_entry([&] {
           if (library == 2)
-            varnholt::gateway::run_mexfunction_threaded(*l, plhs, *n, prhs,
-                                                        &varnholt::fast::MOMENTKERNEL,
-                                                        &two_threads_always);
+            varnholt::gateway::run_mexfunction_threaded(*l, plhs, *n, prhs, &fast_on_two_threads);
           else
             varnholt::gateway::run_mexfunction(*l, plhs, *n, prhs, kernel);
         });
