@@ -61,10 +61,12 @@ void block_product(const BlockProduct& b);
 void term_sums(const TermSums& s);
 }  // namespace avx512
 
-// The routines of one instruction set's path.
+// The routines of one instruction set's path, and whether it takes the wide blocks where they
+// pay (tuning.hpp: kWideBlockRows).
 struct ProductPath {
   BlockProductFn* product;
   TermSumsFn* sums;
+  bool wide_blocks;
 };
 
 // Each filled by its instruction set's source (block_product_<set>.cpp).

@@ -19,7 +19,7 @@ using Lanes = varnholt::avx2::FourLanes;
 namespace varnholt::fast {
 
 const ProductPath& avx2_product_path() {
-  static const ProductPath path{&avx2::block_product, &avx2::term_sums};
+  static const ProductPath path{&avx2::block_product, &avx2::term_sums, false};
   return path;
 }
 

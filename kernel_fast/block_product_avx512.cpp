@@ -20,7 +20,7 @@ using Lanes = varnholt::avx512::FourLanes;
 namespace varnholt::fast {
 
 const ProductPath& avx512_product_path() {
-  static const ProductPath path{&avx512::block_product, &avx512::term_sums};
+  static const ProductPath path{&avx512::block_product, &avx512::term_sums, true};
   return path;
 }
 

@@ -13,7 +13,7 @@ using Lanes = varnholt::portable::TwoLanes;
 namespace varnholt::fast {
 
 const ProductPath& portable_product_path() {
-  static const ProductPath path{&portable::block_product, &portable::term_sums};
+  static const ProductPath path{&portable::block_product, &portable::term_sums, false};
   return path;
 }
 

@@ -78,7 +78,8 @@ int default_threads() {
 int default_threads(std::int64_t N1, std::int64_t N2, std::int64_t N3, std::int64_t N4,
                     std::int64_t N5) {
   const CallFrame f = read_call(N1, N2, N3, N4, N5);
-  return chosen_threads(f.N4, f.slots, f.slots - f.first_step, f.N5, f.order, best_isa());
+  return chosen_threads(f.N4, f.slots, f.slots - f.first_step, f.N5, f.order,
+                        select_product_path(best_isa()));
 }
 
 }  // namespace varnholt::fast

@@ -27,8 +27,6 @@ void run_sorted_state(const SortedStateCall& c, Isa isa) {
   const std::int64_t rows = c.N4, n = c.n;
   if (rows <= 0 || n <= 0 || c.runs <= 0) return;
   const int order = c.order;
-  const int threads = threads_to_run(
-      c.threads, [&] { return chosen_threads(rows, c.slots, c.runs, n, order, isa); });
 
   Tuples tuples = make_tuples(n, order);
   Buffer G[kMaxOrder + 1];
@@ -43,6 +41,8 @@ void run_sorted_state(const SortedStateCall& c, Isa isa) {
   shared.P4 = tuples.count[4];
   shared.tuples = &tuples;
   const ProductPath& path = select_product_path(isa);
+  const int threads = threads_to_run(
+      c.threads, [&] { return chosen_threads(rows, c.slots, c.runs, n, order, path); });
   shared.product = path.product;
   shared.sums = path.sums;
   shared.x = c.G[1];
@@ -51,7 +51,7 @@ void run_sorted_state(const SortedStateCall& c, Isa isa) {
   shared.G4 = c.G_packed[4] ? c.G[4] : G[4].get();
 
   const KeptSlots kept = kept_slots(c.keep, c.slots);
-  const std::int64_t block_rows = block_rows_for(rows, threads, isa);
+  const std::int64_t block_rows = block_rows_for(rows, threads, path);
   BlockSteps block_steps{c, tuples, kept, block_rows, (rows + block_rows - 1) / block_rows};
   const std::int64_t blocks = block_steps.blocks;
   // In packed layout there is nothing to copy.

@@ -26,7 +26,7 @@ int processor_count() {
 // The smallest count within 5% of the best is taken, and more than one only where that gains 25%
 // or more on one thread: an error of the model then costs little either way.
 int chosen_threads(std::int64_t rows, std::int64_t slots, std::int64_t steps, std::int64_t N5,
-                   int order, Isa isa) {
+                   int order, const ProductPath& path) {
   if (rows <= 0 || N5 <= 0 || steps <= 0) return 1;
   const double n = static_cast<double>(std::min<std::int64_t>(N5, 1 << 20));
   const double n3 = n * n * n, n4 = n3 * n;
@@ -34,7 +34,7 @@ int chosen_threads(std::int64_t rows, std::int64_t slots, std::int64_t steps, st
   const double shared =
       1e-8 * n4 + 1e-9 * static_cast<double>(rows) * static_cast<double>(slots) * n4;
   auto time_on = [&](std::int64_t p) {
-    const std::int64_t block_rows = block_rows_for(rows, p, isa);
+    const std::int64_t block_rows = block_rows_for(rows, p, path);
     const std::int64_t blocks = rows / block_rows + (rows % block_rows != 0 ? 1 : 0);
     const double rate = block_rows == kWideBlockRows ? 1e-9 : 1.5e-9;
     const double block_step =

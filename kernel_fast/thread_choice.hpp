@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "kernel_common/isa.hpp"
+#include "kernel_fast/block_product.hpp"
 
 namespace varnholt::fast {
 
@@ -12,8 +12,8 @@ namespace varnholt::fast {
 int processor_count();
 
 // The threads for `rows` rows of `N5` variables through `steps` steps up to `order`, with
-// `slots` slots stored, on path `isa`: 1 when there is nothing to compute.
+// `slots` slots stored, on `path`: 1 when there is nothing to compute.
 int chosen_threads(std::int64_t rows, std::int64_t slots, std::int64_t steps, std::int64_t N5,
-                   int order, Isa isa);
+                   int order, const ProductPath& path);
 
 }  // namespace varnholt::fast

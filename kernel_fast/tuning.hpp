@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "kernel_common/isa.hpp"
+#include "kernel_fast/block_product.hpp"
 
 namespace varnholt::fast {
 
@@ -17,10 +17,10 @@ namespace varnholt::fast {
 // within a few megabytes, near the cache, and give every member a block.
 constexpr std::int64_t kBlockRows = 8;
 
-// On the AVX-512 path (eight rows per vector) a block of 16 rows runs a step a tenth or more faster
-// per row than two blocks of 8 (its gathers serve twice the rows, and its products take the
-// register tile of two vectors), but halves the blocks to share: it is taken where every member
-// still gets kWideBlocksPerMember of them.
+// On the AVX-512 path (eight rows per vector; ProductPath::wide_blocks) a block of 16 rows runs a
+// step a tenth or more faster per row than two blocks of 8 (its gathers serve twice the rows, and
+// its products take the register tile of two vectors), but halves the blocks to share: it is taken
+// where every member still gets kWideBlocksPerMember of them.
 constexpr std::int64_t kWideBlockRows = 16;
 constexpr std::int64_t kWideBlocksPerMember = 4;
 
@@ -61,9 +61,10 @@ constexpr std::size_t kArenaHugeBytes = std::size_t{1} << 18;
 constexpr std::chrono::microseconds kSpin{200};
 constexpr std::chrono::milliseconds kIdleInterval{10};
 
-// Rows per block for a call of `rows` rows shared by `members` members on path `isa`.
-inline std::int64_t block_rows_for(std::int64_t rows, std::int64_t members, Isa isa) {
-  const bool wide = runnable(isa) == Isa::avx512 &&
+// Rows per block for a call of `rows` rows shared by `members` members on `path`.
+inline std::int64_t block_rows_for(std::int64_t rows, std::int64_t members,
+                                   const ProductPath& path) {
+  const bool wide = path.wide_blocks &&
                     rows >= kWideBlockRows * kWideBlocksPerMember * (members < 1 ? 1 : members);
   const std::int64_t b = wide ? kWideBlockRows : kBlockRows;
   return rows < b ? rows : b;
