@@ -15,7 +15,6 @@
 #include "engine/available_memory.hpp"
 #include "engine/propagate_call.hpp"
 #include "gateway/entry_support.hpp"
-#include "kernel_common/threads.hpp"
 
 namespace varnholt::gateway {
 
