@@ -14,8 +14,9 @@ ProductPlan make_product_plan(const TileKernels& tiles, std::int64_t N4, std::in
   // Few rows: the lanes run across columns, so no lane is wasted on padding rows.
   //
   // KC, the summation steps of one chunk, keeps what a tile reads within the first-level cache
-  // (48 KiB per core here) while the tiles of a chunk run: the weight panel (KC x NR doubles),
+  // (32 KiB per core here) while the tiles of a chunk run: the weight panel (KC x NR doubles),
   // which every row tile of the block reuses, and the packed rows of one tile (MR x KC).
+  //   8 x 24, KC 96:   18 KiB panel + 6 KiB rows (the AVX-512 path's wide tile)
   //   8 x 6, KC 256:   12 KiB panel + 16 KiB rows
   //   4 x 12, KC 256 and 2 x 24, KC 128: 24 KiB panel + at most 8 KiB rows
   //   1 x 8, KC 256:   16 KiB panel + 2 KiB row
