@@ -36,9 +36,11 @@ ProductPlan make_product_plan(const TileKernels& tiles, std::int64_t N4, std::in
     plan.shape = {2, 24, 128, k.cols_2x24};
   else
     plan.shape = {4, 12, 256, k.cols_4x12};
-  // Row blocks of at most about 160 rows keep a chunk of packed rows within the second-level
-  // cache; blocks are of equal size so that no tiny remainder block appears.
-  const std::int64_t blocks = std::max<std::int64_t>(1, (N4 + 159) / 160);
+  // Row blocks keep a chunk of packed rows within the second-level cache (at most 40960 doubles,
+  // 160 rows at KC 256, 426 at KC 96); blocks are of equal size so that no tiny remainder block
+  // appears. Fewer blocks form every weight panel fewer times.
+  const std::int64_t max_rows = 40960 / plan.shape.KC;
+  const std::int64_t blocks = std::max<std::int64_t>(1, (N4 + max_rows - 1) / max_rows);
   plan.row_block = (N4 + blocks - 1) / blocks;
   const std::int64_t mr = plan.shape.MR;
   plan.ldc = (plan.row_block + mr - 1) / mr * mr;
