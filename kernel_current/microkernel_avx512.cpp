@@ -3,11 +3,12 @@
 // one vector of rows per step and 24 accumulators, each updated by a multiply whose weight
 // operand is broadcast from memory inside the instruction, then an add (never fused): 49
 // instructions per step for 192 multiply-add pairs, where a tile of 8 x 12 in four-lane vectors
-// takes 62 for 96 (its weights broadcast into a register first). Measured on AMD family 25, which executes a
-// 512-bit operation as two 256-bit halves at the same pairs per cycle: in the first-level cache
-// 8 x 24 ran 10-15% faster than 8 x 12 of four-lane vectors, while 512-bit tiles with more than
-// one row vector (16 x 6, 16 x 12, 24 x 8), whose weights go through a broadcast register, ran
-// slower than it. Built without AVX-512 (another processor family), the AVX2 table.
+// takes 62 for 96 (its weights broadcast into a register first). Measured on AMD family 25,
+// which executes a 512-bit operation as two 256-bit halves at the same pairs per cycle: in the
+// first-level cache 8 x 24 ran at 92% of the 512-bit peak, 8 x 12 of four-lane vectors at 79%;
+// 512-bit tiles with more than one row vector (16 x 6, 16 x 12, 24 x 8), whose weights go
+// through a broadcast register, ran slower still. Built without AVX-512 (another processor
+// family), the AVX2 table.
 #define VARNHOLT_ISA_NAMESPACE avx512
 #include "kernel_common/lanes.inc"
 #include "kernel_current/tiles.inc"
