@@ -14,8 +14,9 @@ ProductPlan make_product_plan(const TileKernels& tiles, std::int64_t N4, std::in
   // Few rows: the lanes run across columns, so no lane is wasted on padding rows.
   //
   // KC, the summation steps of one chunk, keeps what a tile reads within the first-level cache
-  // (48 KiB per core here) while the tiles of a chunk run: the weight panel (KC x NR doubles),
+  // (32 KiB per core here) while the tiles of a chunk run: the weight panel (KC x NR doubles),
   // which every row tile of the block reuses, and the packed rows of one tile (MR x KC).
+  //   8 x 24, KC 96:   18 KiB panel + 6 KiB rows (the AVX-512 path's wide tile)
   //   8 x 6, KC 256:   12 KiB panel + 16 KiB rows
   //   4 x 12, KC 256 and 2 x 24, KC 128: 24 KiB panel + at most 8 KiB rows
   //   1 x 8, KC 256:   16 KiB panel + 2 KiB row
@@ -35,9 +36,11 @@ ProductPlan make_product_plan(const TileKernels& tiles, std::int64_t N4, std::in
     plan.shape = {2, 24, 128, k.cols_2x24};
   else
     plan.shape = {4, 12, 256, k.cols_4x12};
-  // Row blocks of at most about 160 rows keep a chunk of packed rows within the second-level
-  // cache; blocks are of equal size so that no tiny remainder block appears.
-  const std::int64_t blocks = std::max<std::int64_t>(1, (N4 + 159) / 160);
+  // Row blocks keep a chunk of packed rows within the second-level cache (at most 40960 doubles,
+  // 160 rows at KC 256, 426 at KC 96); blocks are of equal size so that no tiny remainder block
+  // appears. Fewer blocks form every weight panel fewer times.
+  const std::int64_t max_rows = 40960 / plan.shape.KC;
+  const std::int64_t blocks = std::max<std::int64_t>(1, (N4 + max_rows - 1) / max_rows);
   plan.row_block = (N4 + blocks - 1) / blocks;
   const std::int64_t mr = plan.shape.MR;
   plan.ldc = (plan.row_block + mr - 1) / mr * mr;

@@ -53,11 +53,11 @@ TEST(FastCurrentKernel, MatchesPlainFormBitwise) {
           }
 }
 
-// Blocks: more rows than one row block holds, and a scratch budget so small that every stage
-// runs through several tuple blocks (the last one partly padded).
+// Blocks: more rows than one row block holds on every path, and a scratch budget so small that
+// every stage runs through several tuple blocks (the last one partly padded).
 TEST(FastCurrentKernel, MatchesPlainFormAcrossRowAndTupleBlocks) {
   const Dims cases[] = {
-      {2, 0, 4, 170, 3}, {1, 1, 4, 1, 6}, {2, 0, 4, 9, 5}, {2, 2, 4, 3, 4}, {2, 0, 4, 1, 9}};
+      {2, 0, 4, 430, 3}, {1, 1, 4, 1, 6}, {2, 0, 4, 9, 5}, {2, 2, 4, 3, 4}, {2, 0, 4, 1, 9}};
   for (const Dims& d : cases) {
     expect_same_as_reference(d, 77, false);
     expect_same_as_reference(d, 78, true, 40000);
