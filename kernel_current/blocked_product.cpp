@@ -96,6 +96,17 @@ void fused_scaled_columns(const TileKernels& k, const ScaledWeights& w, std::int
   }
 }
 
+// Prefetches part `part` of `parts` of PREV's rows row0 .. row0+rows-1 at steps [q0, q1), the
+// parts splitting the steps, a cache line at a time in address order.
+void prefetch_rows(const double* PREV, std::int64_t N4, std::int64_t row0, std::int64_t rows,
+                   std::int64_t q0, std::int64_t q1, std::int64_t part, std::int64_t parts) {
+  const std::int64_t steps = q1 - q0;
+  const std::int64_t first = q0 + steps * part / parts, last = q0 + steps * (part + 1) / parts;
+  for (std::int64_t q = first; q < last; ++q)
+    for (std::int64_t r = 0; r < rows; r += 8)
+      __builtin_prefetch(PREV + q * N4 + row0 + r, 0, 2);
+}
+
 }  // namespace
 
 void blocked_product(const ProductPlan& plan, const double* PREV, std::int64_t N4,
@@ -118,7 +129,12 @@ void blocked_product(const ProductPlan& plan, const double* PREV, std::int64_t N
                              C + jr * s.NR * ldc, ldc);
       continue;
     }
+    // The next chunk's rows come from memory (each block of tuples reads PREV again): they are
+    // fetched while this chunk's tiles run, a share after each micro-column's panel, so that
+    // packing them finds them in cache and few misses are outstanding at once.
+    const std::int64_t next = std::min(K, q1 + s.KC);
     for (std::int64_t jr = 0; jr < micro_columns; ++jr) {
+      prefetch_rows(PREV, N4, row0, rows, q1, next, jr, micro_columns);
       const double* panel = src.panel(src.ctx, jr, q0, q1, scratch.panel);
       double* c = C + jr * s.NR * ldc;
       for (std::int64_t r0 = 0; r0 < ldc; r0 += s.MR)

@@ -22,6 +22,9 @@ const TileKernels& avx512_tile_kernels() {
     // A chunk of 96 steps keeps the panel (18 KiB) and one tile's rows (6 KiB) in the
     // first-level cache.
     t.rows_wide = rows_tile<varnholt::avx512::Avx512Lanes, 8, 24>;
+    // The weight panels in eight-lane vectors too: each element's products and sums unchanged.
+    t.scale_rows = scale_rows<varnholt::avx512::Avx512Lanes>;
+    t.sum_of_four = sum_of_four<varnholt::avx512::Avx512Lanes>;
     t.wide_mr = 8;
     t.wide_nr = 24;
     t.wide_kc = 96;
