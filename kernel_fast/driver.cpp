@@ -7,7 +7,6 @@
 #include "kernel_common/call_frame.hpp"
 #include "kernel_fast/propagate.hpp"
 #include "kernel_fast/thread_choice.hpp"
-#include "kernel_fast/workspace.hpp"
 #include "varnholt/fast_kernel.hpp"
 
 namespace varnholt::fast {
