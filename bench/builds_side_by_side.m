@@ -5,19 +5,9 @@ function builds_side_by_side(earlier_mex_dir, this_mex_dir)
   % by its file), so both are loaded at once and every round calls each of them once. Order
   % four, one step, no initial slot; the fast library on one thread. The exact libraries run
   % fewer rows at N5 = 20, where a call of 64 rows would take minutes.
-  work = tempname();
-  mkdir(work);
-  cleanup = onCleanup(@() remove_folder(work));
   libraries = {'Varnholt_v3_Mex', 'Varnholt_Mex', 'Varnholt_fast_Mex'};
-  prefixes = {'earlier_', 'now_'};
-  dirs = {earlier_mex_dir, this_mex_dir};
-  for b = 1:2
-    for k = 1:numel(libraries)
-      copyfile(fullfile(dirs{b}, [libraries{k} '.mex']), ...
-               fullfile(work, [prefixes{b} libraries{k} '.mex']));
-    end
-  end
-  addpath(work);
+  work = prefixed_copies({earlier_mex_dir, this_mex_dir}, {'earlier_', 'now_'}, libraries);
+  cleanup = onCleanup(@() remove_prefixed_copies(work));
   % library, N5, N4
   sizes = {'Varnholt_v3_Mex', 12, 64; 'Varnholt_v3_Mex', 20, 4; ...
            'Varnholt_Mex', 12, 64; 'Varnholt_Mex', 20, 8; ...
@@ -37,12 +27,6 @@ function builds_side_by_side(earlier_mex_dir, this_mex_dir)
            1e3 * t(2), t(2) / t(1));
     fflush(stdout);
   end
-  rmpath(work);
-end
-
-function remove_folder(folder)
-  confirm_recursive_rmdir(false, 'local');
-  rmdir(folder, 's');
 end
 
 function four_outputs(lib, in, N4, N5, extra)

@@ -1,4 +1,4 @@
-function octave_call_bench(what, oct_dir, mex_dir, floor_file)
+function octave_call_bench(what, oct_dir, mex_dir, floor_file, this_mex_dir)
   % Calls of the libraries in Octave, timed beside their floor, printed as README tables.
   %   octave_call_bench('calls', OCT_DIR, MEX_DIR, FLOOR_FILE)
   %       each library's call (native build and MEX build) against its C++ kernel time plus
@@ -8,17 +8,20 @@ function octave_call_bench(what, oct_dir, mex_dir, floor_file)
   %       OPENBLAS_NUM_THREADS=1 and the library on one thread, once with default threads)
   %   octave_call_bench('threads', OCT_DIR)
   %       Varnholt_fast_Mex with its default thread count against one thread
-  %   octave_call_bench('exact', OCT_DIR, AVX2_DIR [, EARLIER_DIR])
+  %   octave_call_bench('exact', OCT_DIR, AVX2_DIR [, EARLIER_MEX_DIR, THIS_MEX_DIR])
   %       the exact libraries against Octave's matrix product (BLAS dgemm) on the current
   %       kernel's dominant order-four product, [N4, N5^4] x [N5^4, C(N5+3, 4)], on the
   %       processor's widest path (OCT_DIR) and on the AVX2 path (the bench-only oct-files of
   %       AVX2_DIR); the calls of one size take turns and each reports its median (run with
-  %       OPENBLAS_NUM_THREADS=1). With EARLIER_DIR (the oct-files of another build) its two
-  %       exact libraries are timed after them on the same inputs, beside dgemm once more.
+  %       OPENBLAS_NUM_THREADS=1). With EARLIER_MEX_DIR (the MEX files of another build) its
+  %       two exact libraries and those of THIS_MEX_DIR are timed in turns on the same inputs.
   % Order four, N2 = 0 (no initial slot); medians of repeated calls after a first one.
   addpath(oct_dir);
   if nargin < 4
     floor_file = '';
+  end
+  if nargin < 5
+    this_mex_dir = '';
   end
   switch what
     case 'calls'
@@ -28,7 +31,7 @@ function octave_call_bench(what, oct_dir, mex_dir, floor_file)
     case 'threads'
       threads_table();
     case 'exact'
-      exact_against_dgemm(oct_dir, mex_dir, floor_file);
+      exact_against_dgemm(oct_dir, mex_dir, floor_file, this_mex_dir);
   end
 end
 
@@ -164,12 +167,17 @@ function threads_table()
   printf('\nworst default / 1 thread: %.2f\n\n', worst);
 end
 
-function exact_against_dgemm(oct_dir, avx2_dir, earlier_dir)
-  earlier = !isempty(earlier_dir);
+function exact_against_dgemm(oct_dir, avx2_dir, earlier_mex_dir, this_mex_dir)
+  earlier = !isempty(earlier_mex_dir);
   addpath(oct_dir);
   addpath(avx2_dir);
   names = {'dgemm', 'Varnholt_v3_Mex', 'Varnholt_current_avx2', 'Varnholt_Mex', ...
            'Varnholt_legacy_avx2'};
+  if earlier
+    exact = {'Varnholt_v3_Mex', 'Varnholt_Mex'};
+    work = prefixed_copies({earlier_mex_dir, this_mex_dir}, {'earlier_', 'now_'}, exact);
+    cleanup = onCleanup(@() remove_prefixed_copies(work));
+  end
   printf(['| `N5` | `N4` | dgemm | v3, AVX-512 path | v3, AVX2 path | dgemm / v3 (AVX-512) | ' ...
           'dgemm / v3 (AVX2) | legacy, AVX-512 path | legacy, AVX2 path | legacy AVX2 / AVX-512 |\n']);
   printf('|---|---|---|---|---|---|---|---|---|---|\n');
@@ -188,29 +196,25 @@ function exact_against_dgemm(oct_dir, avx2_dir, earlier_dir)
              ms(t(2)), ms(t(3)), t(1) / t(2), t(1) / t(3), ms(t(4)), ms(t(5)), t(5) / t(4));
       fflush(stdout);
       if earlier
-        % The same function names from the other folder: a fresh load of each.
-        rmpath(oct_dir);
-        addpath(earlier_dir);
-        clear Varnholt_v3_Mex Varnholt_Mex;
-        e = call_turns({@() A * B, library_call('Varnholt_v3_Mex', in, N4, N5), ...
-                   library_call('Varnholt_Mex', in, N4, N5)});
-        rmpath(earlier_dir);
-        addpath(oct_dir);
-        clear Varnholt_v3_Mex Varnholt_Mex;
-        before{end + 1} = [N5, N4, e, t(2), t(4)];
+        % Both builds' MEX files in turns (each copies its outputs back, so they compare alike).
+        e = call_turns({library_call('earlier_Varnholt_v3_Mex', in, N4, N5), ...
+                        library_call('now_Varnholt_v3_Mex', in, N4, N5), ...
+                        library_call('earlier_Varnholt_Mex', in, N4, N5), ...
+                        library_call('now_Varnholt_Mex', in, N4, N5)}, 3, 1);
+        before{end + 1} = [N5, N4, e];
       end
       clear A B;
     end
   end
   if earlier
-    printf(['\nThe earlier build (%s), timed after each size, and this build:\n\n' ...
-            '| `N5` | `N4` | dgemm | v3, earlier | dgemm / v3, earlier | v3 earlier / now | ' ...
-            'legacy, earlier | legacy earlier / now |\n|---|---|---|---|---|---|---|---|\n'], ...
-           earlier_dir);
+    printf(['\nThe MEX builds of the earlier build (%s) and of this one, in turns:\n\n' ...
+            '| `N5` | `N4` | v3, earlier | v3, now | v3 earlier / now | ' ...
+            'legacy, earlier | legacy, now | legacy earlier / now |\n' ...
+            '|---|---|---|---|---|---|---|---|\n'], earlier_mex_dir);
     for k = 1:numel(before)
       b = before{k};
-      printf('| %d | %d | %s | %s | %.2f | %.2f | %s | %.2f |\n', b(1), b(2), ms(b(3)), ...
-             ms(b(4)), b(3) / b(4), b(4) / b(6), ms(b(5)), b(5) / b(7));
+      printf('| %d | %d | %s | %s | %.2f | %s | %s | %.2f |\n', b(1), b(2), ms(b(3)), ...
+             ms(b(4)), b(3) / b(4), ms(b(5)), ms(b(6)), b(5) / b(6));
     end
   end
 end

@@ -3,7 +3,7 @@
 # of varnholt_shard:
 #   bash bench/run.sh BUILD_DIR
 # With EARLIER_BUILD set (make bench EARLIER_BUILD=DIR), the libraries of that build are timed
-# beside this one's last (bench/builds_side_by_side.sh).
+# beside this one's in the exact kernels' table against dgemm and last (bench/builds_side_by_side.sh).
 set -euo pipefail
 # Single-threaded OpenBLAS from the start: its idle pool threads would otherwise share the core.
 export OPENBLAS_NUM_THREADS=1
@@ -23,7 +23,7 @@ fi
 echo "== the libraries' calls in Octave"
 bash "$(dirname "$0")/octave_call_bench.sh" "$build"
 echo "== the exact kernels against dgemm"
-bash "$(dirname "$0")/exact_dgemm_bench.sh" "$build"
+bash "$(dirname "$0")/exact_dgemm_bench.sh" "$build" "${EARLIER_BUILD:-}"
 echo "== varnholt_propagate"
 bash "$(dirname "$0")/propagate_bench.sh" "$build"
 echo "== varnholt_shard"
