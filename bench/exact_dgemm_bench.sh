@@ -19,7 +19,7 @@ echo "load average before: $(cut -d" " -f1-3 /proc/loadavg) on $(nproc) processo
 if grep -q -w avx512f /proc/cpuinfo; then
   echo "dgemm on OpenBLAS's 512-bit kernels (OPENBLAS_CORETYPE=SkylakeX), N4 = 64:"
   OPENBLAS_CORETYPE=SkylakeX "$build/bin/bench_current" --benchmark_filter='BM_dgemm/(8|12|16)/64/' \
-    2>&1 | grep '^.*BM_dgemm' | sed 's/\x1b\[[0-9;]*m//g' | awk '{print "  " $1, $2, $3}'
+    2>&1 | grep BM_dgemm | sed 's/\x1b\[[0-9;]*m//g' | awk '{print "  " $1, $2, $3}'
 fi
 octave-cli --no-gui --quiet --norc --eval \
   "addpath('$root/bench'); octave_call_bench('exact', '$build/oct', '$build/bench_oct', '$earlier', '$build/mex')"

@@ -3,7 +3,8 @@
 # of varnholt_shard:
 #   bash bench/run.sh BUILD_DIR
 # With EARLIER_BUILD set (make bench EARLIER_BUILD=DIR), the libraries of that build are timed
-# beside this one's in the exact kernels' table against dgemm and last (bench/builds_side_by_side.sh).
+# beside this one's: the exact ones in the run against dgemm, all three at the end
+# (bench/builds_side_by_side.sh).
 set -euo pipefail
 # Single-threaded OpenBLAS from the start: its idle pool threads would otherwise share the core.
 export OPENBLAS_NUM_THREADS=1
