@@ -41,12 +41,18 @@ def ended_by(sig):
     send("disp('calling'); fflush(stdout); "
          "D = varnholt_shard(slow, G, 1, 'Workers', 3, 'Method', 'current'); disp('finished')")
     session.wait_for("calling")
-    time.sleep(2)
-    children = subprocess.run(["ps", "-o", "pid=", "--ppid", str(octave.pid)],
-                              capture_output=True, text=True).stdout.split()
+    tmp = os.environ.get("TMPDIR", "/tmp")
     folders = lambda: [f for f in os.listdir("/dev/shm") + os.listdir(tmp)
                        if f.startswith(f"varnholt-shard-{octave.pid}-")]
-    tmp = os.environ.get("TMPDIR", "/tmp")
+    child_pids = lambda: subprocess.run(["ps", "-o", "pid=", "--ppid", str(octave.pid)],
+                                        capture_output=True, text=True).stdout.split()
+    # Two seconds into the call, and until the workers, the watcher and the folder are all seen:
+    # on a loaded machine starting them can take longer (block 2 waits a minute).
+    time.sleep(2)
+    deadline = time.time() + 20
+    while time.time() < deadline and (len(child_pids()) < 4 or not folders()):
+        time.sleep(0.1)
+    children = child_pids()
     made = folders()
     octave.send_signal(sig)
     octave.wait(timeout=30)
