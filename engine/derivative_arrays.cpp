@@ -46,7 +46,7 @@ Fit fit_of(const ArrayView& a, const DerivativeArrays& d, int j) {
 [[noreturn]] void shape_error(const char* function, int j, const ArrayView& a,
                               const DerivativeArrays& d) {
   const long long N4 = d.N4, S = d.slots, n = d.N5;
-  char trailing[48] = "";
+  char trailing[kMaxOrder * 24] = "";
   for (int i = 0; i < j; ++i)
     std::snprintf(trailing + std::strlen(trailing), sizeof trailing - std::strlen(trailing),
                   ", %lld", n);
@@ -116,8 +116,8 @@ std::int64_t check_view(const char* function, const char* role, const ArrayView&
 DerivativeArrays read_derivative_arrays(const char* function, const ArrayView* D, int count,
                                         int order) {
   if (count < 1 || count > kMaxOrder)
-    fail(function, "arrayCount", "D must hold one to four arrays {D1, ..., Dk}; it holds %d.",
-         count);
+    fail(function, "arrayCount", "D must hold 1 to %d arrays {D1, ..., Dk}; it holds %d.",
+         kMaxOrder, count);
   if (order < 0 || order > count)
     fail(function, "optionValue",
          "Order must be a whole number from 1 to %d (the arrays given); it is %d.", count, order);

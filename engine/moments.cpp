@@ -65,6 +65,11 @@ struct Setup {
   std::vector<const double*> columns;  // those columns of A_1..A_k
   std::int64_t T = 0;                  // their count
   Buffer weighted;                     // [T, rows]: weighted(a, r) = weight[a] A(r, a)
+  // tr^q E_j of a block of rows, [kBlockRows, Pm(j - 2q)], at trace_at[j][q] in a member's
+  // trace workspace of trace_member doubles.
+  std::int64_t trace_at[kMaxOrder + 1][kMaxOrder / 2 + 1] = {};
+  std::int64_t trace_member = 0;
+  Buffer traces;
 };
 
 std::int64_t Pn(const Setup& s, int q) { return s.tn.count[q]; }
@@ -108,6 +113,12 @@ Setup set_up(const MomentsPlan& plan, int members) {
     s.member += kBlockRows * Pn(s, s.order - q) * s.m;
   }
   s.X = uninitialized(s.member * members);
+  for (int j = 2; j <= s.order; ++j)
+    for (int q = 1; 2 * q <= j; ++q) {
+      s.trace_at[j][q] = s.trace_member;
+      s.trace_member += kBlockRows * Pm(s, j - 2 * q);
+    }
+  s.traces = uninitialized(s.trace_member * members);
   build_tables(s);
   for (int j = 1; j <= s.order; ++j)
     for (std::int64_t r = 0; r < Pm(s, j); ++r) {
@@ -124,7 +135,8 @@ Setup set_up(const MomentsPlan& plan, int members) {
 // past the step's slab of member 0 (the member's own slab, at B's place in it).
 void descend(Setup& s, int j, int q, const std::int32_t* B, std::int64_t at, std::int64_t t0,
              std::int64_t rows, std::int64_t shift, fast::BlockProductFn* product) {
-  if (q >= j || q > 3) return;  // not reached: the last step returns below
+  // Not reached (the last step returns below); the bound on q keeps every index provably in range.
+  if (q >= j || q >= kMaxOrder) return;
   const std::int32_t low = q == 0 ? 0 : B[q - 1];
   std::int32_t next[kMaxOrder];
   std::copy_n(B, q, next);
@@ -165,52 +177,65 @@ void contract(Setup& s, int j, std::int64_t t0, std::int64_t rows, int member,
   descend(s, j, 0, nullptr, shift, t0, rows, shift, product);
 }
 
-// Index of the sorted tuple of the given digits (any order, at most four) among those over m.
-std::int64_t rank_sorted(const Setup& s, std::int32_t* idx, int k) {
-  common::sort_indices(idx, k);
-  return s.tm.ranks.of_sorted(idx, k);
-}
-
-// sum[i] = sum over c ascending of E_j(t0 + i, the sorted tuple of `fixed` and (c, c)), for the
-// j - 2 indices `fixed`.
-void trace(Setup& s, int j, const std::int32_t* fixed, std::int64_t t0, std::int64_t rows,
-           double* sum) {
-  std::fill_n(sum, rows, 0.0);
-  std::int32_t idx[kMaxOrder];
-  for (std::int32_t c = 0; c < s.m; ++c) {
-    std::copy_n(fixed, j - 2, idx);
-    idx[j - 2] = idx[j - 1] = c;
-    const double* e = s.E[j].get() + rank_sorted(s, idx, j) * s.rows + t0;
-    for (std::int64_t i = 0; i < rows; ++i)
-      sum[i] = sum[i] + e[i];
+// T_q = tr^q E_j [rows, Pm(j - 2q)] from T_{q-1} (T_0 = E_j): for every sorted B of order
+// j - 2q, T_q[B] = sum over c ascending of T_{q-1}[B + (c, c)], from zero. `from` holds rows
+// [t0, t0 + rows) of T_{q-1} with its columns `from_stride` doubles apart; T_q is written at
+// kBlockRows doubles a column.
+void trace(const Setup& s, int order, const double* from, std::int64_t from_stride,
+           std::int64_t rows, double* to) {
+  std::int32_t once[kMaxOrder], twice[kMaxOrder];
+  for (std::int64_t r = 0; r < Pm(s, order); ++r) {
+    double* sum = to + r * kBlockRows;
+    std::fill_n(sum, rows, 0.0);
+    const std::int32_t* B = s.tm.digits[order].data() + r * order;
+    for (std::int32_t c = 0; c < s.m; ++c) {
+      common::insert_index(B, order, c, once);
+      common::insert_index(once, order + 1, c, twice);
+      const double* e = from + s.tm.ranks.of_sorted(twice, order + 2) * from_stride;
+      for (std::int64_t i = 0; i < rows; ++i)
+        sum[i] = sum[i] + e[i];
+    }
   }
 }
 
-// The Hermite coefficients of rows [t0, t0 + rows) in place of E_1, E_2, and the means.
-void hermite(Setup& s, std::int64_t t0, std::int64_t rows, double* mean) {
-  double trace2[kBlockRows] = {}, trace22[kBlockRows] = {}, sum[kBlockRows];
-  auto column = [&](int j, std::int64_t rank) { return s.E[j].get() + rank * s.rows + t0; };
-  if (s.order >= 2) trace(s, 2, nullptr, t0, rows, trace2);
-  if (s.order >= 4)
-    for (std::int64_t pr = 0; pr < Pm(s, 2); ++pr) {
-      const std::int32_t* ab = s.tm.digits[2].data() + 2 * pr;
-      trace(s, 4, ab, t0, rows, sum);
-      double* e2 = column(2, pr);
-      for (std::int64_t i = 0; i < rows; ++i)
-        e2[i] = e2[i] + 0.5 * sum[i];
-      if (ab[0] == ab[1])
-        for (std::int64_t i = 0; i < rows; ++i)
-          trace22[i] = trace22[i] + sum[i];
+// 1 / (2^q q!): the weight of tr^q E_{i+2q} in A_i.
+double trace_weight(int q) {
+  double d = 1;
+  for (int i = 1; i <= q; ++i)
+    d *= 2.0 * i;
+  return 1 / d;
+}
+
+// The Hermite coefficients of rows [t0, t0 + rows) in place of E_1..E_{k-2}, and the means:
+//   A_i = E_i + sum over q = 1, 2, ... (i + 2q <= k) of tr^q E_{i+2q} / (2^q q!),
+// summed left to right in q, and mean = A_0 (no E_0: the sum starts at its q = 1 term). Every
+// trace is taken from the E_j before any of them is overwritten.
+void hermite(Setup& s, std::int64_t t0, std::int64_t rows, int member, double* mean) {
+  double* const own = s.traces.get() + s.trace_member * member;
+  for (int j = 2; j <= s.order; ++j)
+    for (int q = 1; 2 * q <= j; ++q) {
+      const bool first = q == 1;
+      const double* from = first ? s.E[j].get() + t0 : own + s.trace_at[j][q - 1];
+      trace(s, j - 2 * q, from, first ? s.rows : kBlockRows, rows, own + s.trace_at[j][q]);
     }
-  if (s.order >= 3)
-    for (std::int32_t a = 0; a < s.m; ++a) {
-      trace(s, 3, &a, t0, rows, sum);
-      double* e1 = column(1, a);
-      for (std::int64_t i = 0; i < rows; ++i)
-        e1[i] = e1[i] + 0.5 * sum[i];
+  for (int i = 1; i + 2 <= s.order; ++i)
+    for (int q = 1; i + 2 * q <= s.order; ++q) {
+      const double w = trace_weight(q);
+      for (std::int64_t r = 0; r < Pm(s, i); ++r) {
+        double* a = s.E[i].get() + r * s.rows + t0;
+        const double* t = own + s.trace_at[i + 2 * q][q] + r * kBlockRows;
+        for (std::int64_t x = 0; x < rows; ++x)
+          a[x] = a[x] + w * t[x];
+      }
     }
-  for (std::int64_t i = 0; i < rows; ++i)
-    mean[t0 + i] = 0.5 * trace2[i] + 0.125 * trace22[i];
+  double sum[kBlockRows] = {};
+  for (int q = 1; 2 * q <= s.order; ++q) {
+    const double w = trace_weight(q);
+    const double* t = own + s.trace_at[2 * q][q];
+    for (std::int64_t x = 0; x < rows; ++x)
+      sum[x] = q == 1 ? w * t[x] : sum[x] + w * t[x];
+  }
+  std::copy_n(sum, rows, mean + t0);
 }
 
 // variance(r) = sum over the columns a of A(r, a) * (weight[a] A(r, a)), or those weighted
@@ -312,7 +337,7 @@ void run_moments(const MomentsPlan& plan, double* mean, double* spread) {
         const std::int64_t t0 = block * kBlockRows, rows = std::min(kBlockRows, d.rows - t0);
         for (int j = 1; j <= s.order; ++j)
           contract(s, j, t0, rows, member, product);
-        hermite(s, t0, rows, mean);
+        hermite(s, t0, rows, member, mean);
         weigh(s, t0, rows, variance ? spread : nullptr);
         if (member == 0) poll_interrupt();
       }

@@ -4,13 +4,14 @@
 // With Sigma = L L' (L [N5, m]) and eps = L z, z ~ N(0, I_m), the symmetric part S_j of every Dj
 // is contracted with L on each of its indices, one index at a time:
 //   E_j[b1..bj] = sum over a of S_j[a1..aj] L[a1, b1] ... L[aj, bj],
-// so that p = sum_j (1/j!) <E_j, z^j>. In the Hermite basis of z, p = sum_j (1/j!) <A_j, He_j(z)>
-// with
-//   A_0 = tr E_2 / 2 + tr tr E_4 / 8,   A_1 = E_1 + tr E_3 / 2,   A_2 = E_2 + tr E_4 / 2,
-//   A_3 = E_3,   A_4 = E_4
-// (tr contracting the last two indices), and as E[<A, He_j><B, He_l>] = j! <A, B> for j = l and 0
-// otherwise, mean = A_0 and covariance(r, s) = sum_j <A_j^r, A_j^s> / j!, each inner product a
-// sum over sorted tuples weighted by arrangements.
+// so that p = sum_j (1/j!) <E_j, z^j>. As z^j = sum_q j! / ((j-2q)! q! 2^q) Sym(He_{j-2q}(z) I^q),
+// in the Hermite basis of z p = sum_i (1/i!) <A_i, He_i(z)> with
+//   A_i = sum over q >= 0, i + 2q <= k, of tr^q E_{i+2q} / (2^q q!)
+// (tr contracting two indices; at order four A_0 = tr E_2 / 2 + tr tr E_4 / 8, A_1 = E_1 +
+// tr E_3 / 2, A_2 = E_2 + tr E_4 / 2, A_3 = E_3, A_4 = E_4). As E[<A, He_j><B, He_l>] = j! <A, B>
+// for j = l and 0 otherwise, mean = A_0 and covariance(r, s) = sum_i <A_i^r, A_i^s> / i!, each
+// inner product a sum over sorted tuples weighted by arrangements. No moment of z of order
+// above k is ever formed: the order-2k products of the covariance are the Hermite inner products.
 #pragma once
 
 #include <cstdint>

@@ -28,8 +28,8 @@ TaylorPlan plan_taylor(const ArrayView* D, int count, const ArrayView& H,
 // order and the orders ascending, of c_s * m_s(p), summed from zero in that order: c_s =
 // S_j[r, s] / alpha_s! (S_j the symmetric part of Dj, alpha_s! the index factorials, so that
 // the multiplicity over j! is folded in), m_s(p) the monomial of H(:, p), formed once per point
-// as ((h_i1 * h_i2) * h_i3) * h_i4. Every point's sums run in this order, however the points are
-// shared among threads.
+// as (((h_i1 * h_i2) * h_i3) * ...) * h_ij. Every point's sums run in this order, however the
+// points are shared among threads.
 void run_taylor(const TaylorPlan& plan, double* Y);
 
 }  // namespace varnholt::engine

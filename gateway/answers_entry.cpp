@@ -54,12 +54,12 @@ void option_at(const Names& f, std::int64_t nrhs, MxArray* const* prhs, std::int
   raise(id, "Unknown option '%s'; the options are %s.", name, f.list);
 }
 
-// Order: a whole number from 1 to 4.
+// Order: a whole number from 1 to kMaxOrder (the plan holds it to the arrays given).
 int order_value(const Names& f, MxArray* const* value) {
   const double x = scalar(value);
   char id[64];
   std::snprintf(id, sizeof id, "varnholt:%s:optionValue", f.function);
-  if (!whole(x, 1, 4)) raise(id, "Order must be a whole number from 1 to 4.");
+  if (!whole(x, 1, kMaxOrder)) raise(id, "Order must be a whole number from 1 to %d.", kMaxOrder);
   return static_cast<int>(x);
 }
 
@@ -77,7 +77,7 @@ bool shared_option(const Names& f, const char* name, MxArray* const* value, int&
 
 // The cell D (input 1), after the input and output counts.
 int read_inputs(const Names& f, std::int64_t nlhs, std::int64_t most_outputs, std::int64_t nrhs,
-                MxArray* const* prhs, const char* call, ArrayView D[4]) {
+                MxArray* const* prhs, const char* call, ArrayView D[kMaxOrder]) {
   char id[64];
   std::snprintf(id, sizeof id, "varnholt:%s:nInput", f.function);
   if (nrhs < 2 || nrhs % 2 != 0) raise(id, "Call as %s: two inputs and pairs.", call);
@@ -102,7 +102,7 @@ ArrayView array_at(const Names& f, MxArray* const* a, const char* role) {
 void taylor_mexfunction(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs,
                         MxArray* const* prhs) {
   const Names f{"taylor", "Value, Order, Threads"};
-  ArrayView D[4];
+  ArrayView D[kMaxOrder];
   const int count =
       read_inputs(f, nlhs, 1, nrhs, prhs, "Y = varnholt_taylor(D, H, Name, Value, ...)", D);
   const ArrayView H = array_at(f, &prhs[1], "H");
@@ -132,7 +132,7 @@ void taylor_mexfunction(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs,
 void moments_mexfunction(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs,
                          MxArray* const* prhs) {
   const Names f{"moments", "Output, Order, Threads"};
-  ArrayView D[4];
+  ArrayView D[kMaxOrder];
   const int count = read_inputs(f, nlhs, 2, nrhs, prhs,
                                 "[mean, cov] = varnholt_moments(D, Sigma, Name, Value, ...)", D);
   const ArrayView Sigma = array_at(f, &prhs[1], "Sigma");

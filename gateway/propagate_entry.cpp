@@ -231,7 +231,7 @@ void propagate_mexfunction(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs,
           "Call as varnholt_propagate(F, G, steps, Name, Value, ...): three inputs and pairs.");
   if (nlhs > 4) raise("varnholt:propagate:nOutput", "At most four outputs.");
 
-  ArrayView F[4], G[4];
+  ArrayView F[kMaxOrder], G[kMaxOrder];
   PropagateCall c;
   c.F_count = read_cell(&prhs[0], 'F', F, "propagate");
   c.G_count = read_cell(&prhs[1], 'G', G, "propagate");

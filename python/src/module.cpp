@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "gateway/moment_call.hpp"
+#include "kernel_common/max_order.hpp"
 #include "kernel_common/threads.hpp"
 #include "varnholt/answers.hpp"
 #include "varnholt/fast_kernel.hpp"
@@ -184,8 +185,8 @@ py::tuple propagate(const std::vector<py::array>& F, const std::vector<py::array
 
 // ---- the answers from the arrays ----
 
-// The views of D, count arrays: those given, then empty views for any beyond the fourth, which
-// the engine refuses by their number before it reads a view.
+// The views of D, count arrays: those given, then empty views for any beyond the highest order,
+// which the engine refuses by their number before it reads a view.
 struct DerivativeInputs : Inputs {
   DerivativeInputs(const std::vector<py::array>& given, std::int64_t count) : Inputs(given) {
     views.resize(static_cast<std::size_t>(std::max<std::int64_t>(count, 0)));
@@ -399,4 +400,5 @@ PYBIND11_MODULE(_varnholt, m) {
   m.def("unpack", &unpack, py::arg("P"), py::arg("rows"), py::arg("n"), py::arg("j"));
   m.def("default_threads", [] { return varnholt::fast::default_threads(); });
   m.attr("max_threads") = varnholt::kMaxThreads;
+  m.attr("max_order") = varnholt::kMaxOrder;
 }

@@ -34,6 +34,7 @@ LIBRARIES: Tuple[str, ...] = tuple(_varnholt.libraries)
 _LAYOUTS = ("full", "packed")
 _METHODS = ("fast", "current", "legacy")
 _MOST_THREADS = _varnholt.max_threads  # the cap of the C++ library
+_MAX_ORDER = _varnholt.max_order  # the highest derivative order
 _MOST_VARIABLES = 1e9  # N5 of the layout functions
 _MOST_LEADING_EXTENTS = 5  # extents of a layout function's array before its index extents
 _LARGEST_COUNT = 2.0**53
@@ -158,9 +159,9 @@ def _order(order: Any, function: str = "propagate") -> int:
     if order is None:
         return 0
     x = _count(order)
-    if x is None or not _whole(x, 1, 4):
+    if x is None or not _whole(x, 1, _MAX_ORDER):
         _fail(CallValueError, f"varnholt:{function}:optionValue",
-              "Order must be a whole number from 1 to 4.")
+              f"Order must be a whole number from 1 to {_MAX_ORDER}.")
     return int(x)
 
 
@@ -220,7 +221,7 @@ def taylor(D: Sequence[ArrayLike], H: ArrayLike, *, value: Optional[ArrayLike] =
     """Y = taylor(D, H, ...): the Taylor polynomials of propagated arrays at many displacements,
     as varnholt_taylor.
 
-    D = [D1, ..., Dk] (k <= 4) as propagate returns them: D1 [N4, slots, N5], Dj full
+    D = [D1, ..., Dk] (k <= 12) as propagate returns them: D1 [N4, slots, N5], Dj full
     [N4, slots, N5, ..., N5] or [N4, slots, N5**j], or packed [N4, slots, C(N5+j-1, j)]. H [N5, P]
     holds P displacements (a vector is one). Y [N4, slots, P]: the order-k Taylor polynomial of
     every row t and slot v at every column h of H, without its constant term,
@@ -230,7 +231,7 @@ def taylor(D: Sequence[ArrayLike], H: ArrayLike, *, value: Optional[ArrayLike] =
     order summed (default k). threads: over the points; None or below 1 leaves the count to the
     engine. No option changes a bit of Y but value and order.
     """
-    arrays = _arrays("D", D, "taylor", most=4)
+    arrays = _arrays("D", D, "taylor", most=_MAX_ORDER)
     h = _array("H", H, "taylor")
     f0 = None if value is None else _array("Value", value, "taylor")
     return _varnholt.taylor(arrays, len(D), h, f0, _order(order, "taylor"),
@@ -253,7 +254,7 @@ def moments(D: Sequence[ArrayLike], Sigma: ArrayLike, *, output: str = "covarian
     sampling. order: the highest order of the polynomial (default k). threads: over blocks of
     rows; None or below 1 leaves the count to the engine, and never changes a bit.
     """
-    arrays = _arrays("D", D, "moments", most=4)
+    arrays = _arrays("D", D, "moments", most=_MAX_ORDER)
     sigma = _array("Sigma", Sigma, "moments")
     spread = _word(output, _MOMENT_OUTPUTS, "Output must be 'covariance' or 'variance'.",
                    "moments")
