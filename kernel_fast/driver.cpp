@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "compute/system_resources.hpp"
 #include "kernel_common/call_frame.hpp"
 #include "kernel_fast/propagate.hpp"
 #include "kernel_fast/thread_choice.hpp"
@@ -71,14 +72,14 @@ void MOMENTKERNEL(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const 
 }
 
 int default_threads() {
-  return processor_count();
+  return compute::processor_count();
 }
 
 int default_threads(std::int64_t N1, std::int64_t N2, std::int64_t N3, std::int64_t N4,
                     std::int64_t N5) {
   const CallFrame f = read_call(N1, N2, N3, N4, N5);
   return chosen_threads(f.N4, f.slots, f.slots - f.first_step, f.N5, f.order,
-                        select_product_path(best_isa()));
+                        compute::select_product_path(best_isa()));
 }
 
 }  // namespace varnholt::fast

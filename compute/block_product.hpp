@@ -1,4 +1,5 @@
-// The one arithmetic primitive of the fast kernel: a small matrix product over row vectors.
+// The one arithmetic primitive of the fast kernel and the answers: a small matrix product over
+// row vectors.
 //
 // For every slice s < slices, column j < J and row t < rows:
 //   out[s*slice_out + j*ostride + t] = (...((0 + W[0 + j*ldw]*x(s, 0)[t])
@@ -15,7 +16,7 @@
 
 #include "kernel_common/isa.hpp"
 
-namespace varnholt::fast {
+namespace varnholt::compute {
 
 struct BlockProduct {
   std::int64_t rows = 0;
@@ -62,7 +63,7 @@ void term_sums(const TermSums& s);
 }  // namespace avx512
 
 // The routines of one instruction set's path, and whether it takes the wide blocks where they
-// pay (tuning.hpp: kWideBlockRows).
+// pay (kernel_fast/tuning.hpp: kWideBlockRows).
 struct ProductPath {
   BlockProductFn* product;
   TermSumsFn* sums;
@@ -82,4 +83,4 @@ inline const ProductPath& select_product_path(Isa isa) {
   return select_path(paths, isa);
 }
 
-}  // namespace varnholt::fast
+}  // namespace varnholt::compute
