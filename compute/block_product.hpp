@@ -49,19 +49,6 @@ struct TermSums {
 
 using TermSumsFn = void(const TermSums&);
 
-namespace portable {
-void block_product(const BlockProduct& b);
-void term_sums(const TermSums& s);
-}  // namespace portable
-namespace avx2 {
-void block_product(const BlockProduct& b);
-void term_sums(const TermSums& s);
-}  // namespace avx2
-namespace avx512 {
-void block_product(const BlockProduct& b);
-void term_sums(const TermSums& s);
-}  // namespace avx512
-
 // The routines of one instruction set's path, and whether it takes the wide blocks where they
 // pay (kernel_fast/tuning.hpp: kWideBlockRows).
 struct ProductPath {
@@ -70,16 +57,13 @@ struct ProductPath {
   bool wide_blocks;
 };
 
-// Each filled by its instruction set's source (block_product_<set>.cpp).
-const ProductPath& portable_product_path();
-const ProductPath& avx2_product_path();
-const ProductPath& avx512_product_path();
+// <set>_product_path(), each filled by its instruction set's source (block_product_<set>.cpp).
+VARNHOLT_DECLARE_PATHS(ProductPath, product_path)
 
 // The path to run when `isa` is asked for; a path the processor lacks falls back to the widest it
 // runs.
 inline const ProductPath& select_product_path(Isa isa) {
-  static PathTable<ProductPath> paths = {&portable_product_path(), &avx2_product_path(),
-                                         &avx512_product_path()};
+  static PathTable<ProductPath> paths = VARNHOLT_PATHS(product_path);
   return select_path(paths, isa);
 }
 
