@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "engine/derivative_arrays.hpp"
 #include "engine/moments.hpp"
 #include "engine/taylor.hpp"
 #include "gateway/entry_support.hpp"
@@ -85,7 +86,7 @@ int read_inputs(const Names& f, std::int64_t nlhs, std::int64_t most_outputs, st
   if (nlhs > most_outputs)
     raise(id, "At most %lld output%s.", static_cast<long long>(most_outputs),
           most_outputs == 1 ? "" : "s");
-  return read_cell(&prhs[0], 'D', D, f.function);
+  return read_cell(&prhs[0], 'D', D, kMaxOrder, f.function);
 }
 
 // The second input, a real double array named `role`.

@@ -273,9 +273,9 @@ def call(name: str, *inputs: ArrayLike) -> Tuple[np.ndarray, np.ndarray, np.ndar
 
 def _layout_order(j: Any, position: int) -> int:
     x = _count(j)
-    if x is None or not _whole(x, 1, 4):
+    if x is None or not _whole(x, 1, _MAX_ORDER):
         _fail(CallValueError, "varnholt:layout:order",
-              f"Input {position} (the order j) must be a whole number from 1 to 4.")
+              f"Input {position} (the order j) must be a whole number from 1 to {_MAX_ORDER}.")
     return int(x)
 
 
