@@ -1,14 +1,27 @@
-function answers_bench()
+function answers_bench(parts)
   % Benchmarks of varnholt_taylor and varnholt_moments from Octave, one run, ratios side by side
   % (bench/answers_bench.sh runs it with single-threaded OpenBLAS; the libraries must be on the
-  % path). Times are the best of several calls.
+  % path). Times are the best of several calls. parts: a cell of 'taylor', 'moments', 'orders'
+  % (default all three).
   %   taylor   N5 = 10, N4 = 16, 4 slots, P = 1e5 points, order four, packed arrays, one
   %            thread, against a vectorised script: Kronecker powers of the points (blocks of
   %            points) times the reshaped full arrays, through BLAS;
   %   moments  N5 = 20, N4 = 64, one slot, packed, against one step of the fast method on the
-  %            same sizes (varnholt_propagate, packed), on one thread and on the default threads.
-  taylor_part();
-  moments_part();
+  %            same sizes (varnholt_propagate, packed), on one thread and on the default threads;
+  %   orders   one line per order 1..12: N5 = 6, N4 = 16, one slot, packed, taylor at 10^4
+  %            points and moments (covariance) on one thread and on the default threads.
+  if nargin < 1
+    parts = {'taylor', 'moments', 'orders'};
+  end
+  if any(strcmp(parts, 'taylor'))
+    taylor_part();
+  end
+  if any(strcmp(parts, 'moments'))
+    moments_part();
+  end
+  if any(strcmp(parts, 'orders'))
+    orders_part();
+  end
 end
 
 function t = best_of(reps, f)
@@ -20,10 +33,13 @@ function t = best_of(reps, f)
   end
 end
 
-function D = packed_arrays(N4, slots, n)
+function D = packed_arrays(N4, slots, n, k)
+  if nargin < 4
+    k = 4;
+  end
   rand('seed', 1);
-  D = cell(1, 4);
-  for j = 1:4
+  D = cell(1, k);
+  for j = 1:k
     D{j} = reshape(rand(N4 * slots, nchoosek(n + j - 1, j)) - 0.5, N4, slots, []);
   end
 end
@@ -100,4 +116,28 @@ end
 function fast_step(F, G, threads)
   D = cell(1, 4);
   [D{:}] = varnholt_propagate(F, G, 1, 'Layout', 'packed', 'Threads', threads);
+end
+
+function orders_part()
+  n = 6; N4 = 16; P = 1e4;
+  randn('seed', 4);
+  H = 0.1 * randn(n, P);
+  B = rand(n) - 0.5;
+  Sigma = B * B' / n;
+  printf('\norders: N5 = %d, N4 = %d, one slot, packed; taylor at P = %g points\n', n, N4, P);
+  printf('| order | sorted tuples, orders 1..k | taylor, 1 thread | moments, 1 thread | moments, default threads |\n');
+  printf('|---|---|---|---|---|\n');
+  for k = 1:12
+    D = packed_arrays(N4, 1, n, k);
+    tuples = sum(arrayfun(@(j) nchoosek(n + j - 1, j), 1:k));
+    reps = 3 + 7 * (k < 10);
+    t_y = best_of(reps, @() varnholt_taylor(D, H, 'Threads', 1));
+    t_m1 = best_of(reps, @() moments_of(D, Sigma, 1));
+    t_m = best_of(reps, @() moments_of(D, Sigma, 0));
+    printf('| %d | %d | %.3g ms | %.3g ms | %.3g ms |\n', k, tuples, 1e3 * t_y, 1e3 * t_m1, 1e3 * t_m);
+  end
+end
+
+function moments_of(D, Sigma, threads)
+  [m, C] = varnholt_moments(D, Sigma, 'Threads', threads);
 end

@@ -4,7 +4,7 @@
 %   [m, v] = varnholt_moments(D, Sigma, 'Output', 'variance')
 %   [...] = varnholt_moments(D, Sigma, Name, Value, ...)
 %
-%   D = {D1, ..., Dk} (k <= 4) as varnholt_propagate returns them (see
+%   D = {D1, ..., Dk} (k <= 12) as varnholt_propagate returns them (see
 %   varnholt_taylor: D1 [N4, slots, N5], Dj full or packed, each read in the
 %   layout its shape shows). For a displacement eps ~ N(0, Sigma), Sigma
 %   [N5, N5] symmetric positive semidefinite (rank deficient allowed), p(eps)
@@ -21,16 +21,25 @@
 %   contracted with L one index at a time, which writes p in z ~ N(0, I);
 %   in the Hermite basis of z the mean is the constant coefficient and the
 %   covariance the sum over orders j of the inner products of the order-j
-%   coefficient tensors, times j!. Every sum runs in a fixed order: the same
+%   coefficient tensors, times j!. The order-i coefficient is
+%   sum over q >= 0 of tr^q E(i+2q) / (2^q q!), E(j) the contracted Dj and
+%   tr^q contracting q pairs of its indices, so no Gaussian moment of order
+%   up to 2k is formed: the covariance of an order-k polynomial costs no more
+%   than its order-k tensors. Every sum runs in a fixed order: the same
 %   bits on every run and for every thread count; C is exactly symmetric and
 %   its diagonal has the bits of v.
 %
 %   Memory beyond the outputs (bytes; m the rank of Sigma, Pj(x) = C(x+j-1, j)):
 %     8 * N4 * slots * (P1(m) + ... + Pk(m)), twice with the covariance
 %   + per thread 64 * (Pk(N5) + m * (P(k-1)(N5) + ... + P1(N5)))
-%   (the rows run in blocks of 8; at N5 = m = 20, order four, 2.8 MB a thread); the threads are
-%   fewer where their workspaces would pass 4 GiB. The symmetric part of a full Dj is copied,
-%   8 * N4 * slots * Pj(N5).
+%              + 64 * (the sum over j = 2..k, q = 1..j/2 of P(j-2q)(m))
+%   (the rows run in blocks of 8; at N5 = m = 20, order four, 2.8 MB a
+%   thread, order six 80 MB; at N5 = m = 6, order twelve, 5.9 MB); the
+%   threads are fewer where their workspaces would pass 4 GiB. The symmetric
+%   part of a full Dj is copied, 8 * N4 * slots * Pj(N5). The contractions
+%   cost m * N5 * (the sum over j, q < j of P(q+1)(m) * P(j-q-1)(N5))
+%   multiply-adds a row, the covariance about half of N4^2 * slots *
+%   (P1(m) + ... + Pk(m)).
 %
 %   Options (names in any case):
 %     'Output'   'covariance' (default) or 'variance'.
@@ -115,6 +124,46 @@
 %! endfor
 
 %!test
+%! ## Two variables, every order to twelve: full arrays with a value per ordered tuple against the
+%! ## Gaussian moments of each monomial of the polynomial
+%! S = [3 1; 1 2] / 10;
+%! for k = [1, 5, 8, 12]
+%!   M = zeros (2*k + 1);   # M(a+1, b+1) = E[x^a y^b]
+%!   for a = 0:2*k
+%!     for b = 0:2*k
+%!       M(a+1, b+1) = gaussian_moment (a, b, S);
+%!     endfor
+%!   endfor
+%!   D = cell (1, k);
+%!   c = {zeros(k+1), zeros(k+1), zeros(k+1)};   # c{t}(a+1, b+1): coefficient of x^a y^b
+%!   for j = 1:k
+%!     A = reshape (cos ((1:3*2^j) * (j + 0.5)), 3, 2^j);
+%!     D{j} = reshape (A, [3, 1, 2 * ones(1, j), 1]);
+%!     for f = 0:2^j-1
+%!       b = sum (bitget (f, 1:j)); a = j - b;
+%!       for t = 1:3
+%!         c{t}(a+1, b+1) += A(t, f+1) / factorial (j);
+%!       endfor
+%!     endfor
+%!   endfor
+%!   m = cellfun (@(u) sum (sum (u .* M(1:k+1, 1:k+1))), c)';
+%!   C = zeros (3);
+%!   for t = 1:3
+%!     for s = 1:3
+%!       for a = 0:k
+%!         for b = 0:k-a
+%!           C(t, s) += c{t}(a+1, b+1) * sum (sum (c{s} .* M(a+1:a+k+1, b+1:b+k+1)));
+%!         endfor
+%!       endfor
+%!       C(t, s) -= m(t) * m(s);
+%!     endfor
+%!   endfor
+%!   [m_got, C_got] = varnholt_moments (D, S);
+%!   assert (m_got, m, 1e-12 * max (abs (m)));
+%!   assert (C_got, C, 1e-12 * max (abs (C(:))));
+%! endfor
+
+%!test
 %! ## Monte Carlo of the polynomial, N5 = 6, every order, full and packed, a rank-deficient
 %! ## Sigma: mean, variances and the covariance within four standard errors of the samples
 %! N5 = 6; N4 = 2; samples = 1e6;
@@ -183,6 +232,8 @@
 %!   {D, [1 0 0; 0 Inf 0; 0 0 1]},               "notFinite",    "Sigma(2, 2) is Inf";
 %!   {D, eye(3), "Output", "spread"},            "optionValue",  "'covariance' or 'variance'";
 %!   {D, eye(3), "Order", 3},                    "optionValue",  "from 1 to 2";
+%!   {D, eye(3), "Order", 13},                   "optionValue",  "Order must be a whole number from 1 to 12.";
+%!   {repmat({1}, 1, 13), 1},                    "arrayCount",   "holds 13";
 %!   {D, eye(3), "Seed", 1},                     "option",       "Unknown option 'Seed'"};
 %! for c = cases'
 %!   try

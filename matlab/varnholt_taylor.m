@@ -3,7 +3,7 @@
 %   Y = varnholt_taylor(D, H)
 %   Y = varnholt_taylor(D, H, Name, Value, ...)
 %
-%   D = {D1, ..., Dk} (k <= 4) as varnholt_propagate returns them: D1 is
+%   D = {D1, ..., Dk} (k <= 12) as varnholt_propagate returns them: D1 is
 %   [N4, slots, N5]; Dj is full [N4, slots, N5, ..., N5] or [N4, slots, N5^j],
 %   or packed [N4, slots, C(N5+j-1, j)], each read in the layout its shape
 %   shows. H [N5, P] holds P displacements. Y [N4, slots, P] is the order-k
@@ -27,9 +27,12 @@
 %   tuple, from the monomial of its tuple without the last index), and
 %   Y(t, v, p) sums the terms of the sorted tuples, orders ascending and each
 %   order's tuples in the order of varnholt_tuples, from zero: the same bits
-%   on every run and for every thread count. Memory beyond Y: the
-%   coefficients, 8 * N4 * slots * (number of sorted tuples) bytes, and a
-%   block of 120 points' monomials per thread.
+%   on every run and for every thread count. Memory beyond Y (bytes; Pj(x) =
+%   C(x+j-1, j) the sorted tuples of order j): the coefficients,
+%   8 * N4 * slots * (P1(N5) + ... + Pk(N5)), and a block of 120 points'
+%   monomials per thread, 960 * (P1(N5) + ... + Pk(N5)); at N5 = 6, order 12,
+%   18563 tuples, 149 kB a row and 18 MB a thread. The cost is one
+%   multiply-add per row, point and sorted tuple.
 %
 %   Errors (identifier varnholt:taylor:NAME, nothing created before):
 %     nInput, nOutput, inputType, arrayCount, option, optionValue,
@@ -79,7 +82,7 @@
 
 %!test
 %! ## Against direct summation over every ordered tuple; the three layouts of one array
-%! for c = {1, 1, 1, 1; 3, 2, 3, 4; 2, 5, 4, 3; 17, 1, 2, 4; 4, 3, 5, 2}'
+%! for c = {1, 1, 1, 1; 3, 2, 3, 4; 2, 5, 4, 3; 17, 1, 2, 4; 4, 3, 5, 2; 2, 2, 2, 12; 3, 1, 3, 7}'
 %!   [N4, S, N5, k] = c{:};
 %!   H = reshape (sin ((1:N5*9) * 0.7), N5, 9) / 3;
 %!   for symmetric = [false, true]
@@ -95,6 +98,17 @@
 %!                         D, num2cell (1:k), "UniformOutput", false);
 %!       assert (isequal (varnholt_taylor (packed, H), Y));
 %!     endif
+%!   endfor
+%! endfor
+
+%!test
+%! ## Order truncates at the highest orders: the bits of the arrays up to it
+%! for c = {1, 1, 1, 12; 2, 2, 2, 12}'
+%!   [N4, S, N5, k] = c{:};
+%!   H = reshape (sin ((1:N5*7) * 0.9), N5, 7) / 2;
+%!   D = arrays (N4, S, N5, k, false);
+%!   for order = [k - 1, 5]
+%!     assert (isequal (varnholt_taylor (D, H, "Order", order), varnholt_taylor (D(1:order), H)));
 %!   endfor
 %! endfor
 
@@ -130,7 +144,7 @@
 %!   {D},                                  "nInput",      "two inputs";
 %!   {D, ones(3, 1), "Value"},             "nInput",      "two inputs";
 %!   {{}, ones(3, 1)},                     "arrayCount",  "holds 0";
-%!   {{D{:}, 1, 1, 1}, ones(3, 1)},        "arrayCount",  "holds 5";
+%!   {repmat({1}, 1, 13), 1},              "arrayCount",  "holds 13";
 %!   {{1, "a"}, 1},                        "inputType",   "D{2}";
 %!   {D, single(ones(3, 1))},              "inputType",   "H must be";
 %!   {D, ones(2, 4)},                      "shape",       "H (the displacements) must be [N5, P] = [3, P], N5 from D{1} [2, 1, 3]; it is [2, 4]";
@@ -138,7 +152,8 @@
 %!   {{ones(2, 2, 3, 2)}, ones(3, 1)},     "shape",       "D{1} (the first derivatives) must be [N4, slots, N5]; it is [2, 2, 3, 2]";
 %!   {D, ones(3, 1), "Value", ones(3, 1)}, "shape",       "Value (the constant terms) must be [N4, slots] = [2, 1] or [N4, 1], from D{1} [2, 1, 3]; it is [3, 1]";
 %!   {D, ones(3, 1), "Order", 3},          "optionValue", "from 1 to 2";
-%!   {D, ones(3, 1), "Order", 0.5},        "optionValue", "from 1 to 4";
+%!   {D, ones(3, 1), "Order", 0.5},        "optionValue", "Order must be a whole number from 1 to 12.";
+%!   {D, ones(3, 1), "Order", 13},         "optionValue", "Order must be a whole number from 1 to 12.";
 %!   {D, ones(3, 1), "Threads", NaN},      "optionValue", "Threads";
 %!   {D, ones(3, 1), "Threads", 2.5},      "optionValue", "Threads must be a whole number";
 %!   {D, ones(3, 1), "Colour", 1},         "option",      "Unknown option 'Colour'";

@@ -34,6 +34,9 @@ ANSWER_CASES = [
     ("moments", 4, 2, 3, 4, "full", 3, dict(threads=4)),
     ("moments", 6, 1, 5, 3, "packed", 2, dict(output="variance", threads=0)),
     ("moments", 3, 2, 4, 4, "nonsymmetric", 1, dict(order=3, threads=2)),
+    ("taylor", 2, 2, 2, 12, "nonsymmetric", None, dict(threads=2)),
+    ("moments", 3, 1, 3, 7, "nonsymmetric", 2, dict(order=6, threads=3)),
+    ("moments", 2, 2, 2, 12, "nonsymmetric", 2, dict(threads=0)),
 ]
 # (Python call, the same call in Octave)
 ANSWER_D = [np.ones((2, 1, 3)), np.ones((2, 1, 6))]
@@ -96,6 +99,10 @@ ERROR_CASES = [
      f"varnholt_moments({ANSWER_D_OCTAVE}, eye(3), 'Output', 'spread')"),
     (lambda: varnholt.moments(ANSWER_D, np.eye(3), order=3),
      f"varnholt_moments({ANSWER_D_OCTAVE}, eye(3), 'Order', 3)"),
+    (lambda: varnholt.moments(ANSWER_D, np.eye(3), order=13),
+     f"varnholt_moments({ANSWER_D_OCTAVE}, eye(3), 'Order', 13)"),
+    (lambda: varnholt.taylor([np.ones((1, 1, 1))] * 13, np.ones(1)),
+     "varnholt_taylor(repmat({1}, 1, 13), 1)"),
 ]
 
 

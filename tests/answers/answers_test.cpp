@@ -1,7 +1,9 @@
 // The answers from the arrays through the C++ interface: Taylor polynomials against a plain sum
 // over every ordered tuple of full arrays, moments against Isserlis' pairings of Sigma over full
-// tensors (no whitening, no Hermite basis), the same bits for every thread count and for a
-// symmetric array in either layout, and the errors before anything is computed.
+// tensors and, at every order to the highest, against the Gaussian moments of the polynomial's
+// monomials (Isserlis' recursion over exponents) and the one-variable closed form (no whitening,
+// no Hermite basis in either), the same bits for every thread count and for a symmetric array in
+// either layout, and the errors before anything is computed.
 #include "varnholt/answers.hpp"
 
 #include <gtest/gtest.h>
@@ -9,10 +11,12 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "kernel_common/max_order.hpp"
 #include "tests/support/fixtures.hpp"
 
 namespace varnholt::testing {
@@ -22,8 +26,8 @@ namespace {
 struct Arrays {
   std::int64_t N4, slots, n;
   int k;
-  std::vector<double> full[4], packed[4];
-  std::vector<std::int64_t> full_dims[4], packed_dims[4];
+  std::vector<double> full[kMaxOrder], packed[kMaxOrder];
+  std::vector<std::int64_t> full_dims[kMaxOrder], packed_dims[kMaxOrder];
   std::vector<ArrayView> as_full, as_packed;
 };
 
@@ -65,27 +69,28 @@ std::vector<std::int64_t> digits(std::int64_t flat, std::int64_t n, int j) {
   return d;
 }
 
-// Y(r, p) summed over every ordered tuple of the full arrays, and the sum of |terms| for the
-// rounding bound.
+// Y(r, p) summed over every ordered tuple of the full arrays in long double, and the sum of
+// |terms| for the rounding bound.
 void plain_taylor(const Arrays& a, const std::vector<double>& H, std::int64_t P,
                   std::vector<double>& Y, std::vector<double>& size) {
   const std::int64_t rows = a.N4 * a.slots;
-  Y.assign(static_cast<std::size_t>(rows * P), 0.0);
-  size = Y;
+  std::vector<long double> sum(static_cast<std::size_t>(rows * P), 0.0L);
+  size.assign(sum.size(), 0.0);
   for (std::int64_t p = 0; p < P; ++p)
     for (int j = 1; j <= a.k; ++j) {
-      const double factorial = std::tgamma(j + 1.0);
+      const long double factorial = std::tgamma(j + 1.0L);
       for (std::int64_t f = 0; f < power(a.n, j); ++f) {
-        double monomial = 1;
+        long double monomial = 1;
         for (std::int64_t i : digits(f, a.n, j))
           monomial *= H[i + p * a.n];
         for (std::int64_t r = 0; r < rows; ++r) {
-          const double term = a.full[j - 1][r + f * rows] * monomial / factorial;
-          Y[r + p * rows] += term;
-          size[r + p * rows] += std::fabs(term);
+          const long double term = a.full[j - 1][r + f * rows] * monomial / factorial;
+          sum[r + p * rows] += term;
+          size[r + p * rows] += static_cast<double>(std::fabs(term));
         }
       }
     }
+  Y.assign(sum.begin(), sum.end());
 }
 
 std::vector<double> displacements(std::int64_t n, std::int64_t P, std::uint64_t seed) {
@@ -104,10 +109,12 @@ struct Case {
 
 TEST(Taylor, MatchesThePlainSumOverEveryOrderedTupleAndKeepsItsBits) {
   for (const Case c : {Case{1, 1, 1, 4}, Case{3, 2, 3, 4}, Case{2, 3, 5, 3}, Case{20, 1, 2, 4},
-                       Case{5, 4, 4, 2}, Case{1, 1, 6, 1}}) {
+                       Case{5, 4, 4, 2}, Case{1, 1, 6, 1}, Case{2, 1, 1, kMaxOrder},
+                       Case{3, 2, 2, kMaxOrder}, Case{2, 1, 3, 8}, Case{17, 1, 4, 6},
+                       Case{1, 2, 5, 5}}) {
     SCOPED_TRACE(::testing::Message() << c.N4 << " rows, " << c.slots << " slots, N5 " << c.n
                                     << ", order " << c.k);
-    constexpr std::int64_t P = 301;
+    const std::int64_t P = c.k <= 4 ? 301 : 125;
     const std::vector<double> H = displacements(c.n, P, 11);
     const std::int64_t H_dims[2] = {c.n, P};
     const ArrayView Hv{H.data(), H_dims, 2};
@@ -247,20 +254,202 @@ TEST(Moments, MatchIsserlisPairingsForFullAndRankDeficientSigma) {
       }
 }
 
-TEST(Moments, TheSameBitsForEveryThreadCount) {
-  const Arrays a = arrays(45, 2, 6, 4, true, 3);
-  std::vector<double> S(36, 0.01);
-  for (int i = 0; i < 6; ++i)
-    S[i * 7] = 0.1 + 0.01 * i;
-  const std::int64_t S_dims[2] = {6, 6};
-  MomentsOptions o;
-  o.threads = 1;
-  const MomentsResult one = moments(a.as_packed, ArrayView{S.data(), S_dims, 2}, o);
-  for (int threads : {2, 4, 7}) {
-    o.threads = threads;
-    const MomentsResult many = moments(a.as_packed, ArrayView{S.data(), S_dims, 2}, o);
-    EXPECT_EQ(many.mean.data, one.mean.data);
-    EXPECT_EQ(many.spread.data, one.spread.data);
+// E[x^alpha] for x ~ N(0, Sigma) in long double by Isserlis' recursion on the first index in use,
+// E[x_i x^beta] = sum over j of Sigma(i, j) beta_j E[x^(beta - e_j)], memoised by exponents.
+class GaussianMoments {
+ public:
+  GaussianMoments(const std::vector<double>& S, std::int64_t n) : S_(S), n_(n) {}
+  long double operator()(std::vector<int> alpha) {
+    const auto known = memo_.find(alpha);
+    if (known != memo_.end()) return known->second;
+    std::int64_t i = 0;
+    while (i < n_ && alpha[i] == 0)
+      ++i;
+    long double e = 0;
+    if (i == n_) {
+      e = 1;
+    } else {
+      std::vector<int> beta = alpha;
+      --beta[i];
+      for (std::int64_t j = 0; j < n_; ++j)
+        if (beta[j] > 0) {
+          std::vector<int> gamma = beta;
+          --gamma[j];
+          e += static_cast<long double>(S_[i + j * n_]) * beta[j] * (*this)(gamma);
+        }
+    }
+    memo_.emplace(std::move(alpha), e);
+    return e;
+  }
+
+ private:
+  const std::vector<double>& S_;
+  std::int64_t n_;
+  std::map<std::vector<int>, long double> memo_;
+};
+
+// The polynomial of every row as exponents -> coefficients [rows]: the terms of every ordered
+// tuple of the full arrays, Dj / j!, gathered by the exponents of their monomial.
+std::map<std::vector<int>, std::vector<long double>> monomial_coefficients(const Arrays& a) {
+  const std::int64_t rows = a.N4 * a.slots;
+  std::map<std::vector<int>, std::vector<long double>> c;
+  for (int j = 1; j <= a.k; ++j) {
+    const long double factorial = std::tgamma(j + 1.0L);
+    for (std::int64_t f = 0; f < power(a.n, j); ++f) {
+      std::vector<int> alpha(static_cast<std::size_t>(a.n), 0);
+      for (std::int64_t i : digits(f, a.n, j))
+        ++alpha[i];
+      std::vector<long double>& to = c[alpha];
+      to.resize(static_cast<std::size_t>(rows), 0.0L);
+      for (std::int64_t r = 0; r < rows; ++r)
+        to[r] += a.full[j - 1][r + f * rows] / factorial;
+    }
+  }
+  return c;
+}
+
+// Mean [rows], covariance [N4, N4, slots] and the size of the mean's terms from the moments of
+// the monomials: E p = sum c_alpha E x^alpha, E p_t p_s = sum c_alpha c_beta E x^(alpha+beta).
+void monomial_moments(const Arrays& a, const std::vector<double>& S, std::vector<double>& mean,
+                      std::vector<double>& cov, std::vector<double>& mean_size) {
+  const std::int64_t rows = a.N4 * a.slots, N4 = a.N4;
+  const auto c = monomial_coefficients(a);
+  GaussianMoments E(S, a.n);
+  std::vector<long double> m(static_cast<std::size_t>(rows), 0.0L);
+  std::vector<long double> second(static_cast<std::size_t>(N4 * rows), 0.0L);
+  mean_size.assign(static_cast<std::size_t>(rows), 0.0);
+  for (const auto& [alpha, ca] : c) {
+    const long double e = E(alpha);
+    for (std::int64_t r = 0; r < rows; ++r) {
+      m[r] += ca[r] * e;
+      mean_size[r] += static_cast<double>(std::fabs(ca[r] * e));
+    }
+    for (const auto& [beta, cb] : c) {
+      std::vector<int> sum = alpha;
+      for (std::int64_t i = 0; i < a.n; ++i)
+        sum[i] += beta[i];
+      const long double eab = E(sum);
+      for (std::int64_t v = 0; v < a.slots; ++v)
+        for (std::int64_t s = 0; s < N4; ++s)
+          for (std::int64_t t = 0; t < N4; ++t)
+            second[t + N4 * (s + N4 * v)] += ca[t + N4 * v] * cb[s + N4 * v] * eab;
+    }
+  }
+  mean.assign(m.begin(), m.end());
+  cov.resize(second.size());
+  for (std::int64_t v = 0; v < a.slots; ++v)
+    for (std::int64_t s = 0; s < N4; ++s)
+      for (std::int64_t t = 0; t < N4; ++t) {
+        const std::int64_t i = t + N4 * (s + N4 * v);
+        cov[i] = static_cast<double>(second[i] - m[t + N4 * v] * m[s + N4 * v]);
+      }
+}
+
+// Sigma = B B' for the first `rank` columns of a fixed B [n, n], symmetric to the bit.
+std::vector<double> low_rank_sigma(std::int64_t n, std::int64_t rank, std::uint64_t seed) {
+  std::mt19937_64 random(seed);
+  std::uniform_real_distribution<double> value(-0.6, 0.6);
+  std::vector<double> B(static_cast<std::size_t>(n * n)), S(static_cast<std::size_t>(n * n), 0.0);
+  for (double& x : B)
+    x = value(random);
+  for (std::int64_t i = 0; i < n; ++i)
+    for (std::int64_t j = 0; j <= i; ++j) {
+      for (std::int64_t c = 0; c < rank; ++c)
+        S[i + j * n] += B[i + c * n] * B[j + c * n];
+      S[j + i * n] = S[i + j * n];
+    }
+  return S;
+}
+
+TEST(Moments, MatchTheGaussianMomentsOfTheMonomialsAtEveryOrder) {
+  struct MomentCase {
+    std::int64_t N4, slots, n, rank;
+    int k;
+    bool symmetric;
+  };
+  for (const MomentCase c :
+       {MomentCase{3, 2, 2, 2, kMaxOrder, true}, MomentCase{2, 1, 2, 1, kMaxOrder - 1, false},
+        MomentCase{2, 2, 3, 3, 8, true}, MomentCase{3, 1, 3, 2, 7, false},
+        MomentCase{2, 1, 4, 4, 6, true}, MomentCase{2, 1, 4, 3, 5, false},
+        MomentCase{4, 1, 3, 3, 4, true}}) {
+    SCOPED_TRACE(::testing::Message() << "N5 " << c.n << ", rank " << c.rank << ", order "
+                                    << c.k << (c.symmetric ? " symmetric" : " full"));
+    const Arrays a = arrays(c.N4, c.slots, c.n, c.k, c.symmetric, 40 + c.k);
+    const std::vector<double> S = low_rank_sigma(c.n, c.rank, c.n + c.rank);
+    std::vector<double> mean, cov, mean_size;
+    monomial_moments(a, S, mean, cov, mean_size);
+    const std::int64_t S_dims[2] = {c.n, c.n};
+    const ArrayView Sv{S.data(), S_dims, 2};
+    const MomentsResult r = moments(a.as_full, Sv);
+    double scale = 0;
+    for (double x : cov)
+      scale = std::max(scale, std::fabs(x));
+    for (std::size_t i = 0; i < mean.size(); ++i)
+      EXPECT_NEAR(r.mean.data[i], mean[i], 1e-12 * mean_size[i] + 1e-300) << "mean " << i;
+    for (std::size_t i = 0; i < cov.size(); ++i)
+      EXPECT_NEAR(r.spread.data[i], cov[i], 1e-12 * scale) << "covariance " << i;
+    if (c.symmetric) {
+      const MomentsResult p = moments(a.as_packed, Sv);
+      EXPECT_EQ(p.mean.data, r.mean.data);
+      EXPECT_EQ(p.spread.data, r.spread.data);
+    }
+  }
+}
+
+TEST(Moments, OneVariableMonomialsHaveTheirClosedForm) {
+  // p(x) = x^K / K! for x ~ N(0, s): E x^(2q) = (2q - 1)!! s^q, so
+  // mean = (K - 1)!! s^(K/2) / K! (K even), variance = (2K - 1)!! s^K / K!^2 - mean^2.
+  const double s = 0.7;
+  const std::int64_t one[2] = {1, 1};
+  const ArrayView Sv{&s, one, 2};
+  auto double_factorial = [](int odd) {
+    long double f = 1;
+    for (int i = odd; i > 1; i -= 2)
+      f *= i;
+    return f;
+  };
+  for (int K = 1; K <= kMaxOrder; ++K) {
+    SCOPED_TRACE(::testing::Message() << "order " << K);
+    const std::vector<double> zero = {0}, ones = {1};
+    const std::int64_t dims[3] = {1, 1, 1};
+    std::vector<ArrayView> D(static_cast<std::size_t>(K), ArrayView{zero.data(), dims, 3});
+    D[K - 1].data = ones.data();
+    const long double factorial = std::tgamma(K + 1.0L);
+    const long double mean =
+        K % 2 == 0 ? double_factorial(K - 1) * std::pow(0.7L, K / 2) / factorial : 0.0L;
+    const long double variance =
+        double_factorial(2 * K - 1) * std::pow(0.7L, K) / (factorial * factorial) - mean * mean;
+    MomentsOptions o;
+    o.output = MomentOutput::variance;
+    const MomentsResult r = moments(D, Sv, o);
+    EXPECT_NEAR(r.mean.data[0], static_cast<double>(mean), 1e-14 * std::fabs(mean));
+    EXPECT_NEAR(r.spread.data[0], static_cast<double>(variance), 1e-14 * variance);
+  }
+}
+
+TEST(Moments, TheSameBitsForEveryThreadCountAndOrderTruncates) {
+  for (const Case c : {Case{45, 2, 6, 4}, Case{21, 2, 3, 8}, Case{19, 1, 2, kMaxOrder}}) {
+    SCOPED_TRACE(::testing::Message() << "N5 " << c.n << ", order " << c.k);
+    const Arrays a = arrays(c.N4, c.slots, c.n, c.k, true, 3);
+    std::vector<double> S(static_cast<std::size_t>(c.n * c.n), 0.01);
+    for (int i = 0; i < c.n; ++i)
+      S[i * (c.n + 1)] = 0.1 + 0.01 * i;
+    const std::int64_t S_dims[2] = {c.n, c.n};
+    const ArrayView Sv{S.data(), S_dims, 2};
+    MomentsOptions o;
+    o.threads = 1;
+    const MomentsResult one = moments(a.as_packed, Sv, o);
+    for (int threads : {2, 4, 7}) {
+      o.threads = threads;
+      const MomentsResult many = moments(a.as_packed, Sv, o);
+      EXPECT_EQ(many.mean.data, one.mean.data);
+      EXPECT_EQ(many.spread.data, one.spread.data);
+    }
+    o.order = c.k - 1;
+    const std::vector<ArrayView> fewer(a.as_packed.begin(), a.as_packed.end() - 1);
+    const MomentsResult truncated = moments(a.as_packed, Sv, o), given = moments(fewer, Sv);
+    EXPECT_EQ(truncated.mean.data, given.mean.data);
+    EXPECT_EQ(truncated.spread.data, given.spread.data);
   }
 }
 
@@ -304,6 +493,14 @@ TEST(Answers, RefuseViewsTheHostsNeverMake) {
   expect_error([&] { taylor(a.as_packed, ArrayView{H.data(), negative, 2}); }, "varnholt:taylor:shape",
                "H has a negative extent");
   expect_error([&] { taylor({}, Hv); }, "varnholt:taylor:arrayCount", "holds 0");
+  const std::vector<ArrayView> too_many(kMaxOrder + 1, a.as_packed[0]);
+  expect_error([&] { moments(too_many, ArrayView{S.data(), S_dims, 2}); },
+               "varnholt:moments:arrayCount",
+               "arrays {D1, ..., Dk}; it holds " + std::to_string(kMaxOrder + 1) + ".");
+  TaylorOptions beyond;
+  beyond.order = 3;
+  expect_error([&] { taylor(a.as_packed, Hv, beyond); }, "varnholt:taylor:optionValue",
+               "Order must be a whole number from 1 to 2 (the arrays given); it is 3");
   std::vector<ArrayView> no_data = a.as_packed;
   no_data[1].data = nullptr;
   expect_error([&] { taylor(no_data, Hv); }, "varnholt:taylor:inputType", "D{2} has no data");
