@@ -6,6 +6,9 @@
 #include <cstring>
 #include <thread>
 
+#include "engine/available_memory.hpp"
+#include "engine/call_checks.hpp"
+
 namespace varnholt::engine {
 
 namespace {
@@ -179,6 +182,28 @@ int threads_for(double work, std::int64_t items, int requested) {
   const std::int64_t processors = std::max(1u, std::thread::hardware_concurrency());
   return static_cast<int>(std::min<std::int64_t>(
       std::min<std::int64_t>(processors, most), static_cast<std::int64_t>(std::min(by_work, 1e6))));
+}
+
+double sorted_tuple_bytes(std::int64_t n, int order) {
+  double bytes = 0, count = 1;
+  for (int j = 1; j <= order; ++j) {
+    count = count * static_cast<double>(n + j - 1) / j;
+    bytes += count * (4.0 * j + 8) + 8.0 * static_cast<double>(n);
+  }
+  return bytes;
+}
+
+void check_workspace_fits(const char* function, double result_bytes, double workspace_bytes) {
+  const double total = result_bytes + workspace_bytes;
+  // Beyond 2^100 bytes no machine has the memory; below, the sum is held exactly enough.
+  const __int128 bytes = total >= 0x1p100 ? __int128{1} << 100 : static_cast<__int128>(total);
+  if (fits_in_memory(bytes)) return;
+  fail(function, "outOfMemory",
+       "Not enough memory for this call: its results take %s bytes and its workspace %s more, "
+       "beyond the %s bytes of memory and swap available.",
+       decimal(static_cast<__int128>(std::min(result_bytes, 0x1p100))).text,
+       decimal(static_cast<__int128>(std::min(workspace_bytes, 0x1p100))).text,
+       decimal(machine_memory_bytes()).text);
 }
 
 }  // namespace varnholt::engine

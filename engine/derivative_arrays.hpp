@@ -54,4 +54,13 @@ const double* symmetric_part(const DerivativeArrays& d, int j, const common::Sor
 // at most one per processor and per item; `requested` >= 1 is taken as given (at most items).
 int threads_for(double work, std::int64_t items, int requested);
 
+// Bytes of the sorted tuples of orders 1..order over n variables as make_sorted_tuples lists
+// them (digits, flat indices, rank weights).
+double sorted_tuple_bytes(std::int64_t n, int order);
+
+// Throws varnholt:FUNCTION:outOfMemory unless the results and the workspace of a call, in
+// bytes, fit the memory and swap available together: checked before either is allocated, as a
+// workspace that only runs out when its pages are first written would end the process.
+void check_workspace_fits(const char* function, double result_bytes, double workspace_bytes);
+
 }  // namespace varnholt::engine

@@ -275,6 +275,47 @@ double contraction_work(std::int64_t n, std::int64_t m, std::int64_t rows, int o
   return per_row * static_cast<double>(rows);
 }
 
+// Doubles of one member's workspace (Setup::member and Setup::trace_member).
+double member_doubles(std::int64_t n, std::int64_t m, int order) {
+  double doubles = kBlockRows * tuple_count(n, order);
+  for (int q = 1; q < order; ++q)
+    doubles += kBlockRows * tuple_count(n, order - q) * static_cast<double>(m);
+  for (int j = 2; j <= order; ++j)
+    for (int q = 1; 2 * q <= j; ++q)
+      doubles += kBlockRows * tuple_count(m, j - 2 * q);
+  return doubles;
+}
+
+// Members of the contractions: the threads their work asks for, fewer where their workspaces
+// would pass kWorkspaceBytes.
+int contraction_members(const MomentsPlan& p) {
+  const DerivativeArrays& d = p.d;
+  const std::int64_t blocks = (d.rows + kBlockRows - 1) / kBlockRows;
+  const int wanted =
+      threads_for(contraction_work(d.N5, p.factor.m, d.rows, d.order), blocks, p.threads);
+  const double member_bytes = 8 * member_doubles(d.N5, p.factor.m, d.order);
+  return static_cast<int>(
+      std::max(1.0, std::min<double>(wanted, std::floor(kWorkspaceBytes / member_bytes))));
+}
+
+// Bytes run_moments allocates beside the outputs: the sorted tuples over n and m, the pointer
+// tables of the steps, the copied symmetric parts of full arrays, E_j (and its weighted copy
+// with the covariance), the columns' weights and pointers, the members' workspaces.
+double workspace_bytes(const MomentsPlan& p) {
+  const DerivativeArrays& d = p.d;
+  const std::int64_t n = d.N5, m = p.factor.m;
+  const double rows = static_cast<double>(d.rows);
+  double bytes = sorted_tuple_bytes(n, d.order) + sorted_tuple_bytes(m, d.order), T = 0;
+  for (int j = 1; j <= d.order; ++j) {
+    for (int q = 0; q < j; ++q)
+      bytes += 8 * tuple_count(n, j - q - 1) * static_cast<double>(n);
+    if (j >= 2 && !d.packed[j]) bytes += 8 * rows * tuple_count(n, j);
+    T += tuple_count(m, j);
+  }
+  const double copies = p.output == MomentOutput::covariance ? 2 : 1;
+  return bytes + 8 * copies * rows * T + 16 * T + 8 * p.members * member_doubles(n, m, d.order);
+}
+
 }  // namespace
 
 MomentsPlan plan_moments(const ArrayView* D, int count, const ArrayView& Sigma,
@@ -310,6 +351,9 @@ MomentsPlan plan_moments(const ArrayView* D, int count, const ArrayView& Sigma,
   }
   p.factor = gaussian_factor("moments", Sigma.data, d.N5);
   p.threads = o.threads;
+  p.members = contraction_members(p);
+  check_workspace_fits("moments", 8.0 * static_cast<double>(p.mean_count + p.spread_count),
+                       d.rows == 0 ? 0 : workspace_bytes(p));
   return p;
 }
 
@@ -317,13 +361,7 @@ void run_moments(const MomentsPlan& plan, double* mean, double* spread) {
   const DerivativeArrays& d = plan.d;
   if (d.rows == 0) return;
   const std::int64_t blocks = (d.rows + kBlockRows - 1) / kBlockRows;
-  double member_bytes = 8 * kBlockRows * tuple_count(d.N5, d.order);
-  for (int q = 1; q < d.order; ++q)
-    member_bytes += 8 * kBlockRows * tuple_count(d.N5, d.order - q) * static_cast<double>(plan.factor.m);
-  const int wanted = threads_for(contraction_work(d.N5, plan.factor.m, d.rows, d.order), blocks,
-                                 plan.threads);
-  const int members = static_cast<int>(
-      std::max(1.0, std::min<double>(wanted, std::floor(kWorkspaceBytes / member_bytes))));
+  const int members = plan.members;
   Setup s = set_up(plan, members);
   compute::BlockProductFn* const product = compute::select_product_path(best_isa()).product;
   const bool variance = plan.output == MomentOutput::variance;

@@ -27,14 +27,15 @@ struct MomentsPlan {
   GaussianFactor factor;
   MomentOutput output = MomentOutput::covariance;
   int threads = 1;
+  int members = 1;  // threads of the contractions, within their workspace bound
   std::int64_t mean_dims[2] = {};
   int spread_ndims = 2;
   std::int64_t spread_dims[3] = {};
   std::int64_t mean_count = 0, spread_count = 0;
 };
 
-// Checks the call and factors Sigma; throws PropagateError (varnholt:moments:...) before any
-// buffer but the factor's is allocated.
+// Checks the call, factors Sigma and checks that the results and the workspace fit in memory;
+// throws PropagateError (varnholt:moments:...) before any buffer but the factor's is allocated.
 MomentsPlan plan_moments(const ArrayView* D, int count, const ArrayView& Sigma,
                          const MomentsOptions& options);
 

@@ -70,6 +70,22 @@ void monomials(const Polynomial& p, const double* H, std::int64_t n, std::int64_
   }
 }
 
+// Bytes run_taylor allocates beside Y: the sorted tuples, the largest copied symmetric part of a
+// full array, the coefficients with their columns' pointers and parents, the members' monomials.
+double workspace_bytes(const TaylorPlan& p, double T) {
+  const DerivativeArrays& d = p.d;
+  const double rows = static_cast<double>(d.rows);
+  double copy = 0, count = 1;
+  for (int j = 1; j <= d.order; ++j) {
+    count = count * static_cast<double>(d.N5 + j - 1) / j;
+    if (j >= 2 && !d.packed[j]) copy = std::max(copy, 8 * rows * count);
+  }
+  const std::int64_t items = (p.P + kPointsPerItem - 1) / kPointsPerItem;
+  const double members = static_cast<double>(std::min<std::int64_t>(p.threads, items));
+  return sorted_tuple_bytes(d.N5, d.order) + copy + (8 * rows + 20) * T +
+         8.0 * kPointsPerItem * members * T;
+}
+
 }  // namespace
 
 TaylorPlan plan_taylor(const ArrayView* D, int count, const ArrayView& H,
@@ -113,6 +129,8 @@ TaylorPlan plan_taylor(const ArrayView* D, int count, const ArrayView& H,
   }
   const std::int64_t items = (p.P + kPointsPerItem - 1) / kPointsPerItem;
   p.threads = threads_for(terms * static_cast<double>(p.count), items, o.threads);
+  check_workspace_fits("taylor", 8.0 * static_cast<double>(p.count),
+                       p.count == 0 ? 0 : workspace_bytes(p, terms));
   return p;
 }
 

@@ -20,7 +20,8 @@ struct TaylorPlan {
   std::int64_t count = 0;     // elements of Y
 };
 
-// Checks the call; throws PropagateError (varnholt:taylor:...) and allocates nothing.
+// Checks the call, and that Y and the workspace fit in memory; throws PropagateError
+// (varnholt:taylor:...) and allocates nothing.
 TaylorPlan plan_taylor(const ArrayView* D, int count, const ArrayView& H,
                        const TaylorOptions& options);
 

@@ -36,8 +36,11 @@
 %   (the rows run in blocks of 8; at N5 = m = 20, order four, 2.8 MB a
 %   thread, order six 80 MB; at N5 = m = 6, order twelve, 5.9 MB); the
 %   threads are fewer where their workspaces would pass 4 GiB. The symmetric
-%   part of a full Dj is copied, 8 * N4 * slots * Pj(N5). The contractions
-%   cost m * N5 * (the sum over j, q < j of P(q+1)(m) * P(j-q-1)(N5))
+%   part of a full Dj is copied, 8 * N4 * slots * Pj(N5), and the sorted
+%   tuples of every order are listed, (4j + 8) * (Pj(N5) + Pj(m)) bytes of
+%   order j, with step tables of 8 * N5 * (the sum over j, q < j of
+%   P(j-q-1)(N5)). The contractions
+%   cost N5 * (the sum over j, q < j of P(q+1)(m) * P(j-q-1)(N5))
 %   multiply-adds a row, the covariance about half of N4^2 * slots *
 %   (P1(m) + ... + Pk(m)).
 %
@@ -49,7 +52,9 @@
 %                Never changes a bit.
 %
 %   Errors (identifier varnholt:moments:NAME, nothing created before):
-%     nInput, nOutput, inputType, arrayCount, option, optionValue, outOfMemory
+%     nInput, nOutput, inputType, arrayCount, option, optionValue
+%     outOfMemory    the outputs and the memory above do not fit the memory
+%                    and swap available (checked before either is allocated)
 %     shape          D or Sigma of the wrong shape (role, expected and actual)
 %     notFinite      Sigma holds NaN or Inf
 %     notSymmetric   Sigma(a, b) and Sigma(b, a) differ beyond 16 eps max|Sigma|

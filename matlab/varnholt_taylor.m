@@ -30,13 +30,16 @@
 %   on every run and for every thread count. Memory beyond Y (bytes; Pj(x) =
 %   C(x+j-1, j) the sorted tuples of order j): the coefficients,
 %   8 * N4 * slots * (P1(N5) + ... + Pk(N5)), and a block of 120 points'
-%   monomials per thread, 960 * (P1(N5) + ... + Pk(N5)); at N5 = 6, order 12,
+%   monomials per thread, 960 * (P1(N5) + ... + Pk(N5)), and the sorted
+%   tuples listed, (4j + 8) * Pj(N5) bytes of order j; at N5 = 6, order 12,
 %   18563 tuples, 149 kB a row and 18 MB a thread. The cost is one
 %   multiply-add per row, point and sorted tuple.
 %
 %   Errors (identifier varnholt:taylor:NAME, nothing created before):
 %     nInput, nOutput, inputType, arrayCount, option, optionValue,
-%     shape (names the role, the expected and the actual shape), outOfMemory
+%     shape (names the role, the expected and the actual shape)
+%     outOfMemory    Y and the memory above do not fit the memory and swap
+%                    available (checked before either is allocated)
 %
 %   Example: g(x) = 2x + x^2 at its fixed point 0, f(x) = x: after two steps
 %   f(g(g(x))) = 4x + 6x^2 + ..., near x = 0.01:

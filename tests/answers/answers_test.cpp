@@ -514,5 +514,26 @@ TEST(Answers, RefuseViewsTheHostsNeverMake) {
   EXPECT_NO_THROW(moments(a.as_packed, ArrayView{rounding.data(), S_dims, 2}));
 }
 
+TEST(Answers, RefuseAWorkspaceBeyondMemoryBeforeAllocatingIt) {
+  // Packed arrays of order twelve over 100 variables: small results, but C(111, 12) ~ 1.1e15
+  // sorted tuples to list. The views' data are never read: the plans refuse first.
+  const std::int64_t n = 100;
+  const double never_read = 0;
+  std::vector<std::vector<std::int64_t>> dims;
+  for (int j = 1; j <= kMaxOrder; ++j)
+    dims.push_back({1, 1, sorted_tuple_count(n, j)});
+  std::vector<ArrayView> D;
+  for (const auto& d : dims)
+    D.push_back({&never_read, d.data(), 3});
+  std::vector<double> S(static_cast<std::size_t>(n * n), 0.0), H(static_cast<std::size_t>(n), 0.0);
+  for (std::int64_t i = 0; i < n; ++i)
+    S[i * (n + 1)] = 1;
+  const std::int64_t S_dims[2] = {n, n}, H_dims[2] = {n, 1};
+  expect_error([&] { moments(D, ArrayView{S.data(), S_dims, 2}); }, "varnholt:moments:outOfMemory",
+               "its workspace");
+  expect_error([&] { taylor(D, ArrayView{H.data(), H_dims, 2}); }, "varnholt:taylor:outOfMemory",
+               "its workspace");
+}
+
 }  // namespace
 }  // namespace varnholt::testing
