@@ -20,6 +20,7 @@
 #include "gateway/answers_entry.hpp"
 #include "gateway/gateway.hpp"
 #include "gateway/propagate_entry.hpp"
+#include "kernel_common/max_order.hpp"
 #include "platform/mex_host.hpp"
 #include "varnholt/fast_kernel.hpp"
 #include "varnholt/interrupt.hpp"
@@ -303,9 +304,11 @@ std::vector<standin::Array> named_call_inputs(Bytes& in, int entry) {
       if (i + 1 < pairs || b % 4 != 0) a.push_back(option_value(in));  // rarely no value
     }
   } else if (entry >= 9) {
-    // D as varnholt_propagate returns it, one slot ([R, 1, ...]), or a little off; then H or
-    // Sigma [n, n] (P = n points), or a little off; options.
-    const int k = in.byte() % 6;
+    // D as varnholt_propagate returns it, one slot ([R, 1, ...]), or a little off, at any order
+    // up to one beyond the highest (over at most two variables past order five, where full
+    // arrays grow as n^k); then H or Sigma [n, n] (P = n points), or a little off; options.
+    const int k = in.byte() % (varnholt::kMaxOrder + 2);
+    if (k > 5) n = std::min<std::int64_t>(n, 2);
     std::vector<standin::Array> D;
     for (int j = 1; j <= k; ++j)
       D.push_back(role_array(in, R, n, j, in.byte() % 4 == 0 ? 0 : 1));
