@@ -99,7 +99,7 @@ TEST(Jets, ElementaryFunctionsAgreeWithTheirIdentities) {
   const int K = std::min(8, kMaxOrder);
   const std::int64_t n = 3;
   const Jet x = random_jet(2, n, K, 3, 0.4);
-  const Jet y = random_jet(2, n, K, 4, 0.2);
+  const Jet y = random_jet(2, n, K, 4, 1.5);
   const Jet one = jet_add_scalar(jet_scale(x, 0.0), 1.0);
   struct Case {
     const char* name;
