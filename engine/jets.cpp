@@ -3,7 +3,9 @@
 // compiler may vectorise across rows without changing a bit.
 #include "varnholt/jets.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "engine/jet_tables.hpp"
@@ -354,21 +356,33 @@ void derivatives_from_taylor(const double* C, std::int64_t rows, std::int64_t n,
   });
 }
 
-double jet_fixed_point_residual(const Jet& map, const double* x0, std::int64_t* worst_row) {
-  double worst = 0;
-  *worst_row = 0;
+void jet_check_fixed_point(const Jet& map, const double* x0, double tolerance) {
+  if (map.rows != map.variables)
+    jet_error("fixedPoint", "a map of " + std::to_string(map.variables) + " variables must return " +
+                                std::to_string(map.variables) + " functions; it returns " +
+                                std::to_string(map.rows));
+  std::int64_t worst = -1;
+  double worst_ratio = 0;
   for (std::int64_t i = 0; i < map.rows; ++i) {
     const double residual = std::fabs(map.c[static_cast<std::size_t>(i)] - x0[i]);
-    if (std::isnan(residual)) {
-      *worst_row = i;
-      return residual;
-    }
-    if (residual > worst) {
-      worst = residual;
-      *worst_row = i;
+    const double ratio = residual / (tolerance * std::max(1.0, std::fabs(x0[i])));
+    if (std::isnan(ratio) || ratio > 1) {
+      if (worst < 0 || std::isnan(ratio) || ratio > worst_ratio) {
+        worst = i;
+        worst_ratio = ratio;
+      }
+      if (std::isnan(ratio)) break;
     }
   }
-  return worst;
+  if (worst < 0) return;
+  const double residual = std::fabs(map.c[static_cast<std::size_t>(worst)] - x0[worst]);
+  char text[320];
+  std::snprintf(text, sizeof text,
+                "x0 is not a fixed point of the map: |g_%lld(x0) - x0_%lld| = %.3g (tolerance "
+                "%.3g); propagate composes the map's derivatives at x0 = g(x0)",
+                static_cast<long long>(worst + 1), static_cast<long long>(worst + 1), residual,
+                tolerance * std::max(1.0, std::fabs(x0[worst])));
+  jet_error("fixedPoint", text);
 }
 
 }  // namespace varnholt

@@ -96,10 +96,11 @@ VARNHOLT_API void taylor_from_derivatives(const double* D, std::int64_t rows, st
 VARNHOLT_API void derivatives_from_taylor(const double* C, std::int64_t rows, std::int64_t n,
                                           int k, double* D);
 
-// The largest |value of row i - x0[i]| of a map's jet (n rows over n variables), for the check
-// that x0 is a fixed point of the map; writes the row that attains it.
-VARNHOLT_API double jet_fixed_point_residual(const Jet& map, const double* x0,
-                                             std::int64_t* worst_row);
+// The check that x0 is a fixed point of a map's jet (n rows over n variables), g(x0) = x0, as
+// propagate composes the map's derivatives there: every |g_i(x0) - x0_i| at most
+// tolerance * max(1, |x0_i|), else PropagateError varnholt:jets:fixedPoint naming the largest
+// residual (relative to its bound).
+VARNHOLT_API void jet_check_fixed_point(const Jet& map, const double* x0, double tolerance);
 
 inline Jet operator+(const Jet& a, const Jet& b) { return jet_add(a, b); }
 inline Jet operator-(const Jet& a, const Jet& b) { return jet_subtract(a, b); }

@@ -179,6 +179,22 @@ void bind_jets(py::module_& m) {
       },
       py::arg("n"), py::arg("values"), py::arg("D"));
   m.def(
+      "jet_check_fixed_point",
+      [](std::int64_t n, int order, const Coefficients& a, const Coefficients& x0,
+         double tolerance) {
+        guarded([&] {
+          const Jet map = jet_of(a, n, order);
+          if (x0.size() != map.rows)
+            throw varnholt::PropagateError(
+                "varnholt:jets:fixedPoint",
+                "x0 has " + std::to_string(x0.size()) + " entries for a map of " +
+                    std::to_string(map.rows) + " functions");
+          varnholt::jet_check_fixed_point(map, x0.data(), tolerance);
+          return 0;
+        });
+      },
+      py::arg("n"), py::arg("order"), py::arg("a"), py::arg("x0"), py::arg("tolerance"));
+  m.def(
       "taylor_from_derivatives",
       [](const Coefficients& D, std::int64_t n, int k, bool inverse) {
         return guarded([&] {

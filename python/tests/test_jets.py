@@ -156,3 +156,29 @@ def test_bad_calls_raise_their_identifiers(call, id):
     with pytest.raises(varnholt.VarnholtError) as e:
         call(x)
     assert e.value.id == id
+
+
+OCTAVE_MODEL = """
+x = varnholt_jet.variables([0.3; 0.7; -0.4], 6);
+y = [exp(x(1)) .* sin(x(2)) + 0.5 * x(3).^2 ./ (2 + x(1)); atan(x(1) - x(3)) .* sqrt(3 + x(2)); ...
+     erf(x(2)) - log1p(x(1).^2) + tanh(x(3)) .^ 3];
+C = coefficients(y);
+fid = fopen('jet.bin', 'w'); fwrite(fid, C(:), 'double', 0, 'ieee-le'); fclose(fid);
+"""
+
+
+def test_the_same_operations_give_the_same_bits_in_octave(tmp_path):
+    import os
+    import shutil
+    import subprocess
+    octave_dir = os.environ.get("VARNHOLT_OCT_DIR")
+    if not octave_dir or shutil.which("octave-cli") is None:
+        pytest.skip("no Octave build to compare with (VARNHOLT_OCT_DIR unset or no octave-cli)")
+    subprocess.run(["octave-cli", "--no-gui", "--quiet", "--norc", "--eval",
+                    f"addpath('{octave_dir}'); {OCTAVE_MODEL}"], cwd=tmp_path, check=True)
+    x = varnholt.variables([0.3, 0.7, -0.4], 6)
+    y = varnholt.stack([np.exp(x[0]) * np.sin(x[1]) + 0.5 * x[2] ** 2 / (2 + x[0]),
+                        np.arctan(x[0] - x[2]) * np.sqrt(3 + x[1]),
+                        varnholt.erf(x[1]) - np.log1p(x[0] ** 2) + np.tanh(x[2]) ** 3])
+    octave = np.fromfile(tmp_path / "jet.bin", dtype="<f8").reshape(y.coefficients.shape, order="F")
+    np.testing.assert_array_equal(octave.view(np.uint64), y.coefficients.view(np.uint64))

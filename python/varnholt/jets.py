@@ -314,18 +314,8 @@ def arrays(f: Callable[[Jet], Any], x0: Any, order: int,
     if not isinstance(y, Jet):
         y = stack(list(y))
     if fixed_point:
-        x0v = np.asarray(x0, dtype=np.float64).ravel()
-        if y.rows != x0v.size:
-            raise CallValueError(f"a map of {x0v.size} variables must return {x0v.size} "
-                                 f"functions; it returns {y.rows}", "varnholt:jets:fixedPoint")
-        residual = np.abs(y.value - x0v)
-        bound = tolerance * np.maximum(1.0, np.abs(x0v))
-        if not np.all(residual <= bound):
-            i = int(np.nanargmax(np.where(np.isnan(residual), np.inf, residual / bound)))
-            raise CallValueError(
-                f"x0 is not a fixed point of the map: |g_{i + 1}(x0) - x0_{i + 1}| = "
-                f"{residual[i]:.3g} (tolerance {bound[i]:.3g}); propagate composes the map's "
-                "derivatives at x0 = g(x0)", "varnholt:jets:fixedPoint")
+        _varnholt.jet_check_fixed_point(y.variables, y.order, y._c, np.asarray(x0, dtype=float),
+                                        float(tolerance))
     return y.arrays(layout)
 
 
