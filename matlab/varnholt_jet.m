@@ -297,5 +297,5 @@ end
 
 %!error id=varnholt:jets:mismatch varnholt_jet.variables ([1; 2], 3) + varnholt_jet.variables ([1; 2], 2)
 %!error id=varnholt:jets:order varnholt_jet.variables ([1; 2], 13)
-%!error id=varnholt:jets:rows (varnholt_jet.variables ([1; 2; 3], 2)) .* varnholt_jet.variables ([1; 2], 2)
+%!error id=varnholt:jets:rows x = varnholt_jet.variables ([1; 2; 3], 2); x .* x(1:2)
 %!error id=varnholt:jets:layout arrays (varnholt_jet.variables (1, 2), 'diagonal')
