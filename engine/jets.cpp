@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <utility>
 
 #include "engine/jet_tables.hpp"
 #include "engine/univariate_series.hpp"
@@ -151,6 +153,21 @@ Jet integer_power(const Jet& a, long long p) {
 }  // namespace
 
 int jet_max_order() { return kMaxOrder; }
+
+bool jet_function_named(const char* name, JetFunction* f) {
+  static const std::pair<const char*, JetFunction> table[] = {
+      {"exp", JetFunction::exp},     {"log", JetFunction::log},     {"log1p", JetFunction::log1p},
+      {"expm1", JetFunction::expm1}, {"sqrt", JetFunction::sqrt},   {"sin", JetFunction::sin},
+      {"cos", JetFunction::cos},     {"tan", JetFunction::tan},     {"sinh", JetFunction::sinh},
+      {"cosh", JetFunction::cosh},   {"tanh", JetFunction::tanh},   {"atan", JetFunction::atan},
+      {"asin", JetFunction::asin},   {"acos", JetFunction::acos},   {"erf", JetFunction::erf}};
+  for (const auto& [n, g] : table)
+    if (std::strcmp(name, n) == 0) {
+      *f = g;
+      return true;
+    }
+  return false;
+}
 
 std::int64_t jet_length(std::int64_t n, int order) {
   return common::sorted_tuple_count(n + 1, order);

@@ -94,21 +94,6 @@ MxArray* jet_output(const Jet& j) {
   return matrix_output(j.c, j.rows, jet_length(j.variables, j.order));
 }
 
-bool unary_function(const char* name, JetFunction* f) {
-  static const std::pair<const char*, JetFunction> table[] = {
-      {"exp", JetFunction::exp},     {"log", JetFunction::log},     {"log1p", JetFunction::log1p},
-      {"expm1", JetFunction::expm1}, {"sqrt", JetFunction::sqrt},   {"sin", JetFunction::sin},
-      {"cos", JetFunction::cos},     {"tan", JetFunction::tan},     {"sinh", JetFunction::sinh},
-      {"cosh", JetFunction::cosh},   {"tanh", JetFunction::tanh},   {"atan", JetFunction::atan},
-      {"asin", JetFunction::asin},   {"acos", JetFunction::acos},   {"erf", JetFunction::erf}};
-  for (const auto& [n, g] : table)
-    if (std::strcmp(name, n) == 0) {
-      *f = g;
-      return true;
-    }
-  return false;
-}
-
 void need_inputs(std::int64_t nrhs, std::int64_t count, const char* op) {
   if (nrhs != count)
     raise("varnholt:jets:nInput", "varnholt_jet_op('%s', ...) takes %lld inputs.", op,
@@ -142,7 +127,7 @@ MxArray* run(const char* op, std::int64_t nrhs, MxArray* const* prhs) {
                                      : jet_power(a, s));
   }
   if (std::strcmp(op, "negate") == 0 || std::strcmp(op, "reciprocal") == 0 ||
-      unary_function(op, &f)) {
+      jet_function_named(op, &f)) {
     need_inputs(nrhs, 4, op);
     const Jet a = jet_input(prhs, 1);
     return jet_output(std::strcmp(op, "negate") == 0       ? jet_negate(a)

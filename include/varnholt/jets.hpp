@@ -45,6 +45,9 @@ enum class JetFunction {
 // The highest order of a jet.
 VARNHOLT_API int jet_max_order();
 
+// The function of that name ("exp", "log", ..., "erf": the enumerators' names); false for none.
+VARNHOLT_API bool jet_function_named(const char* name, JetFunction* f);
+
 // C(n+K, K): the monomials of degree 0..K over n variables (saturates at INT64_MAX).
 VARNHOLT_API std::int64_t jet_length(std::int64_t n, int order);
 

@@ -57,15 +57,10 @@ py::array coefficients_of(const Jet& j) {
 }
 
 JetFunction function_named(const std::string& name) {
-  static const std::pair<const char*, JetFunction> table[] = {
-      {"exp", JetFunction::exp},     {"log", JetFunction::log},     {"log1p", JetFunction::log1p},
-      {"expm1", JetFunction::expm1}, {"sqrt", JetFunction::sqrt},   {"sin", JetFunction::sin},
-      {"cos", JetFunction::cos},     {"tan", JetFunction::tan},     {"sinh", JetFunction::sinh},
-      {"cosh", JetFunction::cosh},   {"tanh", JetFunction::tanh},   {"atan", JetFunction::atan},
-      {"asin", JetFunction::asin},   {"acos", JetFunction::acos},   {"erf", JetFunction::erf}};
-  for (const auto& [n, f] : table)
-    if (name == n) return f;
-  throw py::value_error("no jet function named " + name);
+  JetFunction f;
+  if (!varnholt::jet_function_named(name.c_str(), &f))
+    throw py::value_error("no jet function named " + name);
+  return f;
 }
 
 }  // namespace

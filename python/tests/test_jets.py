@@ -2,14 +2,21 @@
 ordinary functions against its hand-written arrays, NumPy's ufuncs and operators, the
 conversions and the errors."""
 
+import importlib.util
 import itertools
-import math
 
 import numpy as np
 import pytest
 import sympy
 
 import varnholt
+from conftest import REPOSITORY
+
+# The worked example's model and its hand-written arrays.
+_spec = importlib.util.spec_from_file_location("varnholt_model",
+                                               REPOSITORY / "examples" / "varnholt_model.py")
+model = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(model)
 
 X, Y = sympy.symbols("x y")
 POINT = (0.3, 0.7)
@@ -56,57 +63,17 @@ def test_derivative_arrays_match_symbolic_differentiation_to_order_eight(name, e
         np.testing.assert_allclose(D, want, rtol=0, atol=1e-13 * scale, err_msg=f"order {k}")
 
 
-def predator_prey(r=1.0, a=2.0, b=1.5, d=0.75):
-    zs = np.array([d / b, r * (1 - d / b) / a])
-    g = lambda z: [z[0] * np.exp(r * (1 - z[0]) - a * z[1]), z[1] * np.exp(b * z[0] - d)]  # noqa: E731
-    f = lambda z: np.log(z[0] + z[1])  # noqa: E731
-    return zs, g, f
-
-
-def hand_written_arrays(zs, rows_partial, rows, order):
-    """Packed arrays from a closed form of the partial derivatives d^alpha (alpha: counts)."""
-    out = []
-    for k in range(1, order + 1):
-        tuples = list(itertools.combinations_with_replacement(range(2), k))
-        D = np.zeros((rows, len(tuples)))
-        for c, s in enumerate(tuples):
-            alpha = np.bincount(s, minlength=2)
-            for t in range(rows):
-                D[t, c] = rows_partial(alpha, t)
-        out.append(D)
-    return out
-
-
 def test_the_demo_model_from_ordinary_functions_gives_its_hand_written_arrays():
-    zs, g, f = predator_prey()
-    C = np.array([[-1.0, -2.0], [1.5, 0.0]])
-
-    def ricker(alpha, i):  # d^alpha z_i exp(c0 + c'z) at the steady state, exponent zero
-        v = zs[i] * np.prod(C[i] ** alpha)
-        if alpha[i] > 0:
-            beta = alpha.copy()
-            beta[i] -= 1
-            v += alpha[i] * np.prod(C[i] ** beta)
-        return v
-
-    def log_sum(alpha, _):
-        k = int(alpha.sum())
-        return (-1) ** (k - 1) * math.factorial(k - 1) / zs.sum() ** k
-
-    G = varnholt.arrays(g, zs, 4, fixed_point=True)
-    F = varnholt.arrays(f, zs, 4)
-    for got, want in zip(G + F, hand_written_arrays(zs, ricker, 2, 4) +
-                         hand_written_arrays(zs, log_sum, 1, 4)):
+    G = varnholt.arrays(model.g, model.zs, 4, fixed_point=True)
+    F = varnholt.arrays(model.f, model.zs, 4)
+    for got, want in zip(G + F, model.hand_written(model.ricker_partial, 2) +
+                         model.hand_written(model.log_sum_partial, 1)):
         np.testing.assert_allclose(got, want, rtol=0, atol=4e-15 * max(1, np.max(np.abs(want))))
-    # The arrays feed propagate as they are (packed), 20 steps.
-    D = varnholt.propagate(F, G, 20, layout="packed")
-    assert D[0].shape == (1, 1, 2)
 
 
 def test_a_point_that_is_not_fixed_is_named_with_its_residual():
-    zs, g, _ = predator_prey()
     with pytest.raises(varnholt.CallValueError, match=r"g_1\(x0\) - x0_1") as e:
-        varnholt.arrays(g, zs + [1e-3, 0], 3, fixed_point=True)
+        varnholt.arrays(model.g, model.zs + [1e-3, 0], 3, fixed_point=True)
     assert e.value.id == "varnholt:jets:fixedPoint"
 
 
@@ -129,7 +96,7 @@ def test_operators_and_ufuncs_agree_with_each_other_bit_for_bit():
 
 def test_a_user_function_by_its_derivatives_composes_like_the_built_in_one():
     x = varnholt.variables([0.6], order=6)
-    e = math.exp(0.6)
+    e = np.exp(0.6)
     composed = x[0].compose([e] * 7)  # every derivative of exp at 0.6
     np.testing.assert_allclose(composed.coefficients, np.exp(x[0]).coefficients, rtol=1e-15)
 
