@@ -35,6 +35,9 @@
 
 namespace py = pybind11;
 
+// The jets' functions (jet_bindings.cpp).
+void bind_jets(py::module_& m);
+
 namespace {
 
 // ---- errors ----
@@ -401,4 +404,5 @@ PYBIND11_MODULE(_varnholt, m) {
   m.def("default_threads", [] { return varnholt::fast::default_threads(); });
   m.attr("max_threads") = varnholt::kMaxThreads;
   m.attr("max_order") = varnholt::kMaxOrder;
+  bind_jets(m);
 }
