@@ -88,10 +88,12 @@ ShapeText shape_of(const ArrayView& a) {
   ShapeText s{};
   std::size_t used = 0;
   const int d = effective_ndims(a);
-  for (int i = 0; i < d && used + 24 < sizeof s.text; ++i)
+  int i = 0;
+  for (; i < d && used + 32 < sizeof s.text; ++i)
     used += std::snprintf(s.text + used, sizeof s.text - used, "%s%lld", i == 0 ? "[" : ", ",
                           static_cast<long long>(extent(a, i)));
-  std::snprintf(s.text + used, sizeof s.text - used, "]");
+  // Extents that do not fit (an array of a high order with long extents) are marked as cut.
+  std::snprintf(s.text + used, sizeof s.text - used, i < d ? ", ...]" : "]");
   return s;
 }
 

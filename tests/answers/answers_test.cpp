@@ -506,6 +506,14 @@ TEST(Answers, RefuseViewsTheHostsNeverMake) {
   expect_error([&] { taylor(no_data, Hv); }, "varnholt:taylor:inputType", "D{2} has no data");
   expect_error([&] { moments(no_data, ArrayView{S.data(), S_dims, 2}); },
                "varnholt:moments:inputType", "D{2} has no data");
+  // An empty array of many long extents: its shape is shown as far as it fits, marked as cut.
+  std::vector<std::int64_t> long_extents(kMaxOrder + 2, std::int64_t{1} << 50);
+  long_extents[0] = 0;
+  std::vector<ArrayView> cut = a.as_packed;
+  cut[1] = ArrayView{H.data(), long_extents.data(), kMaxOrder + 2};
+  expect_error([&] { taylor(cut, Hv); }, "varnholt:taylor:shape",
+               "it is [0, 1125899906842624, 1125899906842624, 1125899906842624, ");
+  expect_error([&] { taylor(cut, Hv); }, "varnholt:taylor:shape", ", ...].");
   const std::vector<double> indefinite = {1, 0, 0, 0, -1e-3, 0, 0, 0, 1};
   expect_error([&] { moments(a.as_packed, ArrayView{indefinite.data(), S_dims, 2}); },
                "varnholt:moments:indefinite", "eigenvalue -0.001");
