@@ -13,8 +13,10 @@
 //
 // Every sum is formed in a fixed order, so the results have the same bits on every run and for
 // every thread count. A call that does not fit together throws PropagateError (identifiers
-// varnholt:taylor:... and varnholt:moments:...) before any output or workspace is allocated;
-// memory that runs out throws std::bad_alloc, and an installed interrupt poll may throw.
+// varnholt:taylor:... and varnholt:moments:...) before any output or workspace is allocated, and
+// so does one whose results and workspace together pass the memory and swap available
+// (...:outOfMemory); memory that runs out all the same throws std::bad_alloc, and an installed
+// interrupt poll may throw.
 #pragma once
 
 #include <cstdint>
