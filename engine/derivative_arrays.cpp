@@ -201,8 +201,8 @@ void check_workspace_fits(const char* function, double result_bytes, double work
   const __int128 bytes = total >= 0x1p100 ? __int128{1} << 100 : static_cast<__int128>(total);
   if (fits_in_memory(bytes)) return;
   fail(function, "outOfMemory",
-       "Not enough memory for this call: its results take %s bytes and its workspace %s more, "
-       "beyond the %s bytes of memory and swap available.",
+       "Not enough memory for the results and the workspace: they take %s and %s bytes, more "
+       "than the %s bytes of memory and swap available.",
        decimal(static_cast<__int128>(std::min(result_bytes, 0x1p100))).text,
        decimal(static_cast<__int128>(std::min(workspace_bytes, 0x1p100))).text,
        decimal(machine_memory_bytes()).text);

@@ -538,9 +538,9 @@ TEST(Answers, RefuseAWorkspaceBeyondMemoryBeforeAllocatingIt) {
     S[i * (n + 1)] = 1;
   const std::int64_t S_dims[2] = {n, n}, H_dims[2] = {n, 1};
   expect_error([&] { moments(D, ArrayView{S.data(), S_dims, 2}); }, "varnholt:moments:outOfMemory",
-               "its workspace");
+               "Not enough memory for the results and the workspace: they take ");
   expect_error([&] { taylor(D, ArrayView{H.data(), H_dims, 2}); }, "varnholt:taylor:outOfMemory",
-               "its workspace");
+               "Not enough memory for the results and the workspace: they take ");
 }
 
 }  // namespace
