@@ -352,10 +352,10 @@ MomentsPlan plan_moments(const ArrayView* D, int count, const ArrayView& Sigma,
   p.factor = gaussian_factor("moments", Sigma.data, d.N5);
   p.threads = o.threads;
   p.members = contraction_members(p);
-  check_workspace_fits("moments",
-                       8.0 * static_cast<double>(p.mean_count) +
-                           8.0 * static_cast<double>(p.spread_count),
-                       d.rows == 0 ? 0 : workspace_bytes(p));
+  check_workspace_fits(
+      "moments",
+      8.0 * static_cast<double>(p.mean_count) + 8.0 * static_cast<double>(p.spread_count),
+      d.rows == 0 ? 0 : workspace_bytes(p));
   return p;
 }
 

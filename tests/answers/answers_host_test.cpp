@@ -68,7 +68,8 @@ TEST(AnswersHost, EveryOrderWritesEveryElementWithTheBitsOfTheCppCall) {
   const Packed D = packed_arrays(N4, slots, n, kMaxOrder);
   const standin::Array name = standin::make_text("Order"),
                        beyond = standin::make_scalar(kMaxOrder + 1);
-  const standin::CallResult r = moments_mex.call(1, {D.cell.get(), Sh.get(), name.get(), beyond.get()});
+  const standin::CallResult r =
+      moments_mex.call(1, {D.cell.get(), Sh.get(), name.get(), beyond.get()});
   EXPECT_EQ(r.error_id, "varnholt:moments:optionValue");
   EXPECT_EQ(r.error_message,
             "Order must be a whole number from 1 to " + std::to_string(kMaxOrder) + ".");
