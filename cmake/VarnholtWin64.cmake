@@ -1,7 +1,8 @@
 # The 64-bit Windows build, cross-built with MinGW-w64 (cmake/MingwW64.cmake; "make windows"):
 #   build/win64/NAME.mexw64 with NAME.m   the MEX files for MATLAB, beside their help files and
 #                                         Contents.m, varnholt_version.m, varnholt_shard.m
-#   build/win64/host/                     the stand-in host: libmx.dll, libmex.dll, mexhost.exe
+#   build/win64/host/                     the stand-in host: libmx.dll, libmex.dll (and their
+#                                         array store standin.dll), mexhost.exe
 #   build/varnholt-VERSION-win64.zip      what a MATLAB user puts on the path, with README.txt
 # A MEX file imports the array interface from libmx.dll and libmex.dll by the upper-case names
 # of the by-reference interface, through import libraries made here from the list below (no file
@@ -23,20 +24,26 @@ add_compile_definitions(VARNHOLT_ZEROED_CREATION_ONLY VARNHOLT_MATLAB_ROUTINES_O
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${VARNHOLT_HOST_DIR})
 set(VARNHOLT_WIN64_ZIP_DIR ${CMAKE_BINARY_DIR}/.. CACHE PATH "Where the zip file goes")
 
-# The routines the entry layer calls, by library: those of the thirteen-input call, then those
-# the call by name adds (all of MATLAB's documented Fortran interface).
-set(VARNHOLT_MX_ROUTINES MXGETPR MXCLASSIDFROMCLASSNAME MXCREATENUMERICARRAY730 MXISDOUBLE
-    MXISCOMPLEX MXISSPARSE MXGETNUMBEROFELEMENTS
-    MXGETNUMBEROFDIMENSIONS MXGETDIMENSIONS MXISCELL MXGETCELL MXISCHAR MXGETSTRING MXISLOGICAL
-    MXISLOGICALSCALARTRUE MXGETCLASSNAME)
-set(VARNHOLT_MEX_ROUTINES MEXERRMSGIDANDTXT MEXPRINTF)
+# The routines of MATLAB's Fortran interface the entry layer calls, by library, read from their
+# table (gateway/mex_routines.hpp): the import libraries of the MEX files, and the export lists
+# of the stand-in's libmx.dll and libmex.dll (platform/CMakeLists.txt), which export those and
+# nothing else, so that a MEX file importing any other name fails to load in our tests too.
+set(table ${PROJECT_SOURCE_DIR}/gateway/mex_routines.hpp)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${table})
+file(READ ${table} text)
+string(REGEX MATCHALL "\nVARNHOLT_MEX_ROUTINE\\((mx|mex), [A-Z0-9]+," entries "${text}")
 set(VARNHOLT_MATLAB_IMPORTS "")
 foreach(lib mx mex)
-  string(TOUPPER ${lib} LIB)
-  string(REPLACE ";" "\n  " names "${VARNHOLT_${LIB}_ROUTINES}")
+  set(names "")
+  foreach(entry ${entries})
+    if(entry MATCHES "\\(${lib}, ([A-Z0-9]+),")
+      string(APPEND names "  ${CMAKE_MATCH_1}\n")
+    endif()
+  endforeach()
   set(def ${CMAKE_BINARY_DIR}/imports/lib${lib}.def)
   set(implib ${CMAKE_BINARY_DIR}/imports/lib${lib}_matlab.a)
-  file(WRITE ${def} "LIBRARY lib${lib}.dll\nEXPORTS\n  ${names}\n")
+  file(WRITE ${def} "LIBRARY lib${lib}.dll\nEXPORTS\n${names}")
+  set(VARNHOLT_LIB${lib}_DEF ${def})
   add_custom_command(OUTPUT ${implib} COMMAND ${CMAKE_DLLTOOL} -d ${def} -l ${implib} DEPENDS ${def}
                      COMMENT "import library of lib${lib}.dll")
   list(APPEND VARNHOLT_MATLAB_IMPORTS ${implib})
