@@ -13,13 +13,16 @@
 
 namespace {
 
+// What LIBRARY_FILE is on this system.
 #if defined(_WIN32)
-#define VARNHOLT_LIBRARY_EXAMPLE "build/win64/NAME.mexw64, beside the stand-in's libmx.dll"
-#define VARNHOLT_REFUSED "Octave's .mex and .oct files, and a file importing a routine the\n" \
-                         "stand-in's libmx.dll or libmex.dll lacks, are"
+#define VARNHOLT_LIBRARY_FILES \
+  "LIBRARY_FILE is a library built for this host (build/win64/NAME.mexw64, which binds to the\n" \
+  "stand-in's libmx.dll and libmex.dll beside mexhost.exe); a file that imports a routine those\n" \
+  "lack is refused, as are Octave's .mex and .oct files.\n"
 #else
-#define VARNHOLT_LIBRARY_EXAMPLE "build/host/NAME.so"
-#define VARNHOLT_REFUSED "Octave's .mex and .oct files are"
+#define VARNHOLT_LIBRARY_FILES \
+  "LIBRARY_FILE is a library built for this host (build/host/NAME.so); Octave's .mex and .oct\n" \
+  "files are refused.\n"
 #endif
 
 const char kHelp[] = R"(usage:
@@ -32,9 +35,8 @@ const char kHelp[] = R"(usage:
   mexhost version LIBRARY_FILE  print builtByRelease and targetApiVersion
   mexhost --help                this text
 
-LIBRARY_FILE is a library built for this host ()" VARNHOLT_LIBRARY_EXAMPLE R"(); )" VARNHOLT_REFUSED R"(
-refused. Paths may hold any characters (UTF-8; on Windows the wide command line). A case is a
-folder holding
+)" VARNHOLT_LIBRARY_FILES R"(Paths may hold any characters (on Windows they are read from the wide
+command line). A case is a folder holding
   dims.txt          exactly five numbers N1 N2 N3 N4 N5, separated by white space (3.7 is fine:
                     the library truncates them toward zero)
   IN1.bin..IN8.bin  raw little-endian float64, column-major; each file's length sets the
