@@ -75,15 +75,16 @@ inline ArrayView view_of(MxArray* const* a) {
   return v;
 }
 
-// The arrays of cell `name` (F, G, D), at most four read, into views; the count as held. An
+// The arrays of cell `name` (F, G, D), at most `most` read, into views; the count as held. An
 // element that is not a real double array is the error varnholt:FUNCTION:inputType.
-inline int read_cell(MxArray* const* cell, char name, ArrayView views[4], const char* function) {
+inline int read_cell(MxArray* const* cell, char name, ArrayView* views, int most,
+                     const char* function) {
   char id[64];
   std::snprintf(id, sizeof id, "varnholt:%s:inputType", function);
   if (!MXISCELL(cell))
     raise(id, "%c must be a cell array {%c1, ..., %ck}.", name, name, name);
   const std::int64_t count = element_count(cell);
-  for (std::int64_t j = 0; j < count && j < 4; ++j) {
+  for (std::int64_t j = 0; j < count && j < most; ++j) {
     const std::int64_t index = j + 1;  // the platform counts a cell's elements from one
     MxArray* element = MXGETCELL730(cell, &index);
     if (element == nullptr)

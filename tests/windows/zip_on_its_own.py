@@ -2,8 +2,8 @@
 """The Windows zip on its own: README.txt lists every file and names only files it holds; the
 lines of Contents.m are the first help lines of the files, one for each; no help text names a
 file, folder or README section the zip lacks; "See also" names only functions of the zip or of
-MATLAB itself; and every example of a help text or of README.txt runs from the unzipped folder
-alone. The examples run in Octave, with the Octave MEX builds of the same libraries beside the
+MATLAB itself; and every example of a help text or of README.txt (an "Example" block, or a block
+of statements in the running text) runs from the unzipped folder alone. The examples run in Octave, with the Octave MEX builds of the same libraries beside the
 .mexw64 files (Octave cannot load these), Octave's parallel package loaded for varnholt_shard.
 
 Usage: zip_on_its_own.py ZIP OCTAVE_MEX_DIR OCTAVE_CLI
@@ -32,9 +32,28 @@ def help_block(text):
     return block
 
 
+def code_blocks(block):
+    """Code shown in running text: a block indented by seven after an empty line, every line of
+    it a statement that ends with ";" (before any comment)."""
+    blocks, i = [], 0
+    while i < len(block):
+        if not block[i].strip() and i + 1 < len(block) and block[i + 1].startswith("       "):
+            j = i + 1
+            while j < len(block) and block[j].startswith("       "):
+                j += 1
+            code = [line[7:] for line in block[i + 1:j]]
+            if all(line.split("%")[0].rstrip().endswith(";") for line in code):
+                blocks.append(code)
+            i = j
+        else:
+            i += 1
+    return blocks
+
+
 def examples_of_help(block):
-    """Each example: the lines indented by five or more after a line that starts "Example"."""
-    examples, current, after_example = [], None, False
+    """Each example: the lines indented by five or more after a line that starts "Example",
+    and the code blocks of the running text."""
+    examples, current, after_example = code_blocks(block), None, False
     for line in block:
         if re.match(r"^   Example", line):
             after_example, current = True, None
