@@ -27,8 +27,12 @@ imports_from() {
     inside && NF == 0 { inside = 0 }
     inside && $1 ~ /^[0-9a-f]+$/ && NF >= 3 { print $3 }'
 }
-libraries=(Varnholt_v3_Mex Varnholt_Mex Varnholt_fast_Mex varnholt_propagate varnholt_tuples
-           varnholt_pack varnholt_unpack varnholt_taylor varnholt_moments)
+# Every MEX file of the folder, and the thirteen-input ones at least.
+libraries=()
+for f in "$dir"/*.mexw64; do [ -f "$f" ] && libraries+=("$(basename "$f" .mexw64)"); done
+for name in Varnholt_v3_Mex Varnholt_Mex Varnholt_fast_Mex varnholt_propagate; do
+  [[ " ${libraries[*]} " == *" $name "* ]] || fail "$dir/$name.mexw64" "missing"
+done
 for name in "${libraries[@]}"; do
   f=$dir/$name.mexw64
   [ -f "$f" ] || { fail "$f" "missing"; continue; }
