@@ -112,7 +112,7 @@ std::uint64_t MXGETSTRING730(MxArray* const* pm, char* str, const std::int64_t* 
     for (std::int64_t i = 0; i < n; ++i)
       str[i] = static_cast<char>(chars[i]);
   }
-  std::memset(str + n, ' ', str_len - static_cast<std::size_t>(n));
+  if (str_len > 0) std::memset(str + n, ' ', str_len - static_cast<std::size_t>(n));
   return int4(a->classid != standin::kCharClass || n < a->numel);
 }
 std::uint64_t MXISLOGICAL(MxArray* const* pm) {
