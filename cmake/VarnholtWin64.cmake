@@ -78,9 +78,9 @@ endfunction()
 # call (the examples' model varnholt_predator_prey.m too), Contents.m, and README.txt, which
 # lists every file with its first help line; and the zip of it.
 function(varnholt_win64_bundle)
-  set(scripts ${PROJECT_SOURCE_DIR}/matlab/varnholt_shard.m ${PROJECT_SOURCE_DIR}/matlab/varnholt_version.m
-              ${PROJECT_SOURCE_DIR}/matlab/varnholt_jet.m ${PROJECT_SOURCE_DIR}/matlab/varnholt_arrays.m
-              ${PROJECT_SOURCE_DIR}/examples/varnholt_predator_prey.m)
+  set(matlab ${PROJECT_SOURCE_DIR}/matlab)
+  set(scripts ${matlab}/varnholt_shard.m ${matlab}/varnholt_version.m ${matlab}/varnholt_jet.m
+              ${matlab}/varnholt_arrays.m ${PROJECT_SOURCE_DIR}/examples/varnholt_predator_prey.m)
   set(files ${CMAKE_BINARY_DIR}/Contents.m)
   set(VARNHOLT_ZIP_FILES "")
   get_property(targets GLOBAL PROPERTY VARNHOLT_MEXW64_TARGETS)

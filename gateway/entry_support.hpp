@@ -33,7 +33,9 @@ inline const char* class_name_of(MxArray* const* a) {
   static const char* const kNames[] = {"double", "single",  "logical", "char",   "cell",
                                        "struct", "int8",    "uint8",   "int16",  "uint16",
                                        "int32",  "uint32",  "int64",   "uint64", "function_handle"};
-  const auto id_of = [](const char* name) { return MXCLASSIDFROMCLASSNAME(name, std::strlen(name)); };
+  const auto id_of = [](const char* name) {
+    return MXCLASSIDFROMCLASSNAME(name, std::strlen(name));
+  };
   const std::int32_t id = MXGETCLASSID(a), unknown = id_of("unknown");
   if (id != unknown)
     for (const char* name : kNames)

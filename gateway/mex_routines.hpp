@@ -17,7 +17,8 @@
 //              argument by value (std::size_t), in argument order. A character argument is not
 //              NUL-terminated, and a character result carries no NUL.
 // Every routine here has a Fortran form in MATLAB's documentation; none is C-only, none is a
-// character-valued function (an array's class is named from MXGETCLASSID, gateway/entry_support.hpp).
+// character-valued function (an array's class is named from MXGETCLASSID:
+// gateway/entry_support.hpp).
 //
 // VARNHOLT_HOST_EXTRA(...): the same form, for routines that MATLAB's Fortran interface lacks and
 // that only the C-interface hosts (our Linux stand-in, Octave, MATLAB's C MEX API) provide; a
