@@ -30,7 +30,7 @@
 // The thirteen-input call.
 VARNHOLT_MEX_ROUTINE(mx, MXGETPR, double*, (MxArray* const* pm)) // mxGetPr (Fortran): mwPointer to the real double data
 VARNHOLT_MEX_ROUTINE(mx, MXCLASSIDFROMCLASSNAME, VARNHOLT_INT4, (const char* classname, std::size_t classname_len)) // mxClassIDFromClassName (Fortran): integer*4 class id of character*(*) classname
-VARNHOLT_MEX_ROUTINE(mx, MXCREATENUMERICARRAY730, MxArray*, (const std::int64_t* ndim, const std::int64_t* dims, const std::int32_t* classid, const std::int32_t* complexflag)) // mxCreateNumericArray (C and Fortran): mwSize ndim, mwSize dims(ndim), integer*4 classid and ComplexFlag; every element zero
+VARNHOLT_MEX_ROUTINE(mx, MXCREATENUMERICARRAY730, MxArray*, (const std::int64_t* ndim, const std::int64_t* dims, const std::int32_t* classid, const std::int32_t* complexflag)) // mxCreateNumericArray (Fortran): mwSize ndim, mwSize dims(ndim), integer*4 classid and ComplexFlag; every element zero
 VARNHOLT_MEX_ROUTINE(mex, MEXERRMSGIDANDTXT, __attribute__((noreturn)) void, (const char* errorid, const char* errormsg, std::size_t errorid_len, std::size_t errormsg_len)) // mexErrMsgIdAndTxt (C and Fortran): subroutine of two character*(*) arguments; does not return
 VARNHOLT_MEX_ROUTINE(mx, MXISDOUBLE, VARNHOLT_INT4, (MxArray* const* pm)) // mxIsDouble (Fortran): integer*4, 1 or 0
 VARNHOLT_MEX_ROUTINE(mx, MXISCOMPLEX, VARNHOLT_INT4, (MxArray* const* pm)) // mxIsComplex (Fortran): integer*4, 1 or 0
@@ -45,7 +45,7 @@ VARNHOLT_MEX_ROUTINE(mx, MXGETCELL730, MxArray*, (MxArray* const* pm, const std:
 VARNHOLT_MEX_ROUTINE(mx, MXISCHAR, VARNHOLT_INT4, (MxArray* const* pm)) // mxIsChar (Fortran): integer*4, 1 or 0
 VARNHOLT_MEX_ROUTINE(mx, MXGETSTRING730, VARNHOLT_INT4, (MxArray* const* pm, char* str, const std::int64_t* size, std::size_t str_len)) // mxGetString (C and Fortran): at most size (its strlen) characters into character*(*) str, no NUL in Fortran; integer*4 0, or 1 when not text or cut short
 VARNHOLT_MEX_ROUTINE(mx, MXISLOGICAL, VARNHOLT_INT4, (MxArray* const* pm)) // mxIsLogical (Fortran): integer*4, 1 or 0
-VARNHOLT_MEX_ROUTINE(mx, MXGETSCALAR, double, (MxArray* const* pm)) // mxGetScalar (C and Fortran): real*8 value of the first element (of a logical too)
+VARNHOLT_MEX_ROUTINE(mx, MXGETSCALAR, double, (MxArray* const* pm)) // mxGetScalar (C and Fortran): real*8 value of the first element (of a logical too; not of a cell, struct or empty array)
 VARNHOLT_MEX_ROUTINE(mex, MEXPRINTF, VARNHOLT_INT4, (const char* message, std::size_t message_len)) // mexPrintf (C and Fortran): one character*(*) message, no format; integer*4 characters printed
 
 // The C-interface hosts only.
