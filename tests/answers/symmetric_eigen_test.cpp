@@ -185,7 +185,7 @@ TEST(SymmetricEigen, EveryPathAndThreadCountHasThePlainReferencesBitsAndIsRight)
                                           << " threads");
         Matrix A = S, Q;
         std::vector<double> lambda;
-        engine::select_eigen_path(isa)("moments", c.n, A.data(), lambda, Q, threads);
+        engine::symmetric_eigen("moments", c.n, A.data(), lambda, Q, threads, isa);
         EXPECT_EQ(lambda, want_lambda);
         EXPECT_EQ(Q, want_Q);
       }

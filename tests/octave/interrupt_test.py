@@ -3,7 +3,7 @@ Octave's usual interrupt, and the session goes on (the next call works).
 
 usage: interrupt_test.py LIBRARY_DIR LIBRARY SLOTS [THREADS]
 SLOTS makes the call last far longer than the test waits (several seconds at least); THREADS,
-when given, is passed as the fourteenth input. The interrupt comes one second after the call
+when given, is passed as the fourteenth input. The interrupt comes 0.3 s after the call
 has begun; what is measured is the time from the signal to the session's next statement, so that
 work the host does before the kernel starts (creating the outputs) is not charged to the poll. LIBRARY varnholt_propagate:METHOD calls varnholt_propagate with that method, SLOTS
 steps (the last one kept) and its progress display on. LIBRARY varnholt_moments factors a dense
@@ -42,7 +42,7 @@ if library == "varnholt_moments":
 outputs = "o1" if library == "varnholt_moments" else "[o1, o2, o3, o4]"
 send(f"disp('calling'); fflush(stdout); tic; {outputs} = {long_call}; disp('finished')")
 before = session.wait_for("calling")  # the call has begun
-time.sleep(1)
+time.sleep(0.3)
 signalled = time.time()
 octave.send_signal(signal.SIGINT)
 send("printf('stopped at %.3f\\n', time()); "
@@ -55,7 +55,7 @@ except subprocess.TimeoutExpired:
     print("FAIL: the session did not come back within 30 s of the interrupt")
     sys.exit(1)
 
-# The call would run for several seconds at least; interrupted 1 s in, it must stop within a
+# The call would run for several seconds at least; interrupted 0.3 s in, it must stop within a
 # few seconds of the signal (generous: the machine may be loaded).
 stopped = re.search(r"stopped at ([0-9.]+)", out)
 latency = float(stopped.group(1)) - signalled if stopped else None

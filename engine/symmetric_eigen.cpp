@@ -1,24 +1,22 @@
-// The symmetric eigendecomposition of one instruction set's path: included by
-// symmetric_eigen_<set>.cpp with VARNHOLT_ISA_NAMESPACE naming the set, compiled with its flags.
-// The code is the same for every set; only the compiler's vectors across the independent index
-// differ, so every path gives the same bits.
+#include "engine/symmetric_eigen.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "compute/team.hpp"
 #include "engine/derivative_arrays.hpp"
-#include "engine/symmetric_eigen.hpp"
-#include "kernel_fast/team.hpp"
+#include "engine/eigen_loops.hpp"
 #include "varnholt/interrupt.hpp"
 
-namespace varnholt::engine::VARNHOLT_ISA_NAMESPACE {
+namespace varnholt::engine {
 
 namespace {
 
 // Matrices are [n, n] column-major: a(i, j) = A[i + j * n].
 //
-// Every loop over i below, the innermost, runs the same operations for each i, which depend on no
-// other i: it vectorises across i and gives the bits of its plain form.
+// The loops over a column or a block of rows, where every element runs the same operations
+// independently of the others, are those of the instruction set's path (eigen_loops.hpp).
 
 // Polls the interrupt hook once about every million multiply-adds of work.
 class Poller {
@@ -118,7 +116,7 @@ void reverse_if_graded_down(Tridiagonal& t) {
 // keeps B exactly symmetric. One pass over B per step: it updates column k+1, takes reflector
 // k+1 from it, then updates each later column j and adds it, times v_{k+1}(j), to
 // p = A v_{k+1} (sums over the columns in order), whose w the next step needs.
-Tridiagonal tridiagonalize(std::int64_t n, double* A, Poller& poller) {
+Tridiagonal tridiagonalize(const EigenLoops& loops, std::int64_t n, double* A, Poller& poller) {
   Tridiagonal t;
   t.d.assign(static_cast<std::size_t>(n), 0.0);
   t.e.assign(static_cast<std::size_t>(n), 0.0);
@@ -146,17 +144,9 @@ Tridiagonal tridiagonalize(std::int64_t n, double* A, Poller& poller) {
     for (std::int64_t i = c + 1; i < n; ++i)
       p[i] = 0;
     for (std::int64_t j = c + 1; j < n; ++j) {
-      double* col = A + j * n;
-      if (apply) {
-        const double vj = v[j - c], wj = w[j];
-        for (std::int64_t i = c + 1; i < n; ++i)
-          col[i] = col[i] - (v[i - c] * wj + w[i] * vj);
-      }
-      if (accumulate) {
-        const double uj = u[j - c - 1];
-        for (std::int64_t i = c + 1; i < n; ++i)
-          p[i] = p[i] + col[i] * uj;
-      }
+      loops.reflect_column(A + j * n + c + 1, apply ? v + 1 : nullptr, w.data() + c + 1,
+                           apply ? v[j - c] : 0, w[j], p.data() + c + 1, u[j - c - 1], n - c - 1,
+                           apply, accumulate);
       poller.add(n - c);
     }
     if (accumulate) {
@@ -175,8 +165,8 @@ Tridiagonal tridiagonalize(std::int64_t n, double* A, Poller& poller) {
 // W(k+1:n, k+1:n) by W(j, i) - t_j (g_k v_k(i)), t = W v_k. One pass over the block per
 // reflector: it updates column i and adds it, times v_{k-1}(i), to t of reflector k-1 (column k,
 // which H_k leaves as it is, first).
-std::vector<double> form_q(std::int64_t n, const double* A, const Tridiagonal& t,
-                           Poller& poller) {
+std::vector<double> form_q(const EigenLoops& loops, std::int64_t n, const double* A,
+                           const Tridiagonal& t, Poller& poller) {
   std::vector<double> W(static_cast<std::size_t>(n * n), 0.0), s(static_cast<std::size_t>(n));
   for (std::int64_t i = 0; i < n; ++i)
     W[i + i * n] = 1;
@@ -191,17 +181,8 @@ std::vector<double> form_q(std::int64_t n, const double* A, const Tridiagonal& t
       for (std::int64_t j = k; j < n; ++j)
         next[j] = 0 + W[j + k * n] * u[0];
     for (std::int64_t i = k + 1; i < n; ++i) {
-      double* col = W.data() + i * n;
-      if (apply) {
-        const double gv = t.g[k] * v[i - k - 1];
-        for (std::int64_t j = k + 1; j < n; ++j)
-          col[j] = col[j] - s[j] * gv;
-      }
-      if (accumulate) {
-        const double ui = u[i - k];
-        for (std::int64_t j = k; j < n; ++j)
-          next[j] = next[j] + col[j] * ui;
-      }
+      loops.q_column(W.data() + i * n + k, s.data() + k, apply ? t.g[k] * v[i - k - 1] : 0,
+                     next.data() + k, accumulate ? u[i - k] : 0, n - k, apply, accumulate);
       poller.add(n - k);
     }
     if (accumulate) std::swap(s, next);
@@ -216,9 +197,7 @@ std::vector<double> form_q(std::int64_t n, const double* A, const Tridiagonal& t
   return Q;
 }
 
-// The plane rotations of the QL sweeps, kept until applied to the columns of Q: a sweep rotates
-// the columns (i, i+1) for i = hi down to lo, each as
-//   Q(:, i+1) = s Q(:, i) + c Q(:, i+1),   Q(:, i) = c Q(:, i) - s Q(:, i+1).
+// The plane rotations of the QL sweeps, kept until applied to the columns of Q (RotationSweep).
 class Rotations {
  public:
   void begin_sweep(std::int64_t hi) { sweeps_.push_back({hi, hi + 1, cs_.size()}); }
@@ -230,23 +209,24 @@ class Rotations {
   std::size_t size() const { return cs_.size() / 2; }
 
   // Applies the kept sweeps in order to Q [n, n] and forgets them. Each row of Q is independent
-  // of the others: a block of kRows rows runs through every sweep while it is in the near cache,
-  // the column i+1 it carries from one rotation to the next held in registers, and the blocks
-  // are shared among up to `threads` threads (the calling thread, which polls, among them).
-  void apply(std::int64_t n, double* Q, int threads, Poller& poller) {
-    const std::int64_t blocks = (n + kRows - 1) / kRows, work = static_cast<std::int64_t>(size());
-    fast::Team team(threads_for(static_cast<double>(work * n), blocks, threads));
-    fast::ItemCounter counter;
+  // of the others: a block of kRotationRows rows runs through every sweep while it is in the
+  // near cache, and the blocks are shared among up to `threads` threads (the calling thread,
+  // which polls, among them).
+  void apply(const EigenLoops& loops, std::int64_t n, double* Q, int threads, Poller& poller) {
+    std::vector<RotationSweep> sweeps;
+    sweeps.reserve(sweeps_.size());
+    for (const Sweep& w : sweeps_)
+      sweeps.push_back({w.hi, w.lo, cs_.data() + w.first});
+    const std::int64_t blocks = (n + kRotationRows - 1) / kRotationRows;
+    const std::int64_t work = static_cast<std::int64_t>(size()), count = static_cast<std::int64_t>(sweeps.size());
+    compute::Team team(threads_for(static_cast<double>(work * n), blocks, threads));
+    compute::ItemCounter counter;
     team.run([&](int member) {
       std::int64_t block;
       while (counter.claim(team, blocks, block)) {
-        const std::int64_t r0 = block * kRows;
-        if (r0 + kRows <= n)
-          apply_rows<kRows>(n, Q + r0);
-        else
-          for (std::int64_t r = r0; r < n; ++r)
-            apply_rows<1>(n, Q + r);
-        if (member == 0) poller.add(kRows * work);
+        const std::int64_t r0 = block * kRotationRows;
+        loops.rotate_rows(sweeps.data(), count, n, Q + r0, std::min(kRotationRows, n - r0));
+        if (member == 0) poller.add(kRotationRows * work);
       }
     });
     sweeps_.clear();
@@ -254,45 +234,20 @@ class Rotations {
   }
 
  private:
-  static constexpr std::int64_t kRows = 32;
   struct Sweep {
     std::int64_t hi, lo;
     std::size_t first;  // index of its first rotation's c in cs_
   };
   std::vector<Sweep> sweeps_;
   std::vector<double> cs_;  // c, s of each rotation, sweep after sweep
-
-  template <std::int64_t R>
-  void apply_rows(std::int64_t n, double* Q) const {
-    for (const Sweep& w : sweeps_) {
-      if (w.lo > w.hi) continue;
-      const double* cs = cs_.data() + w.first;
-      double x[R];
-      const double* top = Q + (w.hi + 1) * n;
-      for (std::int64_t r = 0; r < R; ++r)
-        x[r] = top[r];
-      for (std::int64_t i = w.hi; i >= w.lo; --i, cs += 2) {
-        const double c = cs[0], s = cs[1];
-        double* col = Q + i * n;
-        double* right = col + n;
-        for (std::int64_t r = 0; r < R; ++r) {
-          const double y = col[r];
-          right[r] = s * y + c * x[r];
-          x[r] = c * y - s * x[r];
-        }
-      }
-      double* low = Q + w.lo * n;
-      for (std::int64_t r = 0; r < R; ++r)
-        low[r] = x[r];
-    }
-  }
 };
 
 // The eigenvalues of the tridiagonal (d, e) into d by implicit QL sweeps with Wilkinson's shift,
 // in a fixed order: the sweeps' rotations applied to the columns of Q [n, n], which become the
 // eigenvectors.
-void tridiagonal_ql(const char* function, std::int64_t n, std::vector<double>& d,
-                    std::vector<double>& e, double* Q, int threads, Poller& poller) {
+void tridiagonal_ql(const EigenLoops& loops, const char* function, std::int64_t n,
+                    std::vector<double>& d, std::vector<double>& e, double* Q, int threads,
+                    Poller& poller) {
   // As many sweeps as 30 per value, in all, before the call gives up.
   const std::int64_t most_sweeps = 30 * n;
   std::int64_t sweeps = 0;
@@ -336,7 +291,7 @@ void tridiagonal_ql(const char* function, std::int64_t n, std::vector<double>& d
         g = c * r - b;
         rotations.add(i, c, s);
       }
-      if (rotations.size() >= batch) rotations.apply(n, Q, threads, poller);
+      if (rotations.size() >= batch) rotations.apply(loops, n, Q, threads, poller);
       poller.add(m - l);
       if (underflow) continue;
       d[l] = d[l] - p;
@@ -344,18 +299,19 @@ void tridiagonal_ql(const char* function, std::int64_t n, std::vector<double>& d
       e[m] = 0;
     }
   }
-  rotations.apply(n, Q, threads, poller);
+  rotations.apply(loops, n, Q, threads, poller);
 }
 
 }  // namespace
 
-void decompose(const char* function, std::int64_t n, double* A, std::vector<double>& lambda,
-               std::vector<double>& Q, int threads) {
+void symmetric_eigen(const char* function, std::int64_t n, double* A, std::vector<double>& lambda,
+                     std::vector<double>& Q, int threads, Isa isa) {
+  const EigenLoops& loops = select_eigen_loops(isa);
   Poller poller;
-  Tridiagonal t = tridiagonalize(n, A, poller);
-  Q = form_q(n, A, t, poller);
-  tridiagonal_ql(function, n, t.d, t.e, Q.data(), threads, poller);
+  Tridiagonal t = tridiagonalize(loops, n, A, poller);
+  Q = form_q(loops, n, A, t, poller);
+  tridiagonal_ql(loops, function, n, t.d, t.e, Q.data(), threads, poller);
   lambda = std::move(t.d);
 }
 
-}  // namespace varnholt::engine::VARNHOLT_ISA_NAMESPACE
+}  // namespace varnholt::engine
