@@ -1,7 +1,7 @@
 // The Gaussian factor of moments (the symmetric eigendecomposition of Sigma and its factor)
 // beside LAPACK's symmetric eigensolvers in OpenBLAS (dsyevd, divide and conquer, and dsyev, QL/QR),
 // on the same dense Sigma = B B' / N5 in one run: the best of five calls each. The factor runs on
-// one thread and on its own choice; OpenBLAS on the threads OPENBLAS_NUM_THREADS gives it.
+// one thread (its default) and on four; OpenBLAS on the threads OPENBLAS_NUM_THREADS gives it.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -98,17 +98,17 @@ void print_machine() {
 int main() {
   print_machine();
   std::printf("Gaussian factor of a dense Sigma [N5, N5] against LAPACK (best of 5, seconds)\n");
-  std::printf("%6s %12s %12s %12s %12s %10s\n", "N5", "factor 1 th", "factor auto", "dsyevd", "dsyev",
+  std::printf("%6s %12s %12s %12s %12s %10s\n", "N5", "factor 1 th", "factor 4 th", "dsyevd", "dsyev",
               "1 th/dsyevd");
   for (int n : {200, 400, 800, 1600}) {
     const std::vector<double> S = covariance(n);
     const double one = best_of_five([&] { varnholt::engine::gaussian_factor("moments", S.data(), n, 1); });
-    const double own = best_of_five([&] { varnholt::engine::gaussian_factor("moments", S.data(), n, 0); });
+    const double four = best_of_five([&] { varnholt::engine::gaussian_factor("moments", S.data(), n, 4); });
 #ifdef VARNHOLT_HAVE_OPENBLAS
     const double dc = lapack_seconds(S, n, true), qr = lapack_seconds(S, n, false);
 #else
     const double dc = 0, qr = 0;
 #endif
-    std::printf("%6d %12.4f %12.4f %12.4f %12.4f %10.2f\n", n, one, own, dc, qr, dc > 0 ? one / dc : 0);
+    std::printf("%6d %12.4f %12.4f %12.4f %12.4f %10.2f\n", n, one, four, dc, qr, dc > 0 ? one / dc : 0);
   }
 }

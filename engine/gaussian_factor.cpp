@@ -44,7 +44,7 @@ GaussianFactor gaussian_factor(const char* function, const double* Sigma, std::i
       A[a + b * n] = a == b ? x : 0.5 * (x + std::ldexp(Sigma[b + a * n], -scale));
     }
   std::vector<double> lambda, Q;
-  symmetric_eigen(function, n, A.data(), lambda, Q, threads);
+  symmetric_eigen(function, n, A.data(), lambda, Q, std::max(threads, 1));
   double top = 0, bottom = 0;
   std::int64_t at = 0;
   for (std::int64_t i = 0; i < n; ++i) {

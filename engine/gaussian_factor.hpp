@@ -17,8 +17,9 @@ struct GaussianFactor {
   std::vector<double> L;  // [n, m] column-major: L(:, i) = v_i * sqrt(lambda_i), lambda_i > 0
 };
 
-// Checks Sigma [n, n] (data given) and factors it on up to `threads` threads (below 1: chosen
-// from the work), with the same bits for every count; polls the interrupt hook. Throws
+// Checks Sigma [n, n] (data given) and factors it on up to `threads` threads (below 1: one; the
+// rotations, the part that shares, start a team per batch, which a loaded machine makes slower
+// than one thread), with the same bits for every count; polls the interrupt hook. Throws
 // PropagateError varnholt:FUNCTION:
 //   notFinite     an element NaN or infinite
 //   notSymmetric  |Sigma(a, b) - Sigma(b, a)| above 16 eps max|Sigma| (within that, the mean of
