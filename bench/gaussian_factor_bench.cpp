@@ -1,7 +1,8 @@
 // The Gaussian factor of moments (the symmetric eigendecomposition of Sigma and its factor)
-// beside LAPACK's symmetric eigensolvers in OpenBLAS (dsyevd, divide and conquer, and dsyev, QL/QR),
-// on the same dense Sigma = B B' / N5 in one run: the best of five calls each. The factor runs on
-// one thread (its default) and on four; OpenBLAS on the threads OPENBLAS_NUM_THREADS gives it.
+// beside LAPACK's symmetric eigensolvers in OpenBLAS (dsyevd, divide and conquer, and dsyev,
+// QL/QR), on the same dense Sigma = B B' / N5 in one run: the best of five calls each. The factor
+// runs on one thread (its default) and on four; OpenBLAS on the threads OPENBLAS_NUM_THREADS gives
+// it.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -29,7 +30,8 @@ double best_of_five(const Call& call) {
   for (int i = 0; i < 5; ++i) {
     const auto t0 = std::chrono::steady_clock::now();
     call();
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    best = std::min(best,
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
   }
   return best;
 }
@@ -58,7 +60,8 @@ double lapack_seconds(const std::vector<double>& S, int n, bool divide_and_conqu
   int info = 0, lwork = -1, liwork = -1;
   A = S;
   if (divide_and_conquer) {
-    dsyevd_("V", "L", &n, A.data(), &n, w.data(), work.data(), &lwork, iwork.data(), &liwork, &info);
+    dsyevd_("V", "L", &n, A.data(), &n, w.data(), work.data(), &lwork, iwork.data(), &liwork,
+            &info);
     lwork = static_cast<int>(work[0]);
     liwork = iwork[0];
   } else {
@@ -98,17 +101,20 @@ void print_machine() {
 int main() {
   print_machine();
   std::printf("Gaussian factor of a dense Sigma [N5, N5] against LAPACK (best of 5, seconds)\n");
-  std::printf("%6s %12s %12s %12s %12s %10s\n", "N5", "factor 1 th", "factor 4 th", "dsyevd", "dsyev",
-              "1 th/dsyevd");
+  std::printf("%6s %12s %12s %12s %12s %10s\n", "N5", "factor 1 th", "factor 4 th", "dsyevd",
+              "dsyev", "1 th/dsyevd");
   for (int n : {200, 400, 800, 1600}) {
     const std::vector<double> S = covariance(n);
-    const double one = best_of_five([&] { varnholt::engine::gaussian_factor("moments", S.data(), n, 1); });
-    const double four = best_of_five([&] { varnholt::engine::gaussian_factor("moments", S.data(), n, 4); });
+    const double one =
+        best_of_five([&] { varnholt::engine::gaussian_factor("moments", S.data(), n, 1); });
+    const double four =
+        best_of_five([&] { varnholt::engine::gaussian_factor("moments", S.data(), n, 4); });
 #ifdef VARNHOLT_HAVE_OPENBLAS
     const double dc = lapack_seconds(S, n, true), qr = lapack_seconds(S, n, false);
 #else
     const double dc = 0, qr = 0;
 #endif
-    std::printf("%6d %12.4f %12.4f %12.4f %12.4f %10.2f\n", n, one, four, dc, qr, dc > 0 ? one / dc : 0);
+    std::printf("%6d %12.4f %12.4f %12.4f %12.4f %10.2f\n", n, one, four, dc, qr,
+                dc > 0 ? one / dc : 0);
   }
 }

@@ -16,7 +16,9 @@ GaussianFactor gaussian_factor(const char* function, const double* Sigma, std::i
     if (!std::isfinite(Sigma[i]))
       fail(function, "notFinite", "Sigma(%lld, %lld) is %s: Sigma must be finite.",
            static_cast<long long>(i % n + 1), static_cast<long long>(i / n + 1),
-           std::isnan(Sigma[i]) ? "NaN" : Sigma[i] > 0 ? "Inf" : "-Inf");
+           std::isnan(Sigma[i]) ? "NaN"
+           : Sigma[i] > 0       ? "Inf"
+                                : "-Inf");
     largest = std::max(largest, std::fabs(Sigma[i]));
   }
   const double asymmetry = 16 * DBL_EPSILON * largest;

@@ -18,7 +18,7 @@ namespace {
 // The loops over a column or a block of rows, where every element runs the same operations
 // independently of the others, are those of the instruction set's path (eigen_loops.hpp).
 
-// Polls the interrupt hook once about every million multiply-adds of work.
+// Polls the interrupt hook once about every million elements changed (well under a millisecond).
 class Poller {
  public:
   void add(std::int64_t work) {
@@ -129,7 +129,7 @@ Tridiagonal tridiagonalize(const EigenLoops& loops, std::int64_t n, double* A, P
   for (std::int64_t k = -1; k <= n - 3; ++k) {
     const bool apply = k >= 0 && t.g[k] != 0;
     const double* v = apply ? A + (k + 1) + k * n : nullptr;  // v[i - k - 1] is v_k(i)
-    const std::int64_t c = k + 1;                               // the column reflected next
+    const std::int64_t c = k + 1;                             // the column reflected next
     if (apply)
       for (std::int64_t i = c; i < n; ++i)
         a(i, c) = a(i, c) - (v[i - c] * w[c] + w[i] * v[0]);
@@ -218,7 +218,8 @@ class Rotations {
     for (const Sweep& w : sweeps_)
       sweeps.push_back({w.hi, w.lo, cs_.data() + w.first});
     const std::int64_t blocks = (n + kRotationRows - 1) / kRotationRows;
-    const std::int64_t work = static_cast<std::int64_t>(size()), count = static_cast<std::int64_t>(sweeps.size());
+    const std::int64_t work = static_cast<std::int64_t>(size()),
+                       count = static_cast<std::int64_t>(sweeps.size());
     compute::Team team(threads_for(static_cast<double>(work * n), blocks, threads));
     compute::ItemCounter counter;
     team.run([&](int member) {

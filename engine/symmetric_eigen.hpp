@@ -1,9 +1,10 @@
 // The symmetric eigendecomposition A = Q diag(lambda) Q' of the Gaussian factor, its inner loops
-// on one path per instruction set (eigen_loops.hpp), the same bits on each: Householder reflections to tridiagonal form (each step
-// one pass over the block it changes), Q formed from the reflections, then implicit QL sweeps
-// with Wilkinson's shift, their plane rotations applied to the rows of Q in blocks, shared among
-// threads. Every operation runs in a fixed order, whatever the path and the thread count; the
-// interrupt hook is polled about every million multiply-adds.
+// on one path per instruction set (eigen_loops.hpp), the same bits on each: Householder
+// reflections to tridiagonal form (each step one pass over the block it changes), Q formed from
+// the reflections, then implicit QL sweeps with Wilkinson's shift, their plane rotations applied
+// to the rows of Q in blocks, shared among threads. Every operation runs in a fixed order,
+// whatever the path and the thread count; the interrupt hook is polled about every million
+// elements changed.
 #pragma once
 
 #include <cstdint>

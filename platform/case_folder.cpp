@@ -22,10 +22,9 @@ std::string input_file(const std::string& dir, int k) {
 // Whether the folder of `file` lists its name: a name the system cannot examine (a FIFO under
 // Wine, a dangling link) is listed though its status says there is no such file.
 bool listed(const std::string& file) {
-  const fs::path path(file);
+  const fs::path path(file), folder = path.has_parent_path() ? path.parent_path() : ".";
   std::error_code ec;
-  for (fs::directory_iterator it(path.has_parent_path() ? path.parent_path() : fs::path("."), ec), end;
-       !ec && it != end; it.increment(ec))
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
     if (it->path().filename() == path.filename()) return true;
   return false;
 }

@@ -163,9 +163,8 @@ TEST(SymmetricEigen, EveryPathAndThreadCountHasThePlainReferencesBitsAndIsRight)
     bool zero_column;
   };
   // Sizes around the 32-row blocks of the rotations; rank-deficient and diagonal-blocked ones.
-  for (const Case c : {Case{1, 1, false}, Case{2, 2, false}, Case{3, 1, false},
-                       Case{5, 5, true}, Case{33, 33, false}, Case{70, 12, true},
-                       Case{130, 130, false}}) {
+  for (const Case c : {Case{1, 1, false}, Case{2, 2, false}, Case{3, 1, false}, Case{5, 5, true},
+                       Case{33, 33, false}, Case{70, 12, true}, Case{130, 130, false}}) {
     SCOPED_TRACE(::testing::Message() << "n " << c.n << ", rank " << c.rank);
     const Matrix S = test_matrix(c.n, c.rank, c.zero_column, 7 + c.n);
     std::vector<double> want_lambda;
@@ -181,8 +180,8 @@ TEST(SymmetricEigen, EveryPathAndThreadCountHasThePlainReferencesBitsAndIsRight)
       }
     for (Isa isa : {Isa::portable, Isa::avx2, Isa::avx512})
       for (int threads : {1, 3}) {
-        SCOPED_TRACE(::testing::Message() << isa_name(runnable(isa)) << ", " << threads
-                                          << " threads");
+        SCOPED_TRACE(::testing::Message()
+                     << isa_name(runnable(isa)) << ", " << threads << " threads");
         Matrix A = S, Q;
         std::vector<double> lambda;
         engine::symmetric_eigen("moments", c.n, A.data(), lambda, Q, threads, isa);
@@ -241,15 +240,15 @@ MomentsResult moments_at(const std::vector<double>& S, double s) {
 TEST(Moments, TheSameAnswerAtEveryScaleOfSigma) {
   const double scales[] = {1e-300, 1e-200, 1e-155, 1e-100, 0.37, 1e100, 1e154, 1e155, 1e250, 1e300};
   // Positive definite, and of rank one.
-  for (const std::vector<double>& S : {std::vector<double>{1, 0.9, 0.9, 1},
-                                       std::vector<double>{1, 1, 1, 1}}) {
+  for (const std::vector<double>& S :
+       {std::vector<double>{1, 0.9, 0.9, 1}, std::vector<double>{1, 1, 1, 1}}) {
     const MomentsResult one = moments_at(S, 1);
     double largest = 0;
     for (double x : one.spread.data)
       largest = std::max(largest, std::fabs(x));
     for (double s : scales) {
-      SCOPED_TRACE(::testing::Message() << "Sigma = " << s << " * [" << S[0] << " " << S[1]
-                                        << "; " << S[2] << " " << S[3] << "]");
+      SCOPED_TRACE(::testing::Message() << "Sigma = " << s << " * [" << S[0] << " " << S[1] << "; "
+                                        << S[2] << " " << S[3] << "]");
       const MomentsResult r = moments_at(S, s);
       for (std::size_t i = 0; i < one.mean.data.size(); ++i)
         EXPECT_NEAR(r.mean.data[i], one.mean.data[i], 1e-13 * std::fabs(one.mean.data[i]));
