@@ -49,6 +49,11 @@
 %     indefinite     an eigenvalue of Sigma below -16*N5*eps*max|lambda|
 %     notConverged   the eigendecomposition did not converge (not seen in practice)
 %
+%   Stopping a call: Ctrl-C stops it within a fraction of a second in
+%   Octave. MATLAB gives MEX files no documented way to see Ctrl-C: there a
+%   call runs to its end (or to its error), so split long work into shorter
+%   calls.
+%
 %   Example: the demo's model, the standard deviation of the log total
 %   population after 0..8 steps when the start is uncertain:
 %     [F, G] = varnholt_predator_prey();
