@@ -17,7 +17,9 @@
 %   With a constant term f0, the mean is f0 + m; the covariance is the same.
 %
 %   Method: Sigma = L*L' from its symmetric eigendecomposition (eigenvalues
-%   within 16*N5*eps*max|lambda| of zero count as zero); every Dj is
+%   within 16*N5*eps*max|lambda| of zero count as zero), computed on Sigma
+%   scaled by a power of two near one, so that every scale gives the same
+%   answer; every Dj is
 %   contracted with L one index at a time, which writes p in z ~ N(0, I);
 %   in the Hermite basis of z the mean is the constant coefficient and the
 %   covariance the sum over orders j of the inner products of the order-j
@@ -42,7 +44,8 @@
 %   P(j-q-1)(N5)). The contractions
 %   cost N5 * (the sum over j, q < j of P(q+1)(m) * P(j-q-1)(N5))
 %   multiply-adds a row, the covariance about half of N4^2 * slots *
-%   (P1(m) + ... + Pk(m)).
+%   (P1(m) + ... + Pk(m)). The eigendecomposition of Sigma takes 24 * N5^2
+%   while it runs.
 %
 %   Options (names in any case):
 %     'Output'   'covariance' (default) or 'variance'.
@@ -59,6 +62,7 @@
 %     notFinite      Sigma holds NaN or Inf
 %     notSymmetric   Sigma(a, b) and Sigma(b, a) differ beyond 16 eps max|Sigma|
 %     indefinite     an eigenvalue of Sigma below -16*N5*eps*max|lambda|
+%     notConverged   the eigendecomposition did not converge (not seen in practice)
 %
 %   Stopping a call: Ctrl-C stops it within a fraction of a second in
 %   Octave. MATLAB gives MEX files no documented way to see Ctrl-C: there a
