@@ -29,11 +29,11 @@
 %   order's tuples in the order of varnholt_tuples, from zero: the same bits
 %   on every run and for every thread count. Memory beyond Y (bytes; Pj(x) =
 %   C(x+j-1, j) the sorted tuples of order j): the coefficients,
-%   8 * N4 * slots * (P1(N5) + ... + Pk(N5)), and a block of 120 points'
-%   monomials per thread, 960 * (P1(N5) + ... + Pk(N5)), and the sorted
-%   tuples listed, (4j + 8) * Pj(N5) bytes of order j; at N5 = 6, order 12,
-%   18563 tuples, 149 kB a row and 18 MB a thread. The cost is one
-%   multiply-add per row, point and sorted tuple.
+%   8 * N4 * slots * (P1(N5) + ... + Pk(N5)); a block of 120 points'
+%   monomials per thread, 960 * (P1(N5) + ... + Pk(N5)); the sorted tuples
+%   listed, (4j + 8) * Pj(N5) of order j. At N5 = 6, order 12: 18563
+%   tuples, 149 kB a row and 18 MB a thread. The cost is one multiply-add
+%   per row, point and sorted tuple.
 %
 %   Errors (identifier varnholt:taylor:NAME, nothing created before):
 %     nInput, nOutput, inputType, arrayCount, option, optionValue,
