@@ -1,10 +1,11 @@
 #include "engine/derivative_arrays.hpp"
 
+#include "compute/thread_count.hpp"
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 namespace varnholt::engine {
 
@@ -169,16 +170,16 @@ const double* symmetric_part(const DerivativeArrays& d, int j, const common::Sor
   return storage.data();
 }
 
-int threads_for(double work, std::int64_t items, int requested) {
+CallContext answer_context(double work, std::int64_t items, int named) {
   // About a millisecond of work per thread at the least, where starting one costs tens of
   // microseconds.
   constexpr double kWorkPerThread = 4e6;
-  const std::int64_t most = std::max<std::int64_t>(items, 1);
-  if (requested >= 1) return static_cast<int>(std::min<std::int64_t>(requested, most));
-  const double by_work = std::max(1.0, work / kWorkPerThread);
-  const std::int64_t processors = std::max(1u, std::thread::hardware_concurrency());
-  return static_cast<int>(std::min<std::int64_t>(
-      std::min<std::int64_t>(processors, most), static_cast<std::int64_t>(std::min(by_work, 1e6))));
+  const int threads = compute::call_threads(named_threads(named), [&](int most) {
+    const double by_work = std::max(1.0, work / kWorkPerThread);
+    const double limit = static_cast<double>(std::min<std::int64_t>(std::max<std::int64_t>(items, 1), most));
+    return static_cast<int>(std::min(by_work, limit));
+  });
+  return call_context(best_isa(), threads);
 }
 
 }  // namespace varnholt::engine

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "kernel_common/call_context.hpp"
 #include "kernel_common/sorted_tuples.hpp"
 #include "varnholt/propagate.hpp"
 
@@ -50,8 +51,10 @@ DerivativeArrays read_derivative_arrays(const char* function, const ArrayView* D
 const double* symmetric_part(const DerivativeArrays& d, int j, const common::SortedTuples& t,
                              std::vector<double>& storage);
 
-// Threads for work of `work` multiply-adds cut into `items`: one per few milliseconds of work,
-// at most one per processor and per item; `requested` >= 1 is taken as given (at most items).
-int threads_for(double work, std::int64_t items, int requested);
+// The context of an answer's call of `work` multiply-adds cut into `items` (each phase runs at
+// most one member per item) on `named` threads (below 1: none): the fastest instruction set, and
+// the threads by the one rule (compute/thread_count.hpp), the answers' own choice one per few
+// milliseconds of work, one per item at most.
+CallContext answer_context(double work, std::int64_t items, int named);
 
 }  // namespace varnholt::engine

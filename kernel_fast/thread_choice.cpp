@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "compute/system_resources.hpp"
 #include "kernel_fast/tuning.hpp"
 
 namespace varnholt::fast {
@@ -20,7 +19,7 @@ namespace varnholt::fast {
 // The smallest count within 5% of the best is taken, and more than one only where that gains 25%
 // or more on one thread: an error of the model then costs little either way.
 int chosen_threads(std::int64_t rows, std::int64_t slots, std::int64_t steps, std::int64_t N5,
-                   int order, const compute::ProductPath& path) {
+                   int order, const compute::ProductPath& path, int most_threads) {
   if (rows <= 0 || N5 <= 0 || steps <= 0) return 1;
   const double n = static_cast<double>(std::min<std::int64_t>(N5, 1 << 20));
   const double n3 = n * n * n, n4 = n3 * n;
@@ -37,7 +36,7 @@ int chosen_threads(std::int64_t rows, std::int64_t slots, std::int64_t steps, st
     return static_cast<double>(steps) * block_step * static_cast<double>(rounds) +
            shared / static_cast<double>(p) + 5e-4 * static_cast<double>(p - 1);
   };
-  const std::int64_t most = compute::processor_count();
+  const std::int64_t most = most_threads;
   double best = time_on(1);
   for (std::int64_t p = 2; p <= most; ++p)
     best = std::min(best, time_on(p));
