@@ -2,6 +2,7 @@
 // thirteen-input form the initial slot, then every step kept.
 #include "kernel_fast/driver.hpp"
 
+#include <stdexcept>
 #include <vector>
 
 #include "compute/block_product.hpp"
@@ -42,6 +43,8 @@ SortedStateCall sorted_state_call(const MomentProblem& p, const std::int64_t* ke
 
 void run(const MomentProblem& p) {
   const CallFrame& f = p.frame;
+  if (f.order > kThirteenInputMaxOrder)
+    throw std::invalid_argument("the fast kernel computes orders one to four");
   if (p.keep != nullptr) {
     run_sorted_state(sorted_state_call(p, p.keep, p.runs));
     return;

@@ -134,9 +134,9 @@ void run(const MomentProblem& p) {
   job.slots = e.slots;
   job.v0 = e.first_step;
   job.order = order;
-  for (int k = 0; k < kMaxOrder; ++k) {
+  for (int k = 0; k < kThirteenInputMaxOrder; ++k) {
     job.IN[k] = in[k];
-    job.IN[kMaxOrder + k] = p.transition[k];
+    job.IN[kThirteenInputMaxOrder + k] = p.transition[k];
     job.OUT[k] = out[k];
   }
   job.work = work;
