@@ -253,6 +253,9 @@ double contraction_work(std::int64_t n, std::int64_t m, std::int64_t rows, int o
 MomentsPlan plan_moments(const ArrayView* D, int count, const ArrayView& Sigma,
                          const MomentsOptions& o) {
   MomentsPlan p;
+  // An output that is none of the two (a C++ caller's cast, a C caller's name) is refused.
+  if (o.output != MomentOutput::covariance && o.output != MomentOutput::variance)
+    fail("moments", "optionValue", "Output must be 'covariance' or 'variance'.");
   p.d = read_derivative_arrays("moments", D, count, o.order);
   const DerivativeArrays& d = p.d;
   check_view("moments", "Sigma", Sigma);
