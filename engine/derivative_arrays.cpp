@@ -117,8 +117,8 @@ std::int64_t check_view(const char* function, const char* role, const ArrayView&
 DerivativeArrays read_derivative_arrays(const char* function, const ArrayView* D, int count,
                                         int order) {
   if (count < 1 || count > kAnswersMaxOrder)
-    fail(function, "arrayCount", "D must hold one to four arrays {D1, ..., Dk}; it holds %d.",
-         count);
+    fail(function, "arrayCount", "D must hold 1 to %d arrays {D1, ..., Dk}; it holds %d.",
+         kAnswersMaxOrder, count);
   if (order < 0 || order > count)
     fail(function, "optionValue",
          "Order must be a whole number from 1 to %d (the arrays given); it is %d.", count, order);

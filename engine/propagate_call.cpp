@@ -241,7 +241,7 @@ bool check_order_and_outputs(const PropagateCall& c, PropagatePlan& p, CallError
   return true;
 }
 
-// The three methods compute orders one to four.
+// The three methods compute the orders of the thirteen-input call, up to kThirteenInputMaxOrder.
 bool check_method_order(const PropagateCall& c, const PropagatePlan& p, CallError& err) {
   if (p.order <= kThirteenInputMaxOrder) return true;
   const char* name = c.method == Method::fast      ? "fast"

@@ -24,7 +24,9 @@
 #include <utility>
 #include <vector>
 
+#include "engine/derivative_arrays.hpp"
 #include "gateway/moment_call.hpp"
+#include "kernel_common/max_order.hpp"
 #include "kernel_common/threads.hpp"
 #include "varnholt/answers.hpp"
 #include "varnholt/fast_kernel.hpp"
@@ -399,4 +401,6 @@ PYBIND11_MODULE(_varnholt, m) {
   m.def("unpack", &unpack, py::arg("P"), py::arg("rows"), py::arg("n"), py::arg("j"));
   m.def("default_threads", [] { return varnholt::fast::default_threads(); });
   m.attr("max_threads") = varnholt::kMaxThreads;
+  m.attr("max_order") = varnholt::kMaxOrder;
+  m.attr("answers_max_order") = varnholt::engine::kAnswersMaxOrder;
 }

@@ -40,8 +40,8 @@ _LARGEST_COUNT = 2.0**53
 
 
 _FLOAT64 = np.dtype(np.float64)
-_MAX_ORDER = 12  # the highest order of propagate and the layouts
-_ANSWERS_MAX_ORDER = 4  # of taylor and moments
+_MAX_ORDER = _varnholt.max_order  # the highest order of propagate and the layouts
+_ANSWERS_MAX_ORDER = _varnholt.answers_max_order  # of taylor and moments
 
 
 def as_input(a: ArrayLike) -> Optional[np.ndarray]:
