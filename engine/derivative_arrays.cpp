@@ -179,7 +179,7 @@ CallContext answer_context(double work, std::int64_t items, int named) {
     const double limit = static_cast<double>(std::min<std::int64_t>(std::max<std::int64_t>(items, 1), most));
     return static_cast<int>(std::min(by_work, limit));
   });
-  return call_context(best_isa(), threads);
+  return call_context(kWidestFirst[0], threads);
 }
 
 }  // namespace varnholt::engine

@@ -89,7 +89,7 @@ int default_threads() {
 int default_threads(std::int64_t N1, std::int64_t N2, std::int64_t N3, std::int64_t N4,
                     std::int64_t N5) {
   const CallFrame f = read_call(N1, N2, N3, N4, N5);
-  return threads_for(f, f.slots - f.first_step, call_context(best_isa(), 1), 0);
+  return threads_for(f, f.slots - f.first_step, call_context(kWidestFirst[0], 1), 0);
 }
 
 }  // namespace varnholt::fast
