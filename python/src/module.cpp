@@ -36,6 +36,9 @@
 
 namespace py = pybind11;
 
+// The jets' functions (jet_bindings.cpp).
+void bind_jets(py::module_& m);
+
 namespace {
 
 // ---- errors ----
@@ -403,4 +406,5 @@ PYBIND11_MODULE(_varnholt, m) {
   m.attr("max_threads") = varnholt::kMaxThreads;
   m.attr("max_order") = varnholt::kMaxOrder;
   m.attr("answers_max_order") = varnholt::engine::kAnswersMaxOrder;
+  bind_jets(m);
 }
