@@ -7,6 +7,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/available_memory.hpp"
+#include "engine/call_checks.hpp"
+#include "kernel_common/threads.hpp"
+
 namespace varnholt::engine {
 
 namespace {
@@ -137,7 +141,10 @@ DerivativeArrays read_derivative_arrays(const char* function, const ArrayView* D
   d.N4 = extent(D1, 0);
   d.slots = extent(D1, 1);
   d.N5 = extent(D1, 2);
-  d.rows = d.N4 * d.slots;  // within the element count of D1
+  // An empty D1 bounds no product of its extents: rows and slots of every result must fit.
+  if (__builtin_mul_overflow(d.N4, d.slots, &d.rows) || d.rows > INT64_MAX / 8)
+    fail(function, "outOfMemory", "Not enough memory for the results: %lld rows, %lld slots.",
+         static_cast<long long>(d.N4), static_cast<long long>(d.slots));
   for (int j = 2; j <= d.order; ++j) {
     const Fit fit = fit_of(D[j - 1], d, j);
     if (fit == Fit::none) shape_error(function, j, D[j - 1], d);
@@ -168,6 +175,14 @@ const double* symmetric_part(const DerivativeArrays& d, int j, const common::Sor
       out[i] = sorted[i] + out[i] / arrangements;
   }
   return storage.data();
+}
+
+void check_results_fit(const char* function, __int128 bytes) {
+  if (fits_in_memory(bytes)) return;
+  fail(function, "outOfMemory",
+       "Not enough memory for the results: they take %s bytes, more than the %s bytes of memory "
+       "and swap available.",
+       decimal(bytes).text, decimal(machine_memory_bytes()).text);
 }
 
 CallContext answer_context(double work, std::int64_t items, int named) {

@@ -54,6 +54,10 @@ DerivativeArrays read_derivative_arrays(const char* function, const ArrayView* D
 const double* symmetric_part(const DerivativeArrays& d, int j, const common::SortedTuples& t,
                              std::vector<double>& storage);
 
+// Throws varnholt:FUNCTION:outOfMemory unless results of `bytes` in all fit the memory and swap
+// available (the bound every entry checks before it creates its outputs).
+void check_results_fit(const char* function, __int128 bytes);
+
 // The context of an answer's call of `work` multiply-adds cut into `items` (each phase runs at
 // most one member per item) on `named` threads (below 1: none): the fastest instruction set, and
 // the threads by the one rule (compute/thread_count.hpp), the answers' own choice one per few
