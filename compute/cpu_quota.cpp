@@ -12,9 +12,11 @@ std::vector<std::string_view> words(std::string_view line) {
   std::vector<std::string_view> out;
   std::size_t i = 0;
   while (i < line.size()) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\n')) ++i;
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\n'))
+      ++i;
     const std::size_t start = i;
-    while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\n') ++i;
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\n')
+      ++i;
     if (i > start) out.push_back(line.substr(start, i - start));
   }
   return out;
@@ -85,7 +87,8 @@ bool find_mount(std::string_view mountinfo, Hierarchy& h) {
   for (std::string_view line : lines(mountinfo)) {
     const std::vector<std::string_view> w = words(line);
     std::size_t dash = 0;
-    while (dash < w.size() && w[dash] != "-") ++dash;
+    while (dash < w.size() && w[dash] != "-")
+      ++dash;
     if (dash < 5 || dash + 3 >= w.size()) continue;
     const std::string_view type = w[dash + 1], super_options = w[dash + 3];
     const bool fits =
@@ -137,7 +140,8 @@ int cgroup_cpu_limit(const ReadFile& read) {
     std::string relative = h.cgroup;
     if (h.root != "/" && relative.compare(0, h.root.size(), h.root) == 0)
       relative = relative.substr(h.root.size());
-    while (!relative.empty() && relative.back() == '/') relative.pop_back();
+    while (!relative.empty() && relative.back() == '/')
+      relative.pop_back();
     // From the process's cgroup up to the mount point: a quota of an ancestor holds too.
     while (true) {
       const double share = share_at(read, h, h.mount + relative);

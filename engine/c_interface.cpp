@@ -1,7 +1,5 @@
 // The plain C interface (include/varnholt/varnholt.h) over the C++ interface of the calls by
 // name: handles that own C++ values, and every exception turned into a status with an error.
-#include "varnholt/varnholt.h"
-
 #include <cstring>
 #include <exception>
 #include <initializer_list>
@@ -16,6 +14,7 @@
 #include "varnholt/answers.hpp"
 #include "varnholt/interrupt.hpp"
 #include "varnholt/propagate.hpp"
+#include "varnholt/varnholt.h"
 
 struct varnholt_error {
   std::string id, message;
@@ -64,7 +63,8 @@ void poll_host() {
 
 varnholt_status fail(varnholt_error** error, varnholt_status status, std::string id,
                      std::string message) {
-  if (error != nullptr) *error = new (std::nothrow) varnholt_error{std::move(id), std::move(message)};
+  if (error != nullptr)
+    *error = new (std::nothrow) varnholt_error{std::move(id), std::move(message)};
   return status;
 }
 
@@ -156,10 +156,16 @@ const char* varnholt_error_id(const varnholt_error* error) {
 const char* varnholt_error_message(const varnholt_error* error) {
   return error != nullptr ? error->message.c_str() : "";
 }
-void varnholt_error_free(varnholt_error* error) { delete error; }
+void varnholt_error_free(varnholt_error* error) {
+  delete error;
+}
 
-varnholt_options* varnholt_options_new(void) { return new (std::nothrow) varnholt_options; }
-void varnholt_options_free(varnholt_options* options) { delete options; }
+varnholt_options* varnholt_options_new(void) {
+  return new (std::nothrow) varnholt_options;
+}
+void varnholt_options_free(varnholt_options* options) {
+  delete options;
+}
 
 void varnholt_options_set_order(varnholt_options* o, int order) {
   if (o == nullptr) return;
@@ -240,9 +246,13 @@ int64_t varnholt_result_elements(const varnholt_result* r, int i) {
   const varnholt_result::Array* a = array_of(r, i);
   return a != nullptr ? static_cast<int64_t>(a->data.size()) : 0;
 }
-void varnholt_result_free(varnholt_result* r) { delete r; }
+void varnholt_result_free(varnholt_result* r) {
+  delete r;
+}
 
-int varnholt_max_order(void) { return varnholt::kMaxOrder; }
+int varnholt_max_order(void) {
+  return varnholt::kMaxOrder;
+}
 
 varnholt_status varnholt_propagate(const varnholt_array* F, int F_count, const varnholt_array* G,
                                    int G_count, int64_t steps, const varnholt_options* options,
@@ -258,7 +268,9 @@ varnholt_status varnholt_propagate(const varnholt_array* F, int F_count, const v
   });
 }
 
-int64_t varnholt_tuple_count(int64_t n, int k) { return varnholt::sorted_tuple_count(n, k); }
+int64_t varnholt_tuple_count(int64_t n, int k) {
+  return varnholt::sorted_tuple_count(n, k);
+}
 
 varnholt_status varnholt_tuples(int64_t n, int k, double* T, varnholt_error** error) {
   return guarded("layout", nullptr, error, [&] { varnholt::sorted_tuples(n, k, T); });

@@ -191,8 +191,8 @@ CallContext answer_context(double work, std::int64_t items, int named) {
   constexpr double kWorkPerThread = 4e6;
   const int threads = compute::call_threads(named_threads(named), [&](int most) {
     const double by_work = std::max(1.0, work / kWorkPerThread);
-    const double limit = static_cast<double>(std::min<std::int64_t>(std::max<std::int64_t>(items, 1), most));
-    return static_cast<int>(std::min(by_work, limit));
+    const std::int64_t limit = std::min<std::int64_t>(std::max<std::int64_t>(items, 1), most);
+    return static_cast<int>(std::min(by_work, static_cast<double>(limit)));
   });
   return call_context(kWidestFirst[0], threads);
 }

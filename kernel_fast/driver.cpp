@@ -71,8 +71,8 @@ void MOMENTKERNEL(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const 
                   const std::int64_t& N5, int threads) {
   MomentProblem p = moment_problem(OUT1, OUT2, OUT3, OUT4, IN1, IN2, IN3, IN4, IN5, IN6, IN7, IN8,
                                    N1, N2, N3, N4, N5, default_options());
-  p.context.threads = threads_for(p.frame, p.frame.slots - p.frame.first_step, p.context,
-                                  named_threads(threads));
+  p.context.threads =
+      threads_for(p.frame, p.frame.slots - p.frame.first_step, p.context, named_threads(threads));
   run(p);
 }
 

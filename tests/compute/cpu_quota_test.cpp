@@ -14,9 +14,10 @@ TEST(CpuQuota, QuotaFilesParse) {
   struct Case {
     const char* cpu_max;
     double share;
-  } v2[] = {{"150000 100000\n", 1.5}, {"max 100000\n", 0},  {"200000 100000", 2},
-            {"", 0},                  {"100000\n", 0},       {"-1 100000\n", 0},
-            {"50000 0\n", 0},         {"abc 100000\n", 0},   {"1e5 100000\n", 0}};
+  } v2[] = {
+      {"150000 100000\n", 1.5}, {"max 100000\n", 0}, {"200000 100000", 2}, {"", 0},
+      {"100000\n", 0},          {"-1 100000\n", 0},  {"50000 0\n", 0},     {"abc 100000\n", 0},
+      {"1e5 100000\n", 0}};
   for (const Case& c : v2)
     EXPECT_DOUBLE_EQ(cpu_max_share(c.cpu_max), c.share) << "cpu.max '" << c.cpu_max << "'";
   EXPECT_DOUBLE_EQ(cfs_share("250000\n", "100000\n"), 2.5);

@@ -29,7 +29,9 @@ int tasks() {
 }
 
 int g_most = 0;  // the most tasks seen during a call
-void count_tasks() { g_most = std::max(g_most, tasks()); }
+void count_tasks() {
+  g_most = std::max(g_most, tasks());
+}
 
 // The most threads running at once during f(), the calling thread included.
 template <class F>
@@ -104,15 +106,15 @@ TEST(ThreadsWithinMask, DefaultCountsOfEveryFunction) {
   varnholt::PropagateOptions fast;
   fast.layout = varnholt::Layout::packed;
   varnholt::PropagateResult r;
-  within_mask("varnholt_propagate, fast", threads_during([&] {
-                r = varnholt::propagate(views(m.F), views(m.G), 6, fast);
-              }));
+  within_mask("varnholt_propagate, fast",
+              threads_during([&] { r = varnholt::propagate(views(m.F), views(m.G), 6, fast); }));
 
   for (varnholt::Method exact : {varnholt::Method::current, varnholt::Method::legacy}) {
     varnholt::PropagateOptions o;
     o.method = exact;
     const Model small = model(8, 4);
-    EXPECT_EQ(threads_during([&] { varnholt::propagate(views(small.F), views(small.G), 2, o); }), 1);
+    EXPECT_EQ(threads_during([&] { varnholt::propagate(views(small.F), views(small.G), 2, o); }),
+              1);
   }
 
   std::vector<varnholt::ArrayView> D;
@@ -129,7 +131,8 @@ TEST(ThreadsWithinMask, DefaultCountsOfEveryFunction) {
   // The layout functions run on the calling thread.
   const std::int64_t n = 16, rows = 256, full = n * n * n;
   std::vector<double> A(static_cast<std::size_t>(rows * full)), P(r.D[2].size());
-  EXPECT_EQ(threads_during([&] { varnholt::unpack_symmetric(r.D[2].data(), rows, n, 3, A.data()); }), 1);
+  EXPECT_EQ(
+      threads_during([&] { varnholt::unpack_symmetric(r.D[2].data(), rows, n, 3, A.data()); }), 1);
   EXPECT_EQ(threads_during([&] { varnholt::pack_symmetric(A.data(), rows, n, 3, P.data()); }), 1);
   std::vector<double> T(static_cast<std::size_t>(varnholt::sorted_tuple_count(n, 4) * 4));
   EXPECT_EQ(threads_during([&] { varnholt::sorted_tuples(n, 4, T.data()); }), 1);
@@ -143,8 +146,8 @@ TEST(ThreadsWithinMask, DefaultCountsOfEveryFunction) {
   within_mask("Varnholt_fast_Mex", threads_during([&] {
                 varnholt::fast::MOMENTKERNEL(OUT1.data(), OUT2.data(), nullptr, nullptr,
                                              IN1.data.data(), IN2.data.data(), nullptr, nullptr,
-                                             IN5.data.data(), IN6.data.data(), nullptr, nullptr,
-                                             N1, 0, 2, N4, N5, 0);
+                                             IN5.data.data(), IN6.data.data(), nullptr, nullptr, N1,
+                                             0, 2, N4, N5, 0);
               }));
   EXPECT_LE(varnholt::fast::default_threads(), allowed);
   EXPECT_LE(varnholt::fast::default_threads(N1, 0, 2, N4, N5), allowed);
