@@ -69,11 +69,16 @@ struct GroupPath {
   void (*short_group)(const GroupJob&);
 };
 
-// The widest four-lane path from the context's set on (which the processor runs, and so every
-// narrower set).
+// The widest four-lane path from the context's set on. The processor runs every set after it in
+// the order of preference (or, built for another family, that set's source is its portable
+// fallback), so this picks a route, not an instruction set.
 const LanePath& widest_four_lanes(PathTable<LanePath>& paths, const CallContext& context) {
-  const auto four_lanes = [&](Isa isa) { return paths[static_cast<int>(isa)]->width == 4; };
-  return *paths[static_cast<int>(select_isa(context.isa, cpu_features(), four_lanes))];
+  bool reached = false;
+  for (Isa isa : kWidestFirst) {
+    reached = reached || isa == context.isa;
+    if (reached && paths[static_cast<int>(isa)]->width == 4) return *paths[static_cast<int>(isa)];
+  }
+  return *paths[static_cast<int>(Isa::portable)];
 }
 
 // The widest lanes the options ask for, the processor has and the workspace bound allows: eight
