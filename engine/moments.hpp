@@ -26,7 +26,7 @@ struct MomentsPlan {
   DerivativeArrays d;
   GaussianFactor factor;
   MomentOutput output = MomentOutput::covariance;
-  int threads = 1;
+  CallContext context;  // the set and threads that run, the interrupt poll
   int members = 1;  // threads of the contractions, within their workspace bound
   std::int64_t mean_dims[2] = {};
   int spread_ndims = 2;

@@ -6,9 +6,7 @@
 
 #include "compute/block_product.hpp"
 #include "compute/team.hpp"
-#include "kernel_common/isa.hpp"
 #include "kernel_common/sorted_tuples.hpp"
-#include "varnholt/interrupt.hpp"
 
 namespace varnholt::engine {
 
@@ -81,7 +79,7 @@ double workspace_bytes(const TaylorPlan& p, double T) {
     if (j >= 2 && !d.packed[j]) copy = std::max(copy, 8 * rows * count);
   }
   const std::int64_t items = (p.P + kPointsPerItem - 1) / kPointsPerItem;
-  const double members = static_cast<double>(std::min<std::int64_t>(p.threads, items));
+  const double members = static_cast<double>(std::min<std::int64_t>(p.context.threads, items));
   return sorted_tuple_bytes(d.N5, d.order) + copy + (8 * rows + 20) * T +
          8.0 * kPointsPerItem * members * T;
 }
@@ -129,7 +127,7 @@ TaylorPlan plan_taylor(const ArrayView* D, int count, const ArrayView& H,
     terms += below;
   }
   const std::int64_t items = (p.P + kPointsPerItem - 1) / kPointsPerItem;
-  p.threads = threads_for(terms * static_cast<double>(p.count), items, o.threads);
+  p.context = answer_context(terms * static_cast<double>(p.count), items, o.threads);
   check_workspace_fits("taylor", 8.0 * static_cast<double>(p.count),
                        p.count == 0 ? 0 : workspace_bytes(p, terms));
   return p;
@@ -149,10 +147,10 @@ void run_taylor(const TaylorPlan& plan, double* Y) {
   const std::int64_t row_chunk = std::min(rows, std::max<std::int64_t>(16, fit_rows / 16 * 16));
 
   const std::int64_t items = (P + kPointsPerItem - 1) / kPointsPerItem;
-  const int members = static_cast<int>(std::min<std::int64_t>(plan.threads, items));
+  const int members = static_cast<int>(std::min<std::int64_t>(plan.context.threads, items));
   // Every member's monomials, allocated on the calling thread (members allocate nothing).
   std::vector<double> M(static_cast<std::size_t>(members * T * kPointsPerItem));
-  compute::BlockProductFn* const product = compute::select_product_path(best_isa()).product;
+  compute::BlockProductFn* const product = compute::product_path(plan.context).product;
 
   compute::Team team(members);
   compute::ItemCounter counter;
@@ -186,7 +184,7 @@ void run_taylor(const TaylorPlan& plan, double* Y) {
               yv[t] = yv[t] + f0[t];
           }
       }
-      if (member == 0) poll_interrupt();
+      if (member == 0) plan.context.poll_interrupt();
     }
   });
 }
