@@ -90,12 +90,16 @@
 %! endfor
 
 %!test
-%! ## The thread count changes no bit; computed slots are exactly symmetric
-%! in = problem (7, 3);
-%! one = cell (1, 4); three = cell (1, 4);
-%! [one{:}] = Varnholt_fast_Mex (in{:}, 2, 0, 4, 7, 3, 1);
-%! [three{:}] = Varnholt_fast_Mex (in{:}, 2, 0, 4, 7, 3, 3);
-%! assert (isequal (one, three));
+%! ## The thread count changes no bit; computed slots are exactly symmetric. 37 rows span
+%! ## several row blocks (of 8, or 16 on the widest path) and a partial one, so that every
+%! ## count above one splits them among threads.
+%! in = problem (37, 3);
+%! one = cell (1, 4); more = cell (1, 4);
+%! [one{:}] = Varnholt_fast_Mex (in{:}, 2, 0, 4, 37, 3, 1);
+%! for t = [2, 3, 5]
+%!   [more{:}] = Varnholt_fast_Mex (in{:}, 2, 0, 4, 37, 3, t);
+%!   assert (isequal (one, more), "%d threads", t);
+%! endfor
 %! for p = perms (3:6)'
 %!   assert (isequal (one{4}, permute (one{4}, [1 2 p'])));
 %! endfor
