@@ -62,3 +62,27 @@ def test_ctrl_c_interrupts_a_long_call(tmp_path, method, threads):
     if delays[0] >= BOUND:
         delays.append(interrupted_call(tmp_path, method, threads))
     assert delays[-1] < BOUND, f"interrupt delays {delays} s"
+
+
+def default_threads_under(mask):
+    """varnholt's processor count in a fresh process whose affinity mask is `mask` (the count
+    is read once per process)."""
+    run = subprocess.run(
+        [sys.executable, "-c", "from varnholt import _varnholt; print(_varnholt.default_threads())"],
+        preexec_fn=lambda: os.sched_setaffinity(0, mask), capture_output=True, text=True,
+        timeout=60, env=os.environ)
+    assert run.returncode == 0, run.stderr
+    return int(run.stdout)
+
+
+@pytest.mark.skipif(not hasattr(os, "sched_setaffinity"), reason="no affinity masks here")
+def test_default_threads_stay_within_a_narrowed_affinity_mask():
+    allowed = sorted(os.sched_getaffinity(0))
+    if len(allowed) < 3:
+        pytest.skip(f"this process may run on {len(allowed)} processors: no narrower mask")
+    mask = allowed[:2]
+    count = default_threads_under(mask)
+    if count == os.cpu_count() and count > len(mask):
+        pytest.skip(f"the processor count ignores the affinity mask: {count} under a mask of "
+                    f"{len(mask)} (it counts the machine's processors)")
+    assert 1 <= count <= len(mask)

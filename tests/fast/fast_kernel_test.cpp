@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #if defined(__linux__)
@@ -247,6 +248,21 @@ TEST(FastKernelThreads, DefaultCountFollowsTheWorkOfTheCall) {
     } else if (processors > 1) {
       EXPECT_GT(t, 1) << c.N1 << " " << c.N4 << " " << c.N5;
     }
+  }
+}
+
+// The processor count is the machine's logical processors, and a call whose steps dwarf every
+// cost of a thread takes nearly all of them: the model keeps the smallest count within 5% of
+// the best, so at least processors / 1.05. A count that fell to half would show here.
+TEST(FastKernelThreads, DefaultCountIsTheProcessorsForAVastCall) {
+  const unsigned machine = std::thread::hardware_concurrency();
+  ASSERT_GT(machine, 0u) << "the machine does not tell its processors";
+  const int processors = fast::default_threads();
+  EXPECT_EQ(processors, static_cast<int>(machine));
+  for (std::int64_t N4 : {std::int64_t{4096}, std::int64_t{1} << 20}) {
+    const int t = fast::default_threads(1000000, 0, 4, N4, 16);
+    EXPECT_LE(t, processors) << N4;
+    EXPECT_GE(t, processors / 1.05) << N4;
   }
 }
 
