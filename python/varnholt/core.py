@@ -40,6 +40,8 @@ _LARGEST_COUNT = 2.0**53
 
 
 _FLOAT64 = np.dtype(np.float64)
+_MAX_ORDER = 12  # the highest order of propagate and the layouts
+_ANSWERS_MAX_ORDER = 4  # of taylor and moments
 
 
 def as_input(a: ArrayLike) -> Optional[np.ndarray]:
@@ -157,10 +159,11 @@ def _word(value: Any, words: Tuple[str, ...], message: str, function: str = "pro
 def _order(order: Any, function: str = "propagate") -> int:
     if order is None:
         return 0
+    most = _MAX_ORDER if function == "propagate" else _ANSWERS_MAX_ORDER
     x = _count(order)
-    if x is None or not _whole(x, 1, 4):
+    if x is None or not _whole(x, 1, most):
         _fail(CallValueError, f"varnholt:{function}:optionValue",
-              "Order must be a whole number from 1 to 4.")
+              f"Order must be a whole number from 1 to {most}.")
     return int(x)
 
 
@@ -230,7 +233,7 @@ def taylor(D: Sequence[ArrayLike], H: ArrayLike, *, value: Optional[ArrayLike] =
     order summed (default k). threads: over the points; None or below 1 leaves the count to the
     engine. No option changes a bit of Y but value and order.
     """
-    arrays = _arrays("D", D, "taylor", most=4)
+    arrays = _arrays("D", D, "taylor", most=_ANSWERS_MAX_ORDER)
     h = _array("H", H, "taylor")
     f0 = None if value is None else _array("Value", value, "taylor")
     return _varnholt.taylor(arrays, len(D), h, f0, _order(order, "taylor"),
@@ -253,7 +256,7 @@ def moments(D: Sequence[ArrayLike], Sigma: ArrayLike, *, output: str = "covarian
     sampling. order: the highest order of the polynomial (default k). threads: over blocks of
     rows; None or below 1 leaves the count to the engine, and never changes a bit.
     """
-    arrays = _arrays("D", D, "moments", most=4)
+    arrays = _arrays("D", D, "moments", most=_ANSWERS_MAX_ORDER)
     sigma = _array("Sigma", Sigma, "moments")
     spread = _word(output, _MOMENT_OUTPUTS, "Output must be 'covariance' or 'variance'.",
                    "moments")
@@ -272,9 +275,9 @@ def call(name: str, *inputs: ArrayLike) -> Tuple[np.ndarray, np.ndarray, np.ndar
 
 def _layout_order(j: Any, position: int) -> int:
     x = _count(j)
-    if x is None or not _whole(x, 1, 4):
+    if x is None or not _whole(x, 1, _MAX_ORDER):
         _fail(CallValueError, "varnholt:layout:order",
-              f"Input {position} (the order j) must be a whole number from 1 to 4.")
+              f"Input {position} (the order j) must be a whole number from 1 to {_MAX_ORDER}.")
     return int(x)
 
 
