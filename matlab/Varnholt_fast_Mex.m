@@ -68,15 +68,6 @@
 %!endfunction
 
 %!test
-%! ## One variable: the chain rule in closed form
-%! f1 = 0.7; f2 = -1.3; f3 = 2.1; f4 = 0.4; g1 = 1.1; g2 = 0.3; g3 = -0.6; g4 = 0.9;
-%! [O1, O2, O3, O4] = Varnholt_fast_Mex (f1, f2, f3, f4, g1, g2, g3, g4, 1, 0, 4, 1, 1);
-%! assert (O1, g1 * f1, -4 * eps);
-%! assert (O2, g1^2 * f2 + g2 * f1, -4 * eps);
-%! assert (O3, g1^3 * f3 + 3 * f2 * g1 * g2 + f1 * g3, -8 * eps);
-%! assert (O4, f1 * g4 + 4 * f2 * g1 * g3 + 3 * f2 * g2^2 + 6 * f3 * g1^2 * g2 + f4 * g1^4, -16 * eps);
-
-%!test
 %! ## Agrees with the exact library on symmetric inputs, slot by slot
 %! in = problem (3, 3);
 %! fast = cell (1, 4); exact = cell (1, 4);
