@@ -123,19 +123,8 @@
 %   See also VARNHOLT_V3_MEX.
 
 % Tests: run with "test Varnholt_Mex" (the library must be on the path: build/oct or build/mex).
-% What both exact libraries share (the closed form, shapes and slots, their agreement, symmetry,
-% the entries each reads) is tested in Varnholt_v3_Mex.m, in tables over both.
-
-%!test
-%! ## No file is touched
-%! d = tempname (); mkdir (d); old = pwd (); cd (d);
-%! unwind_protect
-%!   Varnholt_Mex (1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 1, 1, 1);
-%!   assert (isempty (dir (d)(! ismember ({dir(d).name}, {".", ".."}))));
-%! unwind_protect_cleanup
-%!   cd (old);
-%!   rmdir (d);
-%! end_unwind_protect
+% What the libraries share (the closed form, shapes and slots, their agreement, symmetry, the
+% entries each reads, the files each touches) is tested in Varnholt_v3_Mex.m, in tables over them.
 
 %!error id=MATLAB:dblmat:nInput Varnholt_Mex (1, 2, 3)
 %!error id=MATLAB:dblmat:nOutput [a, b, c, d, e] = Varnholt_Mex (1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 1, 1, 1)

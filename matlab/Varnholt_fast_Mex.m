@@ -45,46 +45,18 @@
 
 % Tests: run with "test Varnholt_fast_Mex" (the libraries must be on the path: build/oct or build/mex).
 
-%!function in = problem (N4, N5)
-%!  ## Symmetric arrays with distinct values per sorted tuple; a contractive transition.
-%!  in = cell (1, 8);
-%!  for k = 1:4
-%!    in{k} = reshape (sin (1:N4*N5^k) + k, N4, N5^k);
-%!    in{k + 4} = reshape (cos (1:N5^(k+1)) / (2 * N5 * k), N5, N5^k);
-%!  endfor
-%!  for k = 2:4
-%!    for a = 1:2
-%!      A = in{k + 4 * (a - 1)};
-%!      dims = N5 * ones (1, k);
-%!      for p = 1:N5^k
-%!        idx = cell (1, k);
-%!        [idx{:}] = ind2sub (dims, p);
-%!        s = num2cell (sort ([idx{:}]));
-%!        A(:, p) = A(:, sub2ind (dims, s{:}));
-%!      endfor
-%!      in{k + 4 * (a - 1)} = A;
-%!    endfor
-%!  endfor
-%!endfunction
-
-%!test
-%! ## Agrees with the exact library on symmetric inputs, slot by slot
-%! in = problem (3, 3);
-%! fast = cell (1, 4); exact = cell (1, 4);
-%! [fast{:}] = Varnholt_fast_Mex (in{:}, 4, 1, 4, 3, 3);
-%! [exact{:}] = Varnholt_v3_Mex (in{:}, 4, 1, 4, 3, 3);
-%! for k = 1:4
-%!   for v = 1:5
-%!     d = fast{k}(:, v, :)(:) - exact{k}(:, v, :)(:);
-%!     assert (norm (d, Inf) <= 1e-13 * norm (exact{k}(:, v, :)(:), Inf));
-%!   endfor
-%! endfor
+% What the libraries share (the closed form, agreement with the current library, the entries
+% each reads, the files each touches) is tested in Varnholt_v3_Mex.m, in tables over them.
 
 %!test
 %! ## The thread count changes no bit; computed slots are exactly symmetric. 37 rows span
 %! ## several row blocks (of 8, or 16 on the widest path) and a partial one, so that every
 %! ## count above one splits them among threads.
-%! in = problem (37, 3);
+%! in = cell (1, 8);
+%! for k = 1:4
+%!   in{k} = reshape (sin (1:37*3^k) + k, 37, 3^k);
+%!   in{k + 4} = reshape (cos (1:3^(k+1)) / (6 * k), 3, 3^k);
+%! endfor
 %! one = cell (1, 4); more = cell (1, 4);
 %! [one{:}] = Varnholt_fast_Mex (in{:}, 2, 0, 4, 37, 3, 1);
 %! for t = [2, 3, 5]
@@ -94,25 +66,6 @@
 %! for p = perms (3:6)'
 %!   assert (isequal (one{4}, permute (one{4}, [1 2 p'])));
 %! endfor
-
-%!test
-%! ## Entries at decreasing trailing indices are never read; no file is touched
-%! in = problem (2, 2);
-%! d = tempname (); mkdir (d); old = pwd (); cd (d);
-%! unwind_protect
-%!   ref = cell (1, 4); chg = cell (1, 4);
-%!   [ref{:}] = Varnholt_fast_Mex (in{:}, 2, 0, 4, 2, 2);
-%!   in{2}(:, 2) = 99;    # IN2(:, 2, 1)
-%!   in{6}(:, 2) = 99;    # IN6(:, 2, 1)
-%!   in{8}(:, 10) = 99;   # IN8(:, 2, 1, 1, 2)
-%!   [chg{:}] = Varnholt_fast_Mex (in{:}, 2, 0, 4, 2, 2);
-%!   assert (isequal (ref, chg));
-%!   assert (exist (fullfile (d, "tmp.txt"), "file"), 0);
-%! unwind_protect_cleanup
-%!   cd (old);
-%!   confirm_recursive_rmdir (false, "local");
-%!   rmdir (d, "s");
-%! end_unwind_protect
 
 %!error id=MATLAB:dblmat:nInput Varnholt_fast_Mex (1, 2, 3)
 %!error id=MATLAB:dblmat:nInput Varnholt_fast_Mex (1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1)

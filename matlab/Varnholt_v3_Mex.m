@@ -187,14 +187,22 @@
 %! endfor
 
 %!test
-%! ## The exact libraries compute the same quantities on symmetric inputs, to rounding
-%! in = problem (2, 3, true);
-%! cur = cell (1, 4); leg = cell (1, 4);
-%! [cur{:}] = Varnholt_v3_Mex (in{:}, 3, 1, 4, 2, 3);
-%! [leg{:}] = Varnholt_Mex (in{:}, 3, 1, 4, 2, 3);
-%! for k = 1:4
-%!   assert (any (leg{k}(:, 4, :)(:) != 0));
-%!   assert (max (abs (leg{k}(:) - cur{k}(:))) <= 1e-13 * max (abs (cur{k}(:))));
+%! ## The legacy and the fast library compute the current one's quantities on symmetric inputs,
+%! ## to rounding, slot by slot
+%! for c = {@Varnholt_Mex, 2, 3, 3; @Varnholt_fast_Mex, 3, 3, 4}'
+%!   [library, N4, N5, steps] = c{:};
+%!   in = problem (N4, N5, true);
+%!   got = cell (1, 4); exact = cell (1, 4);
+%!   [got{:}] = library (in{:}, steps, 1, 4, N4, N5);
+%!   [exact{:}] = Varnholt_v3_Mex (in{:}, steps, 1, 4, N4, N5);
+%!   for k = 1:4
+%!     assert (any (got{k}(:, end, :)(:) != 0));
+%!     for v = 1:steps + 1
+%!       d = got{k}(:, v, :)(:) - exact{k}(:, v, :)(:);
+%!       assert (norm (d, Inf) <= 1e-13 * norm (exact{k}(:, v, :)(:), Inf), ...
+%!               "%s order %d slot %d", func2str (library), k, v);
+%!     endfor
+%!   endfor
 %! endfor
 
 %!test
@@ -230,18 +238,23 @@
 %! endfor
 
 %!test
-%! ## Transition entries at decreasing trailing indices: never read by the current library; the
-%! ## legacy one reads sorted entries only at orders two and three and every entry at order four
+%! ## Entries at decreasing trailing indices: the current library never reads them in IN6..IN8,
+%! ## the fast one nowhere, the legacy one reads sorted entries only at orders two and three and
+%! ## every entry at order four. Columns: the library, the entries changed ({input, column}),
+%! ## the orders that must not change, those that must.
 %! in = problem (2, 2, false);
-%! changed = in;
-%! changed{6}(:, 2) = 99;    # IN6(:, 2, 1)
-%! changed{7}(:, 2) = 99;    # IN7(:, 2, 1, 1)
-%! changed{8}(:, 10) = 99;   # IN8(:, 2, 1, 1, 2)
-%! for c = {@Varnholt_v3_Mex, 1:4, []; @Varnholt_Mex, 1:3, 4}'
-%!   [library, unread, read] = c{:};
+%! transition = {6, 2; 7, 2; 8, 10};   # IN6(:, 2, 1), IN7(:, 2, 1, 1), IN8(:, 2, 1, 1, 2)
+%! for c = {@Varnholt_v3_Mex,   transition,            1:4, [];
+%!          @Varnholt_fast_Mex, [{2, 2}; transition],  1:4, [];   # and IN2(:, 2, 1)
+%!          @Varnholt_Mex,      transition,            1:3, 4}'
+%!   [library, entries, unread, read] = c{:};
+%!   changed = in;
+%!   for e = entries'
+%!     changed{e{1}}(:, e{2}) = 99;
+%!   endfor
 %!   ref = cell (1, 4); chg = cell (1, 4);
-%!   [ref{:}] = library (in{:}, 2, 1, 4, 2, 2);
-%!   [chg{:}] = library (changed{:}, 2, 1, 4, 2, 2);
+%!   [ref{:}] = library (in{:}, 2, 0, 4, 2, 2);
+%!   [chg{:}] = library (changed{:}, 2, 0, 4, 2, 2);
 %!   assert (isequal (ref(unread), chg(unread)), func2str (library));
 %!   for k = read
 %!     assert (! isequal (ref{k}, chg{k}), func2str (library));
@@ -249,9 +262,14 @@
 %! endfor
 
 %!test
-%! ## "tmp.txt" in the working directory: created when missing, content kept
+%! ## "tmp.txt" in the working directory: the current library creates it when missing and keeps
+%! ## its content; the legacy and the fast library touch no file
 %! d = tempname (); mkdir (d); old = pwd (); cd (d);
 %! unwind_protect
+%!   for library = {@Varnholt_Mex, @Varnholt_fast_Mex}
+%!     library{1} (1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 1, 1, 1);
+%!     assert (isempty (dir (d)(! ismember ({dir(d).name}, {".", ".."}))), func2str (library{1}));
+%!   endfor
 %!   Varnholt_v3_Mex (1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 1, 1, 1);
 %!   assert (exist (fullfile (d, "tmp.txt"), "file") == 2);
 %!   fid = fopen ("tmp.txt", "w"); fputs (fid, "kept"); fclose (fid);
