@@ -188,7 +188,7 @@
 
 %!test
 %! ## The legacy and the fast library compute the current one's quantities on symmetric inputs,
-%! ## to rounding, slot by slot
+%! ## to rounding (about 1e-15 relative, as the help texts say), slot by slot
 %! for c = {@Varnholt_Mex, 2, 3, 3; @Varnholt_fast_Mex, 3, 3, 4}'
 %!   [library, N4, N5, steps] = c{:};
 %!   in = problem (N4, N5, true);
@@ -199,7 +199,7 @@
 %!     assert (any (got{k}(:, end, :)(:) != 0));
 %!     for v = 1:steps + 1
 %!       d = got{k}(:, v, :)(:) - exact{k}(:, v, :)(:);
-%!       assert (norm (d, Inf) <= 1e-13 * norm (exact{k}(:, v, :)(:), Inf), ...
+%!       assert (norm (d, Inf) <= 1e-14 * norm (exact{k}(:, v, :)(:), Inf), ...
 %!               "%s order %d slot %d", func2str (library), k, v);
 %!     endfor
 %!   endfor
