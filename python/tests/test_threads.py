@@ -37,17 +37,18 @@ def test_calls_from_several_threads_at_once_give_the_bits_of_one_call(in_tmp_pat
             assert_same_bits(got, want)
 
 
-# The interrupt comes 1 s into a call of minutes (interrupt_child.py), which measures the delay
-# from the moment the signal is raised. The README promises milliseconds (the poll takes the GIL
-# back at most every 10 ms): 0.1 s at most, with one retry when only the delay is over, so that a
-# loaded machine passes and a poll slowed to once a second does not.
+# The interrupt comes 1, 1.33 and 1.67 s into calls of minutes (interrupt_child.py), which
+# measures the delay from the moment the signal is raised. The README promises milliseconds (the
+# poll takes the GIL back at most every 10 ms): 0.1 s at most. The three phases a third of a
+# second apart make a poll once a second take 2/3 s or more in one of them; one retry when only
+# a delay is over, so that a loaded machine passes.
 CHILD = os.path.join(os.path.dirname(os.path.abspath(__file__)), "interrupt_child.py")
 BOUND = 0.1
 
 
-def interrupted_call(cwd, method, threads):
-    """The delay of one interrupted call, after checking that the next call works."""
-    run = subprocess.run([sys.executable, CHILD, method, str(threads), "1"], cwd=cwd,
+def interrupted_call(cwd, method, threads, after):
+    """The delay of one call interrupted `after` s in, after checking that the next call works."""
+    run = subprocess.run([sys.executable, CHILD, method, str(threads), str(after)], cwd=cwd,
                          capture_output=True, text=True, timeout=60, env=os.environ)
     assert run.returncode == 0, run.stderr
     lines = run.stdout.splitlines()
@@ -58,10 +59,13 @@ def interrupted_call(cwd, method, threads):
 
 @pytest.mark.parametrize("method, threads", [("fast", 1), ("fast", 4), ("legacy", 1)])
 def test_ctrl_c_interrupts_a_long_call(tmp_path, method, threads):
-    delays = [interrupted_call(tmp_path, method, threads)]
-    if delays[0] >= BOUND:
-        delays.append(interrupted_call(tmp_path, method, threads))
-    assert delays[-1] < BOUND, f"interrupt delays {delays} s"
+    attempts = []
+    for _ in range(2):
+        attempts.append([interrupted_call(tmp_path, method, threads, after)
+                         for after in (1.0, 1.33, 1.67)])
+        if max(attempts[-1]) < BOUND:
+            break
+    assert max(attempts[-1]) < BOUND, f"interrupt delays {attempts} s"
 
 
 def default_threads_under(mask):
