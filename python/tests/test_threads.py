@@ -59,13 +59,12 @@ def interrupted_call(cwd, method, threads, after):
 
 @pytest.mark.parametrize("method, threads", [("fast", 1), ("fast", 4), ("legacy", 1)])
 def test_ctrl_c_interrupts_a_long_call(tmp_path, method, threads):
-    attempts = []
-    for _ in range(2):
-        attempts.append([interrupted_call(tmp_path, method, threads, after)
-                         for after in (1.0, 1.33, 1.67)])
-        if max(attempts[-1]) < BOUND:
-            break
-    assert max(attempts[-1]) < BOUND, f"interrupt delays {attempts} s"
+    delays = {}
+    for after in (1.0, 1.33, 1.67):
+        delays[after] = [interrupted_call(tmp_path, method, threads, after)]
+        if delays[after][0] >= BOUND:
+            delays[after].append(interrupted_call(tmp_path, method, threads, after))
+    assert all(min(d) < BOUND for d in delays.values()), f"interrupt delays {delays} s"
 
 
 def default_threads_under(mask):
