@@ -8,8 +8,10 @@ when given, is passed as the fourteenth input. One call is interrupted for each 
 the session's next statement, so that work the host does before the kernel starts (creating the
 outputs) is not charged to the poll. It must be under half a second. --warm: one call is
 interrupted first and its delay not held to the bound, where the system's faulting in of memory
-the process never had (which nothing can poll) would otherwise be charged to the poll. LIBRARY varnholt_propagate:METHOD calls varnholt_propagate with
-that method, SLOTS steps (the last one kept) and its progress display on."""
+the process never had (which nothing can poll) would otherwise be charged to the poll.
+LIBRARY varnholt_propagate:METHOD calls varnholt_propagate with that method, SLOTS steps (the
+last one kept) and its progress display on. LIBRARY varnholt_moments factors a dense Sigma of
+SLOTS variables (the eigendecomposition is the long part of the call)."""
 import os
 import re
 import signal
@@ -37,6 +39,9 @@ if library.startswith("varnholt_propagate:"):
     long_call = (f"varnholt_propagate(a(1:4), a(5:8), {slots}, 'Method', '{method}', "
                  f"'Progress', true{threads})")
     next_call = "varnholt_propagate(a(1:2), a(5:6), 1)"
+elif library == "varnholt_moments":
+    long_call = f"varnholt_moments({{rand(1, 1, {slots})}}, Sigma)"
+    next_call = "varnholt_taylor({ones(16, 1, 2)}, ones(2, 16))"
 else:
     long_call = f"{library}(a{{:}}, {slots}, 0, 4, N4, N5{threads})"
     next_call = f"{library}(a{{:}}, 1, 0, 2, N4, N5)"
@@ -51,8 +56,8 @@ BOUND = 0.5
 def interrupt(session, marker, after):
     """Starts the long call, sends SIGINT `after` s after it has begun: the time from the signal
     to the session's next statement (None when that never came), and what the session printed."""
-    session.send(f"disp('{marker}'); fflush(stdout); [o1, o2, o3, o4] = {long_call}; "
-                 "disp('finished')")
+    outputs = "o1" if library == "varnholt_moments" else "[o1, o2, o3, o4]"
+    session.send(f"disp('{marker}'); fflush(stdout); {outputs} = {long_call}; disp('finished')")
     seen = session.wait_for(marker)  # the call has begun
     time.sleep(after)
     signalled = time.time()
@@ -71,6 +76,8 @@ def attempt():
     send(f"addpath('{mex_dir}'); N5 = 16; N4 = 16; s = 0.3;")
     send("a = {rand(N4,N5), rand(N4,N5^2), rand(N4,N5^3), rand(N4,N5^4), s*rand(N5,N5), "
          "s*rand(N5,N5^2), s*rand(N5,N5^3), s*rand(N5,N5^4)};")
+    if library == "varnholt_moments":
+        send(f"B = rand({slots}); Sigma = B * B' / {slots};")
     latencies, out = [], ""
     try:
         if warm:
