@@ -1,6 +1,7 @@
 """Calls from several Python threads at once (the GIL is released while a kernel runs) give the
 bits of one call; Ctrl-C during a long call raises KeyboardInterrupt in the caller soon after,
-and the next call works."""
+and the next call works; under an affinity mask of two processors a call with no thread count
+named runs on two at most."""
 
 import os
 import subprocess
@@ -40,8 +41,8 @@ def test_calls_from_several_threads_at_once_give_the_bits_of_one_call(in_tmp_pat
 # The interrupt comes 1, 1.33 and 1.67 s into calls of minutes (interrupt_child.py), which
 # measures the delay from the moment the signal is raised. The README promises milliseconds (the
 # poll takes the GIL back at most every 10 ms): 0.1 s at most. The three phases a third of a
-# second apart make a poll once a second take 2/3 s or more in one of them; one retry when only
-# a delay is over, so that a loaded machine passes.
+# second apart make a poll once a second take 2/3 s or more in one of them; a phase whose delay is
+# over is tried once more, so that a loaded machine passes.
 CHILD = os.path.join(os.path.dirname(os.path.abspath(__file__)), "interrupt_child.py")
 BOUND = 0.1
 
@@ -67,25 +68,26 @@ def test_ctrl_c_interrupts_a_long_call(tmp_path, method, threads):
     assert all(min(d) < BOUND for d in delays.values()), f"interrupt delays {delays} s"
 
 
-def default_threads_under(mask):
-    """varnholt's processor count in a fresh process whose affinity mask is `mask` (the count
-    is read once per process)."""
-    run = subprocess.run(
-        [sys.executable, "-c", "from varnholt import _varnholt; print(_varnholt.default_threads())"],
-        preexec_fn=lambda: os.sched_setaffinity(0, mask), capture_output=True, text=True,
-        timeout=60, env=os.environ)
+# Counted in a child process under an affinity mask of two processors: the threads of the
+# process, seen from the progress report while the call's team runs.
+MASKED_CHILD = """
+import os, varnholt
+from conftest import symmetric_problem
+F, G = symmetric_problem(256, 12)
+seen = []
+varnholt.propagate(F, G, 4, progress=lambda done, total: seen.append(len(os.listdir("/proc/self/task"))))
+print(varnholt._varnholt.default_threads(), max(seen) - len(os.listdir("/proc/self/task")) + 1)
+"""
+
+
+def test_default_threads_stay_within_the_affinity_mask(tmp_path):
+    if not os.path.isdir("/proc/self/task") or not hasattr(os, "sched_setaffinity"):
+        pytest.skip("needs Linux's /proc/self/task and affinity masks")
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(
+        [os.path.dirname(os.path.abspath(__file__)), os.environ.get("PYTHONPATH", "")]))
+    run = subprocess.run(["taskset", "-c", "0-1", sys.executable, "-c", MASKED_CHILD],
+                         cwd=tmp_path, capture_output=True, text=True, timeout=60, env=env)
     assert run.returncode == 0, run.stderr
-    return int(run.stdout)
-
-
-@pytest.mark.skipif(not hasattr(os, "sched_setaffinity"), reason="no affinity masks here")
-def test_default_threads_stay_within_a_narrowed_affinity_mask():
-    allowed = sorted(os.sched_getaffinity(0))
-    if len(allowed) < 3:
-        pytest.skip(f"this process may run on {len(allowed)} processors: no narrower mask")
-    mask = allowed[:2]
-    count = default_threads_under(mask)
-    if count == os.cpu_count() and count > len(mask):
-        pytest.skip(f"the processor count ignores the affinity mask: {count} under a mask of "
-                    f"{len(mask)} (it counts the machine's processors)")
-    assert 1 <= count <= len(mask)
+    processors, threads_in_call = (int(x) for x in run.stdout.split())
+    assert processors <= 2
+    assert 1 <= threads_in_call <= 2
