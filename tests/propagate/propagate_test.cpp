@@ -477,7 +477,7 @@ TEST(Propagate, ChoicesOutsideTheirNamesAreRefused) {
       {"Layout(7)", [](PropagateOptions& o) { o.layout = static_cast<Layout>(7); },
        "Layout must be full or packed; it is 7."},
       {"Method(7)", [](PropagateOptions& o) { o.method = static_cast<Method>(7); },
-       "Method must be fast, current or legacy; it is 7."},
+       "Method must be fast, current, legacy or series; it is 7."},
       {"threads for legacy",
        [](PropagateOptions& o) {
          o.method = Method::legacy;
