@@ -19,8 +19,9 @@ foreach(room kernel_common compute kernel_current kernel_legacy kernel_fast kern
 endforeach()
 
 # The engine: the call by name over the three kernels and the symmetric layouts
-# (include/varnholt/propagate.hpp), the answers from the arrays (include/varnholt/answers.hpp).
-foreach(engine propagate answers)
+# (include/varnholt/propagate.hpp), the answers from the arrays (include/varnholt/answers.hpp),
+# the jets (include/varnholt/jets.hpp).
+foreach(engine propagate answers jet)
   get_target_property(sources varnholt_${engine}_engine SOURCES)
   foreach(source IN LISTS sources)
     list(APPEND varnholt_kernel_sources ${PROJECT_SOURCE_DIR}/engine/${source})

@@ -34,6 +34,9 @@
 
 namespace py = pybind11;
 
+// The jets' functions (jet_bindings.cpp).
+void bind_jets(py::module_& m);
+
 namespace {
 
 // ---- errors ----
@@ -399,4 +402,5 @@ PYBIND11_MODULE(_varnholt, m) {
   m.def("unpack", &unpack, py::arg("P"), py::arg("rows"), py::arg("n"), py::arg("j"));
   m.def("default_threads", [] { return varnholt::fast::default_threads(); });
   m.attr("max_threads") = varnholt::kMaxThreads;
+  bind_jets(m);
 }
