@@ -58,7 +58,7 @@ struct Arrays {
 
 double median_seconds(std::int64_t N5, std::int64_t N4, int K, std::int64_t steps, int threads,
                       const std::vector<std::int64_t>& keep, varnholt::Method method,
-                      double budget = 0.5) {
+                      double budget = 0.5, std::size_t fewest = 3) {
   const Arrays a(N5, N4, K);
   varnholt::PropagateOptions o;
   o.method = method;
@@ -67,7 +67,7 @@ double median_seconds(std::int64_t N5, std::int64_t N4, int K, std::int64_t step
   o.keep = keep;
   std::vector<double> t;
   double total = 0;
-  while (t.size() < 3 || (total < budget && t.size() < 200)) {
+  while (t.size() < fewest || (total < budget && t.size() < 200)) {
     const auto start = std::chrono::steady_clock::now();
     const varnholt::PropagateResult r = varnholt::propagate(a.Fv, a.Gv, steps, o);
     const double s =
@@ -110,20 +110,24 @@ double peak_megabytes() {
   return static_cast<double>(u.ru_maxrss) / 1024;
 }
 
+// The long calls once each (they take seconds); the peak resident memory of this process after
+// the first, which holds that call's inputs, outputs and workspace (run "bench_series long"
+// alone for that figure).
 void long_calls() {
-  std::printf("\nLong calls, packed, one thread and the default threads\n");
+  std::printf("\nLong calls, packed, one thread and the default threads (one call each)\n");
   std::printf("| call | one thread | default threads |\n|---|---|---|\n");
-  const double one = median_seconds(20, 64, 6, 3, 1, {3}, varnholt::Method::series, 0);
-  const double many = median_seconds(20, 64, 6, 3, 0, {3}, varnholt::Method::series, 0);
+  const double one = median_seconds(20, 64, 6, 3, 1, {3}, varnholt::Method::series, 0, 1);
+  const double peak = peak_megabytes();
+  const double many = median_seconds(20, 64, 6, 3, 0, {3}, varnholt::Method::series, 0, 1);
   std::printf("| N5 = 20, N4 = 64, order 6, 3 steps keep-last | %.3g s | %.3g s |\n", one, many);
   std::vector<std::int64_t> all(20);
   for (int v = 0; v < 20; ++v)
     all[v] = v + 1;
-  const double one20 = median_seconds(12, 28, 6, 20, 1, all, varnholt::Method::series, 0);
-  const double many20 = median_seconds(12, 28, 6, 20, 0, all, varnholt::Method::series, 0);
+  const double one20 = median_seconds(12, 28, 6, 20, 1, all, varnholt::Method::series, 0, 1);
+  const double many20 = median_seconds(12, 28, 6, 20, 0, all, varnholt::Method::series, 0, 1);
   std::printf("| N5 = 12, N4 = 28, order 6, 20 steps all kept | %.3g s | %.3g s |\n", one20,
               many20);
-  std::printf("peak resident memory of this process so far: %.0f MB\n", peak_megabytes());
+  std::printf("peak resident memory after the first call (one thread): %.0f MB\n", peak);
 }
 
 void threads() {

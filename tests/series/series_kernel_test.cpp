@@ -164,6 +164,43 @@ TEST(SeriesKernel, FullAndPackedLayoutsHoldTheSameBits) {
   }
 }
 
+// Calls beyond memory are refused by the plan, before any data is read (these views have none
+// behind their extents): full outputs at order twelve, whose message gives the packed size, and
+// the series method's tables at N5 = 16, order twelve (84 GB).
+TEST(SeriesKernel, CallsBeyondMemoryAreRefusedBeforeAnything) {
+  const struct {
+    std::int64_t rows, n;
+    Layout layout;
+    const char* text;
+  } cases[] = {
+      {4, 6, Layout::full, "In the packed layout ('Layout', 'packed': one column per sorted "
+                           "index tuple) they take "},
+      {1, 16, Layout::packed, "Not enough memory for the series method at order 12 with N5 = 16"},
+  };
+  const double none = 0;
+  for (const auto& c : cases) {
+    std::vector<std::vector<std::int64_t>> dims;
+    for (int k = 1; k <= kMaxOrder; ++k) {
+      dims.push_back({c.rows, k == 1 ? c.n : sorted_tuple_count(c.n, k)});
+      dims.push_back({c.n, k == 1 ? c.n : sorted_tuple_count(c.n, k)});
+    }
+    std::vector<ArrayView> F, G;
+    for (int k = 0; k < kMaxOrder; ++k) {
+      F.push_back({&none, dims[2 * k].data(), 2});
+      G.push_back({&none, dims[2 * k + 1].data(), 2});
+    }
+    PropagateOptions o;
+    o.layout = c.layout;
+    try {
+      propagate(F, G, 1, o);
+      ADD_FAILURE() << c.text << ": no error";
+    } catch (const PropagateError& e) {
+      EXPECT_EQ(e.id(), "varnholt:propagate:outOfMemory");
+      EXPECT_NE(std::string(e.what()).find(c.text), std::string::npos) << e.what();
+    }
+  }
+}
+
 std::string fnv1a(const std::vector<double>& a) {
   std::uint64_t h = 0xcbf29ce484222325ull;
   for (double x : a) {
@@ -186,13 +223,14 @@ struct GoldenCase {
 };
 
 // Partial and several row blocks, every order's tables, steps that feed the next; recorded from
-// the first build of the kernel.
+// the kernel with its products in the order of the children's coefficients.
 const GoldenCase kGolden[] = {
-    {19, 3, 7, 2, "6f2bcae79b71cd4c"},
-    {9, 2, 12, 1, "366d4b4907ce1fb1"},
-    {17, 6, 4, 3, "1ce3125feb27054c"},
-    {64, 4, 6, 2, "98e4174bbcac8825"},
-    {5, 10, 5, 1, "84725e189984faa3"},
+    {19, 3, 7, 2, "213acc533cf59cab"},
+    {9, 2, 12, 1, "ad29f8b1c3853824"},
+    {17, 6, 4, 3, "c6e506a727008db6"},
+    {64, 4, 6, 2, "d5687a6ed06f7556"},
+    {5, 10, 5, 1, "3db7146a186e82a6"},
+    {9, 26, 3, 2, "37ac8d317cb176a0"},  // more children than are held in registers
 };
 
 TEST(SeriesKernel, OutputBitsUnchangedForEveryPathAndThreadCount) {
