@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "compute/buffer.hpp"
 #include "compute/system_resources.hpp"
 #include "compute/team.hpp"
 #include "kernel_common/kept_slots.hpp"
@@ -69,9 +70,11 @@ struct Call {
   const HornerPath& path;
 };
 
-// A member's block: the state and the workspace (the accumulators, the new state first).
+// A member's block: the state and the workspace (the accumulators, the new state first), left
+// uninitialised: every element is written before it is read, and the member that runs the
+// block touches its pages first.
 struct Block {
-  std::vector<double> state, work;
+  compute::Buffer state, work;
 };
 
 void load_block(const Call& c, std::int64_t t0, int rows, double* state) {
@@ -121,14 +124,14 @@ void run_block(const Call& c, std::int64_t block, int member, Block& b) {
   const CallFrame& f = c.p.frame;
   const std::int64_t t0 = block * kLanes;
   const int rows = static_cast<int>(std::min<std::int64_t>(kLanes, f.N4 - t0));
-  load_block(c, t0, rows, b.state.data());
+  load_block(c, t0, rows, b.state.get());
   std::size_t next = c.kept.first;
   for (std::int64_t step = 1; step <= c.p.runs; ++step) {
     if (member == 0) poll_interrupt();
-    c.path.compose_block(c.t, c.H.data(), b.state.data(), b.work.data());
-    std::swap_ranges(b.work.begin(), b.work.begin() + c.t.count() * kLanes, b.state.begin());
+    c.path.compose_block(c.t, c.H.data(), b.state.get(), b.work.get());
+    std::copy(b.work.get(), b.work.get() + c.t.count() * kLanes, b.state.get());
     for (; next < c.kept.slot.size() && c.p.keep[c.kept.slot[next]] == step; ++next)
-      store_block(c, t0, rows, c.kept.slot[next], b.state.data());
+      store_block(c, t0, rows, c.kept.slot[next], b.state.get());
   }
 }
 
@@ -176,8 +179,8 @@ void run(const MomentProblem& p) {
   // Every member's block, allocated here on the calling thread, as the team requires.
   std::vector<Block> spaces(static_cast<std::size_t>(std::min<std::int64_t>(threads, blocks)));
   for (Block& b : spaces) {
-    b.state.assign(static_cast<std::size_t>(t.count() * kLanes), 0.0);
-    b.work.assign(static_cast<std::size_t>(horner_workspace(t)), 0.0);
+    b.state = compute::buffer(t.count() * kLanes);
+    b.work = compute::buffer(horner_workspace(t));
   }
   compute::ItemCounter counter;
   team.run([&](int member) {
