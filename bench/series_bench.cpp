@@ -1,11 +1,12 @@
 // The series method through the C++ interface (varnholt::propagate, packed layout): one step at
 // the sizes of the targets on one thread beside a twentieth of the general-purpose
 // differential-algebra library's times (as reported on an AMD EPYC family 26 core, not measured
-// here), the long calls, and the scaling from one to eight threads at N4 = 64 for every order.
+// here), order four against the fast method, the long calls, and the scaling from one to eight
+// threads at N4 = 64 for every order.
 // Medians of repeated calls (at least three, about half a second).
 //
 //   bench_series            every table
-//   bench_series targets | long | threads    one table
+//   bench_series targets | four | long | threads    one table
 //   bench_series one N5 N4 K steps threads   one call's median, with the method's work per row
 #include <sys/resource.h>
 
@@ -104,6 +105,20 @@ void targets() {
   }
 }
 
+// Order four, where the fast method is the default: the two methods side by side.
+void order_four() {
+  std::printf("\nOrder four, one step, one thread, packed: series against fast\n");
+  std::printf("| N5 | N4 | series | fast | fast / series |\n|---|---|---|---|---|\n");
+  const std::int64_t sizes[][2] = {{4, 16}, {6, 16}, {12, 16}, {12, 64}, {20, 64}};
+  for (const auto& z : sizes) {
+    const double s = median_seconds(z[0], z[1], 4, 1, 1, {1}, varnholt::Method::series);
+    const double f = median_seconds(z[0], z[1], 4, 1, 1, {1}, varnholt::Method::fast);
+    std::printf("| %lld | %lld | %.3g ms | %.3g ms | %.2f |\n", static_cast<long long>(z[0]),
+                static_cast<long long>(z[1]), 1e3 * s, 1e3 * f, f / s);
+    std::fflush(stdout);
+  }
+}
+
 double peak_megabytes() {
   struct rusage u;
   getrusage(RUSAGE_SELF, &u);
@@ -159,6 +174,7 @@ int main(int argc, char** argv) {
   }
   std::printf("series method, %s\n", what.c_str());
   if (what == "all" || what == "targets") targets();
+  if (what == "all" || what == "four") order_four();
   if (what == "all" || what == "long") long_calls();
   if (what == "all" || what == "threads") threads();
   return 0;

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <memory>
 #include <stdexcept>
-#include <utility>
 #include <vector>
 
 #include "compute/buffer.hpp"
@@ -119,8 +118,10 @@ void store_block(const Call& c, std::int64_t t0, int rows, std::int64_t m, const
   }
 }
 
-// Every step of one block; member 0 polls the host between steps.
-void run_block(const Call& c, std::int64_t block, int member, Block& b) {
+// Every step of one block; member 0 polls the host between steps, and every member leaves at
+// the next step once the team has stopped (a poll that threw).
+void run_block(const Call& c, const compute::Team& team, std::int64_t block, int member,
+               Block& b) {
   const CallFrame& f = c.p.frame;
   const std::int64_t t0 = block * kLanes;
   const int rows = static_cast<int>(std::min<std::int64_t>(kLanes, f.N4 - t0));
@@ -128,6 +129,7 @@ void run_block(const Call& c, std::int64_t block, int member, Block& b) {
   std::size_t next = c.kept.first;
   for (std::int64_t step = 1; step <= c.p.runs; ++step) {
     if (member == 0) poll_interrupt();
+    if (team.stopped()) return;
     c.path.compose_block(c.t, c.H.data(), b.state.get(), b.work.get());
     std::copy(b.work.get(), b.work.get() + c.t.count() * kLanes, b.state.get());
     for (; next < c.kept.slot.size() && c.p.keep[c.kept.slot[next]] == step; ++next)
@@ -186,7 +188,7 @@ void run(const MomentProblem& p) {
   team.run([&](int member) {
     std::int64_t block;
     while (counter.claim(team, blocks, block)) {
-      run_block(c, block, member, spaces[static_cast<std::size_t>(member)]);
+      run_block(c, team, block, member, spaces[static_cast<std::size_t>(member)]);
       if (member == 0 && p.progress != nullptr)
         p.progress(p.progress_context, static_cast<double>(p.runs) * (block + 1) / blocks,
                    static_cast<double>(p.runs));
