@@ -46,6 +46,11 @@
 %     notSymmetric   Sigma(a, b) and Sigma(b, a) differ beyond 16 eps max|Sigma|
 %     indefinite     an eigenvalue of Sigma below -16*N5*eps*max|lambda|
 %
+%   Stopping a call: Ctrl-C stops it within a fraction of a second in
+%   Octave. MATLAB gives MEX files no documented way to see Ctrl-C: there a
+%   call runs to its end (or to its error), so split long work into shorter
+%   calls.
+%
 %   Example: the demo's model, the standard deviation of the log total
 %   population after 0..8 steps when the start is uncertain:
 %     [F, G] = varnholt_predator_prey();

@@ -15,6 +15,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A UTF-8 name as the system's path (wide on Windows).
+fs::path path_of(const std::string& utf8) { return fs::u8path(utf8); }
+
 std::string input_file(const std::string& dir, int k) {
   return dir + "/IN" + std::to_string(k) + ".bin";
 }
@@ -24,7 +27,7 @@ std::string input_file(const std::string& dir, int k) {
 // no file. std::filesystem answers alike on every system.
 std::string not_a_regular_file(const std::string& file) {
   std::error_code ec;
-  const fs::file_status st = fs::status(file, ec);
+  const fs::file_status st = fs::status(path_of(file), ec);
   switch (st.type()) {
     case fs::file_type::not_found:
     case fs::file_type::regular:
@@ -47,8 +50,8 @@ void require_regular_or_missing(const std::string& file) {
 std::vector<double> read_doubles(const std::string& file) {
   std::error_code ec;
   require_regular_or_missing(file);
-  if (!fs::exists(file, ec)) return {};
-  std::ifstream in(file, std::ios::binary);
+  if (!fs::exists(path_of(file), ec)) return {};
+  std::ifstream in(path_of(file), std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + file);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (bytes.size() % sizeof(double) != 0)
@@ -62,7 +65,7 @@ std::vector<double> read_doubles(const std::string& file) {
 // The five numbers of dims.txt, separated by white space.
 void read_dims(const std::string& file, double* scalars) {
   require_regular_or_missing(file);
-  std::ifstream in(file);
+  std::ifstream in(path_of(file));
   if (!in) throw std::runtime_error(file + " is missing");
   std::vector<std::string> words;
   for (std::string w; in >> w;) words.push_back(w);
@@ -99,7 +102,7 @@ std::int64_t power(std::int64_t n, int k) {
 
 StoredCase read_case(const std::string& dir) {
   std::error_code ec;
-  if (!fs::is_directory(dir, ec)) throw std::runtime_error("case folder " + dir + " is missing");
+  if (!fs::is_directory(path_of(dir), ec)) throw std::runtime_error("case folder " + dir + " is missing");
   StoredCase c;
   read_dims(dir + "/dims.txt", c.scalars);
   for (int k = 1; k <= 8; ++k) c.inputs[k - 1] = read_doubles(input_file(dir, k));
@@ -117,10 +120,11 @@ void write_case(const std::string& dir, const std::int64_t extents[5]) {
         "the inputs of a made case must stay below 2^27 values: (N4 + N5) * (N5 + N5^2 + N5^3 + "
         "N5^4) is too large");
   std::error_code ec;
-  fs::create_directories(dir, ec);
-  if (!fs::is_directory(dir, ec)) throw std::runtime_error("cannot create the case folder " + dir);
+  fs::create_directories(path_of(dir), ec);
+  if (!fs::is_directory(path_of(dir), ec))
+    throw std::runtime_error("cannot create the case folder " + dir);
   {
-    std::ofstream dims(dir + "/dims.txt");
+    std::ofstream dims(path_of(dir + "/dims.txt"));
     dims << extents[0] << " " << extents[1] << " " << extents[2] << " " << rows << " " << n << "\n";
     if (!dims) throw std::runtime_error("cannot write " + dir + "/dims.txt");
   }
@@ -145,18 +149,28 @@ std::string part_name(const std::string& file) {
   return file + ".part";
 }
 
+std::string output_file(const std::string& dir, int k) {
+  return dir + "/OUT" + std::to_string(k) + ".bin";
+}
+
+std::vector<std::string> output_part_files(const std::string& dir) {
+  std::vector<std::string> parts;
+  for (int k = 1; k <= 4; ++k) parts.push_back(part_name(output_file(dir, k)));
+  return parts;
+}
+
 std::vector<std::string> prepare_outputs(const std::string& dir) {
   std::error_code ec;
-  fs::create_directories(dir, ec);
-  if (!fs::is_directory(dir, ec))
+  fs::create_directories(path_of(dir), ec);
+  if (!fs::is_directory(path_of(dir), ec))
     throw std::runtime_error("cannot create the output folder " + dir +
                              (ec ? ": " + ec.message() : std::string()));
   std::vector<std::string> files;
   for (int k = 1; k <= 4; ++k) {
-    files.push_back(dir + "/OUT" + std::to_string(k) + ".bin");
+    files.push_back(output_file(dir, k));
     require_regular_or_missing(files.back());
     require_regular_or_missing(part_name(files.back()));
-    if (!std::ofstream(part_name(files.back()), std::ios::binary))
+    if (!std::ofstream(path_of(part_name(files.back())), std::ios::binary))
       throw std::runtime_error("cannot write " + part_name(files.back()));
   }
   return files;
@@ -165,7 +179,7 @@ std::vector<std::string> prepare_outputs(const std::string& dir) {
 void discard_outputs(const std::vector<std::string>& files) {
   std::error_code ec;
   for (const std::string& f : files)
-    fs::remove(part_name(f), ec);
+    fs::remove(path_of(part_name(f)), ec);
 }
 
 void write_outputs(const std::vector<std::string>& files, const double* const values[],
@@ -174,14 +188,14 @@ void write_outputs(const std::vector<std::string>& files, const double* const va
     write_doubles(part_name(files[k]), values[k], counts[k]);
   for (const std::string& f : files) {
     std::error_code ec;
-    fs::rename(part_name(f), f, ec);
+    fs::rename(path_of(part_name(f)), path_of(f), ec);
     if (ec)
       throw std::runtime_error("cannot rename " + part_name(f) + " to " + f + ": " + ec.message());
   }
 }
 
 void write_doubles(const std::string& file, const double* values, std::int64_t count) {
-  std::ofstream out(file, std::ios::binary);
+  std::ofstream out(path_of(file), std::ios::binary);
   out.write(reinterpret_cast<const char*>(values), static_cast<std::streamsize>(sizeof(double) * count));
   if (!out) throw std::runtime_error("cannot write " + file);
 }
