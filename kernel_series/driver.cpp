@@ -5,6 +5,7 @@
 #include "kernel_series/driver.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -67,6 +68,10 @@ struct Call {
   Columns in;
   KeptSlots kept;
   const HornerPath& path;
+  std::int64_t blocks;
+  // Steps done by all blocks together, for the progress report: a block-step is 1 / blocks of
+  // a step of all rows.
+  std::atomic<std::int64_t>& block_steps;
 };
 
 // A member's block: the state and the workspace (the accumulators, the new state first), left
@@ -134,6 +139,10 @@ void run_block(const Call& c, const compute::Team& team, std::int64_t block, int
     std::copy(b.work.get(), b.work.get() + c.t.count() * kLanes, b.state.get());
     for (; next < c.kept.slot.size() && c.p.keep[c.kept.slot[next]] == step; ++next)
       store_block(c, t0, rows, c.kept.slot[next], b.state.get());
+    const std::int64_t done = c.block_steps.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (member == 0 && c.p.progress != nullptr)
+      c.p.progress(c.p.progress_context, static_cast<double>(done) / c.blocks,
+                   static_cast<double>(c.p.runs));
   }
 }
 
@@ -142,7 +151,8 @@ void run_block(const Call& c, const compute::Team& team, std::int64_t block, int
 double workspace_bytes(std::int64_t N5, int order, int threads) {
   const double monomials = static_cast<double>(series_monomials(N5, order));
   const double tables = 4.0 * static_cast<double>(series_products(N5, order)) +
-                        (8.0 + 8 + 4 + 4 + 1) * monomials + 4.0 * static_cast<double>(N5) * monomials;
+                        (8.0 + 8 + 4 + 4 + 1) * monomials +
+                        4.0 * static_cast<double>(N5) * monomials;
   double per_block = 0;
   for (int d = 0; d < order; ++d)
     per_block += static_cast<double>(series_monomials(N5, order - d - 1));
@@ -169,13 +179,20 @@ void run(const MomentProblem& p) {
   const CallFrame& f = p.frame;
   if (f.N4 == 0 || f.N5 == 0 || p.runs == 0) return;
   const SeriesTables t = make_series_tables(f.N5, f.order);
-  const common::SortedTuples tuples =
-      common::make_sorted_tuples(f.N5, f.order);
+  const common::SortedTuples tuples = common::make_sorted_tuples(f.N5, f.order);
   const std::vector<double> H = map_series(p, t, tuples);
-  const Call c{p, t, tuples, H, columns_of(tuples, p.in_packed, f.order),
-               kept_slots(p.keep, f.slots), horner_path_for(p.options.isa)};
-
   const std::int64_t blocks = (f.N4 + kLanes - 1) / kLanes;
+  std::atomic<std::int64_t> block_steps{0};
+  const Call c{p,
+               t,
+               tuples,
+               H,
+               columns_of(tuples, p.in_packed, f.order),
+               kept_slots(p.keep, f.slots),
+               horner_path_for(p.options.isa),
+               blocks,
+               block_steps};
+
   const int threads = p.threads > 0 ? p.threads : chosen_threads(f.N4, f.N5, f.order, p.runs);
   compute::Team team(static_cast<int>(std::min<std::int64_t>(threads, blocks)));
   // Every member's block, allocated here on the calling thread, as the team requires.
@@ -187,12 +204,8 @@ void run(const MomentProblem& p) {
   compute::ItemCounter counter;
   team.run([&](int member) {
     std::int64_t block;
-    while (counter.claim(team, blocks, block)) {
+    while (counter.claim(team, blocks, block))
       run_block(c, team, block, member, spaces[static_cast<std::size_t>(member)]);
-      if (member == 0 && p.progress != nullptr)
-        p.progress(p.progress_context, static_cast<double>(p.runs) * (block + 1) / blocks,
-                   static_cast<double>(p.runs));
-    }
   });
 }
 
