@@ -22,14 +22,25 @@ std::string input_file(const std::string& dir, int k) {
   return dir + "/IN" + std::to_string(k) + ".bin";
 }
 
+// Whether the folder of `file` lists its name: a name the system cannot examine (a FIFO under
+// Wine, a dangling link) is listed though its status says there is no such file.
+bool listed(const std::string& file) {
+  const fs::path path = path_of(file), folder = path.has_parent_path() ? path.parent_path() : ".";
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    if (it->path().filename() == path.filename()) return true;
+  return false;
+}
+
 // What keeps `file` from being read or replaced as a plain file ("" when it is one or is
 // missing): opening a FIFO waits for a writer, and a directory reads as an error that names
-// no file. std::filesystem answers alike on every system.
+// no file.
 std::string not_a_regular_file(const std::string& file) {
   std::error_code ec;
   const fs::file_status st = fs::status(path_of(file), ec);
   switch (st.type()) {
     case fs::file_type::not_found:
+      return listed(file) ? file + " is not a regular file" : "";
     case fs::file_type::regular:
       return "";
     case fs::file_type::directory:
@@ -149,6 +160,11 @@ std::string part_name(const std::string& file) {
   return file + ".part";
 }
 
+// Where an earlier output waits while the new ones are renamed into place.
+std::string earlier_name(const std::string& file) {
+  return file + ".prev";
+}
+
 std::string output_file(const std::string& dir, int k) {
   return dir + "/OUT" + std::to_string(k) + ".bin";
 }
@@ -170,9 +186,12 @@ std::vector<std::string> prepare_outputs(const std::string& dir) {
     files.push_back(output_file(dir, k));
     require_regular_or_missing(files.back());
     require_regular_or_missing(part_name(files.back()));
-    if (!std::ofstream(path_of(part_name(files.back())), std::ios::binary))
-      throw std::runtime_error("cannot write " + part_name(files.back()));
   }
+  for (std::size_t k = 0; k < files.size(); ++k)
+    if (!std::ofstream(path_of(part_name(files[k])), std::ios::binary)) {
+      discard_outputs(files);
+      throw std::runtime_error("cannot write " + part_name(files[k]));
+    }
   return files;
 }
 
@@ -182,16 +201,50 @@ void discard_outputs(const std::vector<std::string>& files) {
     fs::remove(path_of(part_name(f)), ec);
 }
 
+namespace {
+
+void rename_or_throw(const std::string& from, const std::string& to) {
+  std::error_code ec;
+  fs::rename(path_of(from), path_of(to), ec);
+  if (ec) throw std::runtime_error("cannot rename " + from + " to " + to + ": " + ec.message());
+}
+
+// Renames every temporary file to its output's name, all or nothing: the earlier outputs are
+// moved aside first, and a rename that fails moves every file back where it was.
+void rename_all(const std::vector<std::string>& files) {
+  const std::size_t n = files.size();
+  std::vector<bool> moved_aside(n, false), renamed(n, false);
+  try {
+    for (std::size_t k = 0; k < n; ++k) {
+      std::error_code ec;
+      if (!fs::exists(path_of(files[k]), ec)) continue;
+      rename_or_throw(files[k], earlier_name(files[k]));
+      moved_aside[k] = true;
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+      rename_or_throw(part_name(files[k]), files[k]);
+      renamed[k] = true;
+    }
+  } catch (...) {
+    std::error_code ec;
+    for (std::size_t k = 0; k < n; ++k) {
+      if (renamed[k]) fs::rename(path_of(files[k]), path_of(part_name(files[k])), ec);
+      if (moved_aside[k]) fs::rename(path_of(earlier_name(files[k])), path_of(files[k]), ec);
+    }
+    throw;
+  }
+  std::error_code ec;
+  for (std::size_t k = 0; k < n; ++k)
+    if (moved_aside[k]) fs::remove(path_of(earlier_name(files[k])), ec);
+}
+
+}  // namespace
+
 void write_outputs(const std::vector<std::string>& files, const double* const values[],
                    const std::int64_t counts[]) {
   for (std::size_t k = 0; k < files.size(); ++k)
     write_doubles(part_name(files[k]), values[k], counts[k]);
-  for (const std::string& f : files) {
-    std::error_code ec;
-    fs::rename(path_of(part_name(f)), path_of(f), ec);
-    if (ec)
-      throw std::runtime_error("cannot rename " + part_name(f) + " to " + f + ": " + ec.message());
-  }
+  rename_all(files);
 }
 
 void write_doubles(const std::string& file, const double* values, std::int64_t count) {

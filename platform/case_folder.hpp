@@ -29,11 +29,13 @@ std::vector<std::string> output_part_files(const std::string& dir);
 
 // Creates the output folder when missing and makes the temporary files of OUT1.bin..OUT4.bin
 // in it, so that an unusable folder (or an output name that is not a regular file: a FIFO, a
-// directory) is reported before any computation. Returns the four output names.
+// directory) is reported before any computation and before any temporary file is made. Returns
+// the four output names.
 std::vector<std::string> prepare_outputs(const std::string& dir);
 // Removes the temporary files of a call that failed; earlier outputs stay as they were.
 void discard_outputs(const std::vector<std::string>& files);
-// Writes each output to its temporary file, then renames all of them to their names.
+// Writes each output to its temporary file, then renames all of them to their names, all or
+// nothing (the earlier outputs wait as NAME.prev meanwhile).
 void write_outputs(const std::vector<std::string>& files, const double* const values[],
                    const std::int64_t counts[]);
 

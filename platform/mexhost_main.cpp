@@ -45,8 +45,9 @@ command line). A case is a folder holding
 run creates OUT_DIR when missing and checks that it can write there before it computes, then
 writes OUT1.bin..OUT4.bin (raw float64, column-major, shapes [N4, N1+N2, N5^k]) and prints one
 line per output with its shape. The outputs are written as OUTk.bin.part and renamed once all
-four are written: a call that fails, or a run ended by Ctrl-C or a termination signal (which
-removes the .part files and exits non-zero), leaves the outputs of an earlier run as they were. Inputs,
+four are written, all or nothing (the earlier ones wait as OUTk.bin.prev meanwhile): a call that
+fails, or a run ended by Ctrl-C or a termination signal (which removes the .part files and exits
+non-zero), leaves the outputs of an earlier run as they were. Inputs,
 dims.txt and outputs must be regular files (a FIFO or a folder of that name is refused). A
 made case holds at most 2^27 values in all its files. An error raised by the library is printed as
 "error IDENTIFIER: MESSAGE" and the exit status is 2; any other failure is printed as

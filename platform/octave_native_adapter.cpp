@@ -103,6 +103,8 @@ void advise_huge_pages(double* p, std::size_t bytes) {
 const char* out_of_memory_id() {
   const std::string name = kName;
   if (name == "varnholt_propagate") return "varnholt:propagate:outOfMemory";
+  if (name == "varnholt_taylor") return "varnholt:taylor:outOfMemory";
+  if (name == "varnholt_moments") return "varnholt:moments:outOfMemory";
   if (name.rfind("varnholt_", 0) == 0) return "varnholt:layout:outOfMemory";
   return "MATLAB:dblmat:outOfMemory";
 }
