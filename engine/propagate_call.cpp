@@ -277,16 +277,24 @@ Wide packed_output_bytes(const PropagatePlan& p) {
 }
 
 // The series method's tables and blocks beside the outputs: their monomials must have 32-bit
-// indices, and the whole must fit the machine's memory with the outputs.
-bool plan_series_workspace(const PropagateCall& c, const PropagatePlan& p, Wide output_bytes,
+// indices, and the whole must fit the machine's memory with the outputs. Without a count named,
+// the threads are the kernel's choice, fewer where each one's block would not fit.
+bool plan_series_workspace(const PropagateCall& c, PropagatePlan& p, Wide output_bytes,
                            CallError& err) {
   if (p.runs == 0 || p.N4 == 0 || p.N5 == 0) return true;
   const double monomials = static_cast<double>(series::series_monomials(p.N5, p.order));
-  const int threads = c.threads > 0 ? named_threads(c.threads)
-                                    : series::chosen_threads(p.N4, p.N5, p.order, p.runs);
+  const bool named = c.threads > 0;
+  int threads = named ? named_threads(c.threads)
+                      : series::chosen_threads(p.N4, p.N5, p.order, p.runs);
+  const auto fits = [&](int t) {
+    const double work = series::workspace_bytes(p.N5, p.order, t);
+    return monomials < 2147483648.0 && work < 9e18 && fits_in_memory(output_bytes + Wide(work));
+  };
+  while (!named && threads > 1 && !fits(threads))
+    threads = threads / 2;
+  p.series_threads = threads;
+  if (fits(threads)) return true;
   const double work = series::workspace_bytes(p.N5, p.order, threads);
-  if (monomials < 2147483648.0 && work < 9e18 && fits_in_memory(output_bytes + Wide(work)))
-    return true;
   return refuse(err, "outOfMemory",
                 "Not enough memory for the series method at order %d with N5 = %lld: its tables "
                 "and workspace take %.3g bytes beside the outputs' %s, more than the %s bytes of "
@@ -407,7 +415,8 @@ MomentProblem call_problem(const PropagateCall& c, const PropagatePlan& p,
   q.out_packed = c.layout == Layout::packed;
   q.keep = keep.data();
   q.runs = p.runs;
-  q.threads = named_threads(c.threads);  // none named: the fast kernel's choice for the call
+  // None named: the fast kernel's choice for the call, the series method's as planned.
+  q.threads = p.method == Method::series ? p.series_threads : named_threads(c.threads);
   q.options = default_options();
   q.progress = c.progress;
   q.progress_context = c.progress_context;

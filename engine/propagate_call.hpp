@@ -37,6 +37,7 @@ struct PropagatePlan {
   std::int64_t slots = 0;  // kept slots
   int order = 1;           // highest order computed: the outputs asked for
   Method method = Method::fast;  // the method that runs: automatic resolved by the order
+  int series_threads = 0;        // the series method's threads, as its workspace was planned
   bool F_packed[kMaxOrder + 1] = {}, G_packed[kMaxOrder + 1] = {};
   int out_ndims[kMaxOrder + 1] = {};
   std::int64_t out_dims[kMaxOrder + 1][kMaxOrder + 2] = {};
