@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "compute/thread_count.hpp"
 #include "engine/available_memory.hpp"
 #include "engine/symmetric_layout.hpp"
 #include "kernel_common/kept_slots.hpp"
@@ -284,8 +285,9 @@ bool plan_series_workspace(const PropagateCall& c, PropagatePlan& p, Wide output
   if (p.runs == 0 || p.N4 == 0 || p.N5 == 0) return true;
   const double monomials = static_cast<double>(series::series_monomials(p.N5, p.order));
   const bool named = c.threads > 0;
-  int threads = named ? named_threads(c.threads)
-                      : series::chosen_threads(p.N4, p.N5, p.order, p.runs);
+  int threads = compute::call_threads(named_threads(c.threads), [&](int most) {
+    return series::chosen_threads(p.N4, p.N5, p.order, p.runs, most);
+  });
   const auto fits = [&](int t) {
     const double work = series::workspace_bytes(p.N5, p.order, t);
     return monomials < 2147483648.0 && work < 9e18 && fits_in_memory(output_bytes + Wide(work));
@@ -400,7 +402,8 @@ std::vector<double> unpacked(const double* P, std::int64_t rows, std::int64_t n,
 }
 
 // The call's problem, built once: the given arrays in their layouts, the outputs, the steps each
-// slot keeps, the threads named, the progress report.
+// slot keeps, and the call's context (the instruction set, the threads that run, the progress
+// report, the interrupt poll), resolved here for every kernel the call runs.
 MomentProblem call_problem(const PropagateCall& c, const PropagatePlan& p,
                            const std::vector<std::int64_t>& keep, double* const D[kMaxOrder + 1]) {
   MomentProblem q;
@@ -415,11 +418,14 @@ MomentProblem call_problem(const PropagateCall& c, const PropagatePlan& p,
   q.out_packed = c.layout == Layout::packed;
   q.keep = keep.data();
   q.runs = p.runs;
-  // None named: the fast kernel's choice for the call, the series method's as planned.
-  q.threads = p.method == Method::series ? p.series_threads : named_threads(c.threads);
   q.options = default_options();
-  q.progress = c.progress;
-  q.progress_context = c.progress_context;
+  q.context = call_context(q.options.isa, 1, c.progress, c.progress_context);
+  // None named: the fast kernel's choice for the call, the series method's as its workspace
+  // was planned.
+  if (p.method == Method::fast)
+    q.context.threads = fast::threads_for(q.frame, p.runs, q.context, named_threads(c.threads));
+  else if (p.method == Method::series)
+    q.context.threads = p.series_threads;
   return q;
 }
 
@@ -470,8 +476,9 @@ void run_exact(void (*kernel)(const MomentProblem&), const MomentProblem& q) {
   // Each kernel call runs per_call steps from the state in `in`, one slot per step.
   step.frame = CallFrame{N4, n, per_call, 0, order};
   step.options = q.options;
+  step.context = q.context;
   for (std::int64_t done = 0, call = 0; done < q.runs; done += per_call, ++call) {
-    poll_interrupt();
+    q.context.poll_interrupt();
     for (int k = 1; k <= order; ++k) {
       step.in[k - 1] = in[k - 1];
       step.out[k - 1] = state[call % buffers][k - 1].data();
@@ -486,8 +493,7 @@ void run_exact(void (*kernel)(const MomentProblem&), const MomentProblem& q) {
     }
     for (int k = 1; k <= order; ++k)
       in[k - 1] = step.out[k - 1];
-    if (q.progress != nullptr)
-      q.progress(q.progress_context, static_cast<double>(done + per_call), q.runs);
+    q.context.report(static_cast<double>(done + per_call), static_cast<double>(q.runs));
   }
 }
 

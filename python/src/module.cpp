@@ -25,7 +25,9 @@
 #include <utility>
 #include <vector>
 
+#include "engine/derivative_arrays.hpp"
 #include "gateway/moment_call.hpp"
+#include "kernel_common/max_order.hpp"
 #include "kernel_common/threads.hpp"
 #include "varnholt/answers.hpp"
 #include "varnholt/fast_kernel.hpp"
@@ -162,7 +164,7 @@ varnholt::Method method_of(const std::string& name) {
 py::tuple propagate(const std::vector<py::array>& F, const std::vector<py::array>& G,
                     std::int64_t steps, std::optional<std::vector<std::int64_t>> keep,
                     const std::string& layout, const std::string& method, int order,
-                    int threads, int outputs, py::object progress) {
+                    double threads, int outputs, py::object progress) {
   const Inputs f(F), g(G);
   varnholt::PropagateOptions o;
   o.order = order;
@@ -170,7 +172,7 @@ py::tuple propagate(const std::vector<py::array>& F, const std::vector<py::array
   if (keep) o.keep = std::move(*keep);
   o.layout = layout_of(layout);
   o.method = method_of(method);
-  o.threads = threads;
+  o.threads = varnholt::named_threads(threads);
   if (!progress.is_none()) {
     o.progress = &report_progress;
     o.progress_context = &progress;
@@ -208,7 +210,7 @@ void answer_without_gil(const char* function, const Body& body) {
 
 // Y [N4, slots, P] = taylor(D, H, value, order, threads).
 py::array taylor(const std::vector<py::array>& D, std::int64_t count, const py::array& H,
-                 const std::optional<py::array>& value, int order, int threads) {
+                 const std::optional<py::array>& value, int order, double threads) {
   const DerivativeInputs d(D, count);
   const Inputs h({H});
   const std::optional<Inputs> f0 =
@@ -216,7 +218,7 @@ py::array taylor(const std::vector<py::array>& D, std::int64_t count, const py::
   varnholt::TaylorOptions o;
   o.value = f0 ? &f0->views[0] : nullptr;
   o.order = order;
-  o.threads = threads;
+  o.threads = varnholt::named_threads(threads);
   varnholt::AnswerArray Y;
   answer_without_gil("taylor", [&] { Y = varnholt::taylor(d.views, h.views[0], o); });
   return owning_array(std::move(Y.data), Y.dims);
@@ -225,14 +227,14 @@ py::array taylor(const std::vector<py::array>& D, std::int64_t count, const py::
 // (mean [N4, slots], covariance [N4, N4, slots] or variance [N4, slots]) = moments(D, Sigma,
 // output, order, threads).
 py::tuple moments(const std::vector<py::array>& D, std::int64_t count, const py::array& Sigma,
-                  const std::string& output, int order, int threads) {
+                  const std::string& output, int order, double threads) {
   const DerivativeInputs d(D, count);
   const Inputs sigma({Sigma});
   varnholt::MomentsOptions o;
   o.output = output == "variance" ? varnholt::MomentOutput::variance
                                   : varnholt::MomentOutput::covariance;
   o.order = order;
-  o.threads = threads;
+  o.threads = varnholt::named_threads(threads);
   varnholt::MomentsResult r;
   answer_without_gil("moments", [&] { r = varnholt::moments(d.views, sigma.views[0], o); });
   return py::make_tuple(owning_array(std::move(r.mean.data), r.mean.dims),
@@ -405,5 +407,7 @@ PYBIND11_MODULE(_varnholt, m) {
   m.def("unpack", &unpack, py::arg("P"), py::arg("rows"), py::arg("n"), py::arg("j"));
   m.def("default_threads", [] { return varnholt::fast::default_threads(); });
   m.attr("max_threads") = varnholt::kMaxThreads;
+  m.attr("max_order") = varnholt::kMaxOrder;
+  m.attr("answers_max_order") = varnholt::engine::kAnswersMaxOrder;
   bind_jets(m);
 }
