@@ -11,20 +11,18 @@
 #include <vector>
 
 #include "compute/buffer.hpp"
-#include "compute/system_resources.hpp"
 #include "compute/team.hpp"
 #include "kernel_common/kept_slots.hpp"
 #include "kernel_common/sorted_tuples.hpp"
 #include "kernel_series/horner.hpp"
-#include "varnholt/interrupt.hpp"
 
 namespace varnholt::series {
 
 namespace {
 
-const HornerPath& horner_path_for(Isa isa) {
+const HornerPath& horner_path_for(const CallContext& context) {
   static PathTable<HornerPath> paths = VARNHOLT_PATHS(horner_path);
-  return select_path(paths, isa);
+  return path_for(paths, context);
 }
 
 // Column of sorted tuple r of order k in an array held packed or full, `n` variables.
@@ -133,16 +131,15 @@ void run_block(const Call& c, const compute::Team& team, std::int64_t block, int
   load_block(c, t0, rows, b.state.get());
   std::size_t next = c.kept.first;
   for (std::int64_t step = 1; step <= c.p.runs; ++step) {
-    if (member == 0) poll_interrupt();
+    if (member == 0) c.p.context.poll_interrupt();
     if (team.stopped()) return;
     c.path.compose_block(c.t, c.H.data(), b.state.get(), b.work.get());
     std::copy(b.work.get(), b.work.get() + c.t.count() * kLanes, b.state.get());
     for (; next < c.kept.slot.size() && c.p.keep[c.kept.slot[next]] == step; ++next)
       store_block(c, t0, rows, c.kept.slot[next], b.state.get());
     const std::int64_t done = c.block_steps.fetch_add(1, std::memory_order_relaxed) + 1;
-    if (member == 0 && c.p.progress != nullptr)
-      c.p.progress(c.p.progress_context, static_cast<double>(done) / c.blocks,
-                   static_cast<double>(c.p.runs));
+    if (member == 0)
+      c.p.context.report(static_cast<double>(done) / c.blocks, static_cast<double>(c.p.runs));
   }
 }
 
@@ -162,7 +159,7 @@ double workspace_bytes(std::int64_t N5, int order, int threads) {
          static_cast<double>(threads) * per_block;
 }
 
-int chosen_threads(std::int64_t rows, std::int64_t N5, int order, std::int64_t steps) {
+int chosen_threads(std::int64_t rows, std::int64_t N5, int order, std::int64_t steps, int most) {
   if (rows <= 0 || N5 <= 0 || steps <= 0) return 1;
   const std::int64_t blocks = (rows + kLanes - 1) / kLanes;
   // About a millisecond of one thread's work per extra thread pays for its start.
@@ -171,7 +168,7 @@ int chosen_threads(std::int64_t rows, std::int64_t N5, int order, std::int64_t s
   const double per_thread = 4e6;
   const std::int64_t wanted = static_cast<std::int64_t>(std::min(work / per_thread, 1e9));
   return static_cast<int>(std::max<std::int64_t>(
-      1, std::min<std::int64_t>({wanted, blocks, compute::processor_count(), kMaxThreads})));
+      1, std::min<std::int64_t>({wanted, blocks, std::int64_t{most}})));
 }
 
 void run(const MomentProblem& p) {
@@ -189,11 +186,11 @@ void run(const MomentProblem& p) {
                H,
                columns_of(tuples, p.in_packed, f.order),
                kept_slots(p.keep, f.slots),
-               horner_path_for(p.options.isa),
+               horner_path_for(p.context),
                blocks,
                block_steps};
 
-  const int threads = p.threads > 0 ? p.threads : chosen_threads(f.N4, f.N5, f.order, p.runs);
+  const int threads = p.context.threads;
   compute::Team team(static_cast<int>(std::min<std::int64_t>(threads, blocks)));
   // Every member's block, allocated here on the calling thread, as the team requires.
   std::vector<Block> spaces(static_cast<std::size_t>(std::min<std::int64_t>(threads, blocks)));

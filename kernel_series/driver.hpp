@@ -9,8 +9,8 @@
 
 namespace varnholt::series {
 
-// The kept slots with keep[m] >= 1 of every order up to p.frame.order; the slots with
-// keep[m] == 0 are the caller's. Throws std::invalid_argument for a problem without keep, and
+// The kept slots with keep[m] >= 1 of every order up to p.frame.order, on the instruction set
+// and threads of p.context; the slots with keep[m] == 0 are the caller's. Throws std::invalid_argument for a problem without keep, and
 // whatever the host's interrupt poll throws.
 void run(const MomentProblem& p);
 
@@ -18,7 +18,8 @@ void run(const MomentProblem& p);
 // thread's block), for `threads` threads; saturated.
 double workspace_bytes(std::int64_t N5, int order, int threads);
 
-// The threads for a call that names none: 1 when the work is small, else up to one per block.
-int chosen_threads(std::int64_t rows, std::int64_t N5, int order, std::int64_t steps);
+// The threads for a call that names none, at most `most`: 1 when the work is small, else up to
+// one per block.
+int chosen_threads(std::int64_t rows, std::int64_t N5, int order, std::int64_t steps, int most);
 
 }  // namespace varnholt::series

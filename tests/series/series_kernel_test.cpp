@@ -252,8 +252,8 @@ TEST(SeriesKernel, OutputBitsUnchangedForEveryPathAndThreadCount) {
         p.out_packed = true;
         p.keep = keep;
         p.runs = g.steps;
-        p.threads = threads;
         p.options = Options{isa, Route::by_size, 0};
+        p.context = call_context(isa, threads);
         series::run(p);
         std::vector<double> all;
         for (const auto& o : out)
