@@ -190,11 +190,11 @@ def propagate(F: Sequence[ArrayLike], G: Sequence[ArrayLike], steps: int, *,
     [R, C(N5+j-1, j)], read in the layout its shape shows.
 
     keep: the step counts to return (0: the given arrays); default [steps]. layout: of the
-    outputs, "full" or "packed". method: "auto" (fast up to order four, series above), "fast",
-    "series" (every order up to 12), "current" or "legacy" (these three: orders 1..4). order:
-    the highest order computed (default k). threads: for the fast and series methods; None or
-    below 1 leaves the count to the library. progress: True shows a line of steps done and time left on standard error,
-    a callable is called as progress(done, total) on the calling thread.
+    outputs, "full" or "packed". method: "auto" (fast up to order four, series above),
+    "series" (every order up to 12), or "fast", "current", "legacy" (orders 1..4). order: the
+    highest order computed (default k). threads: for the fast and series methods; None or below
+    1 leaves the count to the library. progress: True shows a line of steps done and time left
+    on standard error, a callable is called as progress(done, total) on the calling thread.
 
     Returns D1..D_order: Dj is [N4, len(keep), N5, ..., N5] (full) or [N4, len(keep),
     C(N5+j-1, j)] (packed), slot m holding the arrays after keep[m] steps.
