@@ -178,6 +178,29 @@
 %! endfor
 
 %!test
+%! ## From varnholt_propagate at order twelve to the answers: f(x) = exp(x) - 1 through
+%! ## g(x) = x/2 is sum over j of (x/2^v)^j / j! after v steps, whose moments for x ~ N(0, s)
+%! ## follow from E x^(2q) = (2q-1)!! s^q
+%! K = 12; s = 0.3; c = 2 .^ -(0:2);
+%! D = cell (1, K);
+%! [D{:}] = varnholt_propagate (num2cell (ones (1, K)), [{0.5}, num2cell(zeros (1, K-1))], 2, ...
+%!                              "Keep", 0:2);
+%! moment = @(n) (mod (n, 2) == 0) * prod (1:2:n-1) * s^(n/2);
+%! m = zeros (1, 3); second = zeros (1, 3);
+%! for i = 1:K
+%!   m += c.^i / factorial (i) * moment (i);
+%!   for j = 1:K
+%!     second += c.^(i+j) / (factorial (i) * factorial (j)) * moment (i + j);
+%!   endfor
+%! endfor
+%! [m_got, v_got] = varnholt_moments (D, s, "Output", "variance");
+%! assert (m_got, m, -1e-14);
+%! assert (v_got, second - m.^2, -1e-14);
+%! h = [0.5, -1];
+%! j = reshape (1:K, 1, 1, K);
+%! assert (squeeze (varnholt_taylor (D, h)), sum ((c' * h) .^ j ./ factorial (j), 3), -1e-15);
+
+%!test
 %! ## Monte Carlo of the polynomial, N5 = 6, every order, full and packed, a rank-deficient
 %! ## Sigma: mean, variances and the covariance within four standard errors of the samples
 %! N5 = 6; N4 = 2; samples = 1e6;

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <optional>
@@ -155,7 +156,9 @@ varnholt::Layout layout_of(const std::string& name) {
 varnholt::Method method_of(const std::string& name) {
   return name == "current"  ? varnholt::Method::current
          : name == "legacy" ? varnholt::Method::legacy
-                            : varnholt::Method::fast;
+         : name == "series" ? varnholt::Method::series
+         : name == "fast"   ? varnholt::Method::fast
+                            : varnholt::Method::automatic;
 }
 
 py::tuple propagate(const std::vector<py::array>& F, const std::vector<py::array>& G,
@@ -182,7 +185,7 @@ py::tuple propagate(const std::vector<py::array>& F, const std::vector<py::array
                          "Not enough memory for the workspace of this call.");
       });
   std::vector<py::object> arrays;
-  for (int k = 0; k < 4 && !r.dims[k].empty(); ++k)
+  for (std::size_t k = 0; k < std::size(r.D) && !r.dims[k].empty(); ++k)
     arrays.push_back(owning_array(std::move(r.D[k]), r.dims[k]));
   return py::tuple(py::cast(arrays));
 }

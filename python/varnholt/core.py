@@ -32,7 +32,7 @@ Progress = Union[None, bool, Callable[[float, float], Any]]
 LIBRARIES: Tuple[str, ...] = tuple(_varnholt.libraries)
 
 _LAYOUTS = ("full", "packed")
-_METHODS = ("fast", "current", "legacy")
+_METHODS = ("auto", "fast", "series", "current", "legacy")
 _MOST_THREADS = _varnholt.max_threads  # the cap of the C++ library
 _MAX_ORDER = _varnholt.max_order  # the highest derivative order
 _MOST_VARIABLES = 1e9  # N5 of the layout functions
@@ -178,20 +178,21 @@ def _threads(threads: Any, function: str = "propagate") -> float:
 
 
 def propagate(F: Sequence[ArrayLike], G: Sequence[ArrayLike], steps: int, *,
-              keep: Optional[ArrayLike] = None, layout: str = "full", method: str = "fast",
+              keep: Optional[ArrayLike] = None, layout: str = "full", method: str = "auto",
               order: Optional[int] = None, threads: Optional[int] = None,
               progress: Progress = None) -> Tuple[np.ndarray, ...]:
     """D1, ..., Dk = propagate([F1, ..., Fk], [G1, ..., Gk], steps, ...), as varnholt_propagate.
 
-    F holds the rows' derivative arrays of orders 1..k (k <= 4), G the map's; N4 is the row
+    F holds the rows' derivative arrays of orders 1..k (k <= 12), G the map's; N4 is the row
     count of F1, N5 that of G1. Each array is full, [R, N5**j] or [R, N5, ..., N5], or packed,
     [R, C(N5+j-1, j)], read in the layout its shape shows.
 
     keep: the step counts to return (0: the given arrays); default [steps]. layout: of the
-    outputs, "full" or "packed". method: "fast", "current" or "legacy". order: the highest
-    order computed (default k). threads: for the fast method; None or below 1 leaves the count
-    to the library. progress: True shows a line of steps done and time left on standard error,
-    a callable is called as progress(done, total) on the calling thread.
+    outputs, "full" or "packed". method: "auto" (fast up to order four, series above),
+    "series" (every order up to 12), or "fast", "current", "legacy" (orders 1..4). order: the
+    highest order computed (default k). threads: for the fast and series methods; None or below
+    1 leaves the count to the library. progress: True shows a line of steps done and time left
+    on standard error, a callable is called as progress(done, total) on the calling thread.
 
     Returns D1..D_order: Dj is [N4, len(keep), N5, ..., N5] (full) or [N4, len(keep),
     C(N5+j-1, j)] (packed), slot m holding the arrays after keep[m] steps.
@@ -201,7 +202,8 @@ def propagate(F: Sequence[ArrayLike], G: Sequence[ArrayLike], steps: int, *,
     # Positional arguments: the compiled module's order (a keyword call costs a microsecond more).
     options = (None if keep is None else _keep(keep, n_steps),
                _word(layout, _LAYOUTS, "Layout must be 'full' or 'packed'."),
-               _word(method, _METHODS, "Method must be 'fast', 'current' or 'legacy'."),
+               _word(method, _METHODS,
+                     "Method must be 'auto', 'fast', 'series', 'current' or 'legacy'."),
                _order(order), _threads(threads), 0)
     if progress is None or progress is False:
         return _varnholt.propagate(F_views, G_views, n_steps, *options, None)
