@@ -8,15 +8,21 @@
 // While a kernel runs the GIL is released. Called from the main thread, the kernels' interrupt
 // poll takes the GIL back now and then, only to ask Python for a pending signal (Ctrl-C), and
 // abandons the call with the Python error it raises; other threads never handle signals, so
-// their calls install no poll.
+// their calls install no poll unless the thread has a stop check of its own
+// (set_thread_interrupt: varnholt.dask stops a cancelled block with it).
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
+
+#if defined(__GLIBCXX__)
+#include <cxxabi.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <new>
 #include <optional>
@@ -106,27 +112,57 @@ py::array owning_array(std::vector<double>&& v, const std::vector<std::int64_t>&
 
 unsigned long g_main_thread = 0;  // PyThread_get_thread_ident() of the main thread
 
-// The interrupt poll of a call from the main thread: at most every 10 ms it takes the GIL and
-// runs Python's signal handlers; one that raises (KeyboardInterrupt) abandons the call.
-thread_local std::chrono::steady_clock::time_point t_next_signal_check;
+// The interrupt poll of a call: at most every 10 ms it takes the GIL, runs Python's signal
+// handlers (on the main thread) and the thread's stop check (set_thread_interrupt); one that
+// raises (KeyboardInterrupt, or what the check raises) abandons the call.
+thread_local std::chrono::steady_clock::time_point t_next_poll;
+thread_local bool t_main_thread = false;
+thread_local PyObject* t_stop_check = nullptr;  // a strong reference, or null
 
-void check_python_signals() {
+void poll_python() {
   const auto now = std::chrono::steady_clock::now();
-  if (now < t_next_signal_check) return;
-  t_next_signal_check = now + std::chrono::milliseconds(10);
+  if (now < t_next_poll) return;
+  t_next_poll = now + std::chrono::milliseconds(10);
   py::gil_scoped_acquire gil;
-  if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+  if (t_main_thread && PyErr_CheckSignals() != 0) throw py::error_already_set();
+  if (t_stop_check != nullptr) py::reinterpret_borrow<py::object>(t_stop_check)();
+}
+
+// check(), called now and then by every call of this thread while it runs, abandons the call
+// with what it raises; None removes it.
+void set_thread_interrupt(const py::object& check) {
+  Py_XDECREF(t_stop_check);
+  t_stop_check = check.is_none() ? nullptr : check.inc_ref().ptr();
 }
 
 // Runs body without the GIL; memory it cannot have becomes the error of out_of_memory.
+//
+// The GIL is taken back in the normal flow, never in a destructor: when the interpreter exits,
+// Python ends a daemon thread that asks for the GIL by unwinding its stack (a forced unwind),
+// which must pass through every frame and may not start in a destructor.
 template <class Body, class OutOfMemory>
 void run_without_gil(const Body& body, const OutOfMemory& out_of_memory) {
-  const bool main_thread = PyThread_get_thread_ident() == g_main_thread;
-  t_next_signal_check = std::chrono::steady_clock::now();
+  t_main_thread = PyThread_get_thread_ident() == g_main_thread;
+  t_next_poll = std::chrono::steady_clock::now();
+  std::exception_ptr failure;
+  {
+    varnholt::InterruptPollScope poll(t_main_thread || t_stop_check != nullptr ? &poll_python
+                                                                              : nullptr);
+    PyThreadState* const state = PyEval_SaveThread();
+    try {
+      body();
+#if defined(__GLIBCXX__)
+    } catch (abi::__forced_unwind&) {
+      throw;  // the thread is ended without the GIL
+#endif
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    PyEval_RestoreThread(state);
+  }
+  if (!failure) return;
   try {
-    varnholt::InterruptPollScope poll(main_thread ? &check_python_signals : nullptr);
-    py::gil_scoped_release release;
-    body();
+    std::rethrow_exception(failure);
   } catch (const std::bad_alloc&) {
     out_of_memory();
   } catch (const varnholt::PropagateError& e) {
@@ -397,6 +433,7 @@ PYBIND11_MODULE(_varnholt, m) {
   m.def("sorted_tuples", &sorted_tuples, py::arg("n"), py::arg("j"));
   m.def("pack", &pack, py::arg("A"), py::arg("rows"), py::arg("n"), py::arg("j"));
   m.def("unpack", &unpack, py::arg("P"), py::arg("rows"), py::arg("n"), py::arg("j"));
+  m.def("set_thread_interrupt", &set_thread_interrupt, py::arg("check"));
   m.def("default_threads", [] { return varnholt::fast::default_threads(); });
   m.attr("max_threads") = varnholt::kMaxThreads;
 }

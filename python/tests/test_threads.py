@@ -1,11 +1,13 @@
 """Calls from several Python threads at once (the GIL is released while a kernel runs) give the
 bits of one call; Ctrl-C during a long call raises KeyboardInterrupt in the caller soon after,
-and the next call works."""
+and the next call works; a thread's stop check ends its calls; daemon threads inside calls do
+not keep the interpreter from exiting cleanly."""
 
 import os
 import subprocess
 import sys
 import threading
+import time
 
 import varnholt
 from conftest import assert_same_bits, symmetric_problem
@@ -49,3 +51,45 @@ def test_ctrl_c_interrupts_a_long_call(tmp_path):
         assert lines[0].startswith("interrupted after "), run.stdout
         assert float(lines[0].split()[2]) < 5
         assert lines[1] == "next call (64, 1, 20)"
+
+
+def test_a_stop_check_ends_the_calls_of_its_thread_only(in_tmp_path):
+    F, G = symmetric_problem(64, 12)
+    outcome = {}
+
+    def stopped_after(seconds):
+        start = time.monotonic()
+
+        def check():
+            if time.monotonic() - start > seconds:
+                raise TimeoutError("stopped")
+        return check
+
+    def run(name, check):
+        varnholt._varnholt.set_thread_interrupt(check)
+        try:
+            varnholt.propagate(F, G, 10**6, threads=2)
+            outcome[name] = "finished"
+        except TimeoutError:
+            outcome[name] = time.monotonic()
+        finally:
+            varnholt._varnholt.set_thread_interrupt(None)
+
+    start = time.monotonic()
+    thread = threading.Thread(target=run, args=("thread", stopped_after(0.2)))
+    thread.start()
+    thread.join(timeout=30)
+    assert isinstance(outcome.get("thread"), float) and outcome["thread"] - start < 5
+    assert varnholt.propagate(F[:1], G[:1], 1)[0].shape == (64, 1, 12)  # no check left behind
+
+
+EXIT_CHILD = os.path.join(os.path.dirname(os.path.abspath(__file__)), "daemon_exit_child.py")
+
+
+def test_the_interpreter_exits_cleanly_with_daemon_threads_inside_calls(tmp_path):
+    runs = [subprocess.Popen([sys.executable, EXIT_CHILD], cwd=tmp_path, env=os.environ,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            for _ in range(10)]
+    for run in runs:
+        out, err = run.communicate(timeout=120)
+        assert (run.returncode, err) == (0, "")
