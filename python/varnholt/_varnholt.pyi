@@ -8,7 +8,7 @@ __version__: str
 libraries: List[str]
 
 def propagate(F: Sequence[np.ndarray], G: Sequence[np.ndarray], steps: int,
-              keep: Optional[Sequence[int]], layout: str, method: str, order: int, threads: int,
+              keep: Optional[np.ndarray], layout: str, method: str, order: int, threads: int,
               outputs: int,
               progress: Optional[Callable[[float, float], object]]) -> Tuple[np.ndarray, ...]: ...
 def taylor(D: Sequence[np.ndarray], count: int, H: np.ndarray, value: Optional[np.ndarray],

@@ -23,7 +23,7 @@ from typing import Any, Callable, Optional, Sequence, Tuple, Union
 import numpy as np
 
 from . import _varnholt
-from .errors import CallValueError, InputTypeError
+from .errors import CallMemoryError, CallValueError, InputTypeError
 from .progress import ProgressLine
 
 ArrayLike = Any
@@ -46,8 +46,12 @@ def as_input(a: ArrayLike) -> Optional[np.ndarray]:
     """a as the kernels read it: itself when it is a float64 array in Fortran order, else a
     Fortran-order float64 copy; None when it is not a real array that converts exactly."""
     if isinstance(a, np.ndarray) and (a.dtype is _FLOAT64 or a.dtype == _FLOAT64) \
-            and a.flags.f_contiguous:
+            and a.flags.f_contiguous and not isinstance(a, np.ma.MaskedArray):
         return a
+    if isinstance(a, np.ma.MaskedArray):
+        if _masked_entries(a):
+            return None  # what it holds there is no value
+        a = np.ma.getdata(a)
     if isinstance(a, int) and not isinstance(a, bool) and not -2**63 <= a < 2**63:
         try:
             a = float(a) if int(float(a)) == a else None  # a whole number beyond int64
@@ -67,9 +71,18 @@ def as_input(a: ArrayLike) -> Optional[np.ndarray]:
     return converted
 
 
+def _masked_entries(a: ArrayLike) -> int:
+    """The entries a masked array masks; 0 for anything else."""
+    return int(np.ma.count_masked(a)) if isinstance(a, np.ma.MaskedArray) else 0
+
+
 def _class_name(a: ArrayLike) -> str:
     """What a refused input is, in the words the Octave functions use ("complex double",
     "logical", "char", "int64", ...); the NumPy dtype where Octave has no such class."""
+    masked = _masked_entries(a)
+    if masked:
+        return (f"a masked array with {masked} masked entr{'y' if masked == 1 else 'ies'} "
+                "(fill them, a.filled(value), or pass a.data)")
     try:
         dtype = np.asarray(a).dtype
     except (TypeError, ValueError):
@@ -93,7 +106,7 @@ def _array(role: str, a: ArrayLike, function: str, named: bool = False) -> np.nd
     functions do for the arrays of a cell."""
     view = as_input(a)
     if view is None:
-        what = f"; it is {_class_name(a)}" if named else ""
+        what = f"; it is {_class_name(a)}" if named or _masked_entries(a) else ""
         _fail(InputTypeError, f"varnholt:{function}:inputType",
               f"{role} must be a real double array{what}.")
     return view
@@ -117,9 +130,14 @@ def _whole(x: float, lo: float, hi: float) -> bool:
 def _count(x: Any) -> Optional[float]:
     """x as a number of steps (a Python or NumPy number), or None."""
     try:
-        return float(operator.index(x))
+        whole = operator.index(x)
     except TypeError:
         pass
+    else:
+        try:
+            return float(whole)
+        except OverflowError:  # beyond the doubles, as Octave reads 1e400
+            return math.inf if whole > 0 else -math.inf
     if isinstance(x, (float, np.floating)) or (isinstance(x, np.ndarray) and x.size == 1
                                                 and x.dtype.kind in "iuf"):
         return float(x)
@@ -135,17 +153,21 @@ def _steps(steps: Any) -> int:
     return int(x)
 
 
-def _keep(keep: Any, steps: int) -> list:
+def _keep(keep: Any, steps: int) -> np.ndarray:
     counts = as_input(keep)
     if counts is None:
         _fail(CallValueError, "varnholt:propagate:optionValue",
               f"Keep must be a real double array of step counts; it is {_class_name(keep)}.")
     values = counts.ravel(order="F")
-    for m, v in enumerate(values):
-        if not _whole(float(v), 0, steps):
-            _fail(CallValueError, "varnholt:propagate:keep",
-                  f"Keep({m + 1}) must be a whole number from 0 to steps ({steps}); it is {v:g}.")
-    return [int(v) for v in values]
+    with np.errstate(invalid="ignore"):
+        whole = np.isfinite(values) & (values == np.trunc(values)) & (values >= 0) \
+            & (values <= steps)
+    if not whole.all():
+        m = int(np.argmin(whole))
+        _fail(CallValueError, "varnholt:propagate:keep",
+              f"Keep({m + 1}) must be a whole number from 0 to steps ({steps}); it is "
+              f"{values[m]:g}.")
+    return values.astype(np.int64)
 
 
 def _word(value: Any, words: Tuple[str, ...], message: str, function: str = "propagate") -> str:
@@ -291,7 +313,7 @@ def tuples(n5: int, j: int) -> np.ndarray:
     T [C(N5+j-1, j), j], float64."""
     n, order = _variables(n5), _layout_order(j, 2)
     if _varnholt.sorted_tuple_count(n, order) > (2**63 - 1) // 8 // order:
-        _fail(CallValueError, "varnholt:layout:outOfMemory", "Too many tuples.")
+        _fail(CallMemoryError, "varnholt:layout:outOfMemory", "Too many tuples.")
     return _varnholt.sorted_tuples(n, order)
 
 
@@ -344,7 +366,7 @@ def unpack(P: ArrayLike, n5: int, j: int) -> np.ndarray:
               f"{dims[-1]}.")
     lead = dims[:-1]
     if math.prod(lead) * n**order * 8 > 2**63 - 1:
-        _fail(CallValueError, "varnholt:layout:outOfMemory",
+        _fail(CallMemoryError, "varnholt:layout:outOfMemory",
               "The full array does not fit in memory.")
     A = _varnholt.unpack(p, math.prod(lead), n, order)
     return A.reshape(lead + (n,) * order, order="F")
