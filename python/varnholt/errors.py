@@ -4,7 +4,7 @@ An input of the wrong kind (complex, object, text, a bad sequence) raises `Input
 `TypeError`; a call that does not fit together raises `CallValueError`, a `ValueError`; memory
 the call cannot have raises `CallMemoryError`, a `MemoryError`. Each is a `VarnholtError`, whose
 `id` is the identifier (``"varnholt:propagate:shape"``, ``"MATLAB:dblmat:inputSize"``, ...) and
-whose message is the Octave build's.
+whose message is the Octave build's. Each pickles with its type, message and identifier.
 """
 
 
@@ -14,6 +14,11 @@ class VarnholtError(Exception):
     def __init__(self, message: str, id: str):
         super().__init__(message)
         self.id = id
+
+    def __reduce__(self):
+        # Rebuilt as type(self)(message, id), so the error crosses a process boundary (a
+        # multiprocessing pool, a Dask worker) with its type, message and identifier.
+        return type(self), (str(self), self.id), self.__dict__
 
 
 class InputTypeError(VarnholtError, TypeError):
