@@ -18,16 +18,21 @@ from __future__ import annotations
 
 import math
 import operator
-from typing import Any, Callable, Optional, Sequence, Tuple, Union
+from typing import Any, Callable, Literal, Optional, Sequence, Tuple, Union
 
 import numpy as np
+import numpy.typing as npt
 
 from . import _varnholt
 from .errors import CallMemoryError, CallValueError, InputTypeError
 from .progress import ProgressLine
 
-ArrayLike = Any
+ArrayLike = npt.ArrayLike
+FloatArray = npt.NDArray[np.float64]
 Progress = Union[None, bool, Callable[[float, float], Any]]
+Layout = Literal["full", "packed"]
+Method = Literal["fast", "current", "legacy"]
+MomentOutput = Literal["covariance", "variance"]
 
 LIBRARIES: Tuple[str, ...] = tuple(_varnholt.libraries)
 
