@@ -2,6 +2,8 @@
 refused and with which error; outputs own the kernel's buffer; options and progress."""
 
 import io
+import pydoc
+import re
 
 import numpy as np
 import pytest
@@ -179,3 +181,18 @@ def test_a_nan_or_an_infinity_of_an_odd_order_leaves_the_mean_undefined():
                             output="variance")
     assert np.isnan(m[:2, 0]).all() and np.isnan(v[:2, 0]).all()
     assert (m[2, 0], v[2, 0]) == (1.0, 3.0)  # tr D2 / 2 = 1; |D1|^2 + |D2|_F^2 / 2 = 2 + 1
+
+
+def test_tuples_are_zero_based_int64_and_index_the_columns_pack_reads():
+    T = varnholt.tuples(3, 2)
+    assert T.dtype == np.int64 and T.tolist() == [[0, 0], [0, 1], [0, 2], [1, 1], [1, 2], [2, 2]]
+    A = np.random.default_rng(0).uniform(size=(2, 3, 3, 3))
+    T3 = varnholt.tuples(3, 3)
+    assert_same_bits(varnholt.pack(A, 3), A[:, T3[:, 0], T3[:, 1], T3[:, 2]])
+
+
+def test_help_shows_the_guide_then_the_functions():
+    text = pydoc.render_doc(varnholt, renderer=pydoc.plaintext)
+    sections = re.findall(r"^([A-Z][A-Z ]+)$", text, re.MULTILINE)
+    assert sections[:4] == ["NAME", "DESCRIPTION", "PACKAGE CONTENTS", "FUNCTIONS"]
+    assert "CLASSES" not in sections and "Symmetry" in text and "Fortran order" in text

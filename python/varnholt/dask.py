@@ -20,7 +20,7 @@ import queue
 import time
 import uuid
 import warnings
-from typing import Any, Callable, List, Optional, Sequence, Tuple, Union
+from typing import Any, Callable, Dict, List, NoReturn, Optional, Sequence, Tuple, Union
 
 import numpy as np
 
@@ -119,7 +119,7 @@ def _local_client():
         yield client
 
 
-def _option_error(message: str):
+def _option_error(message: str) -> NoReturn:
     raise CallValueError(message, "varnholt:propagate:optionValue")
 
 
@@ -197,7 +197,7 @@ def propagate(F: Sequence[Any], G: Sequence[Any], steps: int, *, keep: Optional[
     # Rows first, as the Octave build sees the arrays (a number is [1, 1], a vector a column).
     F_views = [f.reshape(core._shape(f), order="F") for f in core._arrays("F", F)]
     G_views = core._arrays("G", G)
-    options = dict(keep=keep, layout=layout, method=method, order=order)
+    options: Dict[str, Any] = dict(keep=keep, layout=layout, method=method, order=order)
     n_blocks, seconds, report = _block_count(blocks), _seconds(timeout), _progress_of(progress)
     # The checks of one call, on no rows: the errors of varnholt.propagate before any work.
     empty = [f[:0] for f in F_views]

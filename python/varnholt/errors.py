@@ -9,7 +9,16 @@ whose message is the Octave build's. Each pickles with its type, message and ide
 
 
 class VarnholtError(Exception):
-    """An error of a varnholt call: ``str(e)`` is its message, ``e.id`` its identifier."""
+    """An error of a varnholt call: ``str(e)`` is its message, ``e.id`` its identifier.
+
+    Examples
+    --------
+    >>> try:
+    ...     varnholt.propagate([1], [1], 1.5)
+    ... except varnholt.errors.VarnholtError as e:
+    ...     print(type(e).__name__, e.id)
+    CallValueError varnholt:propagate:steps
+    """
 
     def __init__(self, message: str, id: str):
         super().__init__(message)
