@@ -3,7 +3,8 @@ call for every method and cut; the first failure ends the call at once and stops
 blocks on their workers; a lost worker's block runs again elsewhere, and only when the
 scheduler gives up on it is it reported as a lost worker naming the block and its rows; a closed
 client, no workers, a timeout, no rows and bad options each end the call with their own error.
-A scheduler and workers started as processes of their own, over TCP, lose a worker mid-call."""
+A scheduler and workers started as processes of their own, over TCP, stop answering and lose a
+worker mid-call."""
 
 import os
 import pathlib
@@ -245,9 +246,20 @@ def kill_the_worker_running(client, prefix, spared=()):
 
 def test_a_worker_killed_mid_call_on_a_cluster_of_processes(tcp_cluster):
     F, G = symmetric_problem(16, 12, seed=1, scale=0.05)
-    steps = 8000  # a block of 8 rows takes a few seconds
-    one = varnholt.propagate(F, G, steps, threads=1)
+    steps = 20000  # a block of 8 rows takes seconds
+    one = varnholt.propagate(F, G, steps)  # the bits of any thread count
     outcome = {}
+    # Workers that stop answering (SIGSTOP) hold the call only until its timeout.
+    pids = list(tcp_cluster.run(os.getpid).values())
+    for pid in pids:
+        os.kill(pid, signal.SIGSTOP)
+    try:
+        with pytest.raises(varnholt.dask.CallTimeout) as e:
+            varnholt.dask.propagate(F, G, steps, client=tcp_cluster, blocks=2, timeout=1)
+        assert e.value.blocks == [0, 1]
+    finally:
+        for pid in pids:
+            os.kill(pid, signal.SIGCONT)
 
     def call(blocks):
         try:

@@ -17,6 +17,7 @@ from __future__ import annotations
 import contextlib
 import math
 import queue
+import threading
 import time
 import uuid
 import warnings
@@ -244,7 +245,18 @@ def _propagate_on(client, F, G, steps, options, threads, blocks, timeout, progre
                         options["method"].lower())
     # G goes to every worker directly (under a key of its own, not its contents' hash, which
     # no earlier call releases under it); each block's rows go with its task.
-    G_remote = client.scatter(list(G), broadcast=True, hash=False)
+    deadline = None if timeout is None else time.monotonic() + timeout
+    try:
+        G_remote = _within(deadline, lambda: client.scatter(list(G), broadcast=True, hash=False))
+    except (OSError, TimeoutError) as e:
+        if _closed(client):
+            raise ClusterError("varnholt.dask.propagate: the client was closed during the "
+                               "call.") from e
+        if deadline is not None and _left(deadline) <= 0.01:
+            raise CallTimeout(f"varnholt.dask.propagate: G not sent to every worker within "
+                              f"{timeout:g} s.", range(len(ranges))) from e
+        raise ClusterError("varnholt.dask.propagate: G could not be sent to every worker (one "
+                           f"that does not answer?): {type(e).__name__}: {e}") from e
     call = uuid.uuid4().hex
     block_options = dict(options, threads=threads)
     with warnings.catch_warnings():
@@ -256,7 +268,7 @@ def _propagate_on(client, F, G, steps, options, threads, blocks, timeout, progre
                                  key=f"varnholt-block-{b}-{call}", pure=False)
                    for b, r in enumerate(ranges)]
     try:
-        return _gather(client, futures, ranges, N4, shapes, timeout, progress)
+        return _gather(client, futures, ranges, N4, shapes, timeout, deadline, progress)
     except BaseException:
         # A block running on a worker stops at its next interrupt poll (_run_block); on success
         # the futures are released with their last reference instead (a cancel waits for the
@@ -265,19 +277,46 @@ def _propagate_on(client, F, G, steps, options, threads, blocks, timeout, progre
         raise
 
 
-def _gather(client, futures, ranges, N4, shapes, timeout, progress):
+def _left(deadline: float) -> float:
+    return max(deadline - time.monotonic(), 0.0)
+
+
+def _within(deadline: Optional[float], work: Callable[[], Any]) -> Any:
+    """work(), or TimeoutError at the deadline. The scheduler's sending to a worker that does
+    not answer waits for its connection timeout, whatever the client's timeout: past the
+    deadline, work goes on in a thread of its own, which no one waits for."""
+    if deadline is None:
+        return work()
+    outcome: "queue.Queue[Tuple[bool, Any]]" = queue.Queue()
+
+    def run() -> None:
+        try:
+            outcome.put((True, work()))
+        except BaseException as e:  # handed to the caller
+            outcome.put((False, e))
+
+    threading.Thread(target=run, daemon=True).start()
+    try:
+        done, value = outcome.get(timeout=_left(deadline))
+    except queue.Empty:
+        raise TimeoutError("past the deadline") from None
+    if not done:
+        raise value
+    return value
+
+
+def _gather(client, futures, ranges, N4, shapes, timeout, deadline, progress):
     """The blocks' outputs in row order, taken as they come back; the first failure, a closed
     client or the end of the timeout ends the call."""
     done: "queue.Queue[int]" = queue.Queue()
     for b, future in enumerate(futures):
         future.add_done_callback(lambda _, b=b: done.put(b))
-    deadline = None if timeout is None else time.monotonic() + timeout
     D = [np.empty((N4,) + shape[1:], order="F") for shape in shapes]
     left, rows_done = set(range(len(futures))), 0
     while left:
-        wait = _LOOK_EVERY if deadline is None else min(_LOOK_EVERY, deadline - time.monotonic())
+        wait = _LOOK_EVERY if deadline is None else min(_LOOK_EVERY, _left(deadline))
         try:
-            b = done.get(timeout=max(wait, 0))
+            b = done.get(timeout=wait)
         except queue.Empty:
             if _closed(client):
                 raise ClusterError("varnholt.dask.propagate: the client was closed during the "
