@@ -115,7 +115,7 @@ std::int64_t check_view(const char* function, const char* role, const ArrayView&
 
 DerivativeArrays read_derivative_arrays(const char* function, const ArrayView* D, int count,
                                         int order) {
-  if (count < 1 || count > kMaxOrder)
+  if (count < 1 || count > kAnswersMaxOrder)
     fail(function, "arrayCount", "D must hold one to four arrays {D1, ..., Dk}; it holds %d.",
          count);
   if (order < 0 || order > count)

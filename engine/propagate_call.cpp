@@ -38,17 +38,21 @@ __attribute__((format(printf, 3, 4))) bool refuse(CallError& err, const char* na
   return false;
 }
 
-// n^j and C(n+j-1, j), exact for every n an array can have (n^4 < 2^127).
+// n^j and C(n+j-1, j), exact up to kBeyond and saturated there: beyond every extent an array can
+// have and every byte count a machine holds (N5 < 2^30, so n^12 alone would overflow 128 bits).
+constexpr Wide kBeyond = Wide{1} << 100;
 Wide full_columns(std::int64_t n, int j) {
   Wide p = 1;
   for (int i = 0; i < j; ++i)
-    p *= n;
+    p = p > kBeyond / (n > 0 ? n : 1) ? kBeyond : p * n;
   return p;
 }
 Wide packed_columns(std::int64_t n, int j) {
   Wide c = 1;
-  for (int i = 1; i <= j; ++i)
+  for (int i = 1; i <= j; ++i) {
+    if (c > kBeyond / (n + i)) return kBeyond;
     c = c * (n + i - 1) / i;
+  }
   return c;
 }
 
@@ -141,8 +145,8 @@ constexpr double kLargestCount = 9007199254740992.0;  // 2^53: every whole doubl
 bool check_counts(const PropagateCall& c, CallError& err) {
   if (c.F_count < 1 || c.F_count > kMaxOrder || c.G_count != c.F_count)
     return refuse(err, "arrayCount",
-                  "F and G must hold the same number of arrays, one to four; F holds %d, G %d.",
-                  c.F_count, c.G_count);
+                  "F and G must hold the same number of arrays, one to %d; F holds %d, G %d.",
+                  kMaxOrder, c.F_count, c.G_count);
   return true;
 }
 
@@ -235,6 +239,17 @@ bool check_order_and_outputs(const PropagateCall& c, PropagatePlan& p, CallError
                   c.outputs);
   p.order = std::max(c.outputs, 1);
   return true;
+}
+
+// The three methods compute orders one to four.
+bool check_method_order(const PropagateCall& c, const PropagatePlan& p, CallError& err) {
+  if (p.order <= kThirteenInputMaxOrder) return true;
+  const char* name = c.method == Method::fast      ? "fast"
+                     : c.method == Method::current ? "current"
+                                                   : "legacy";
+  return refuse(err, "order",
+                "The %s method computes orders 1 to %d; %d outputs ask for order %d.", name,
+                kThirteenInputMaxOrder, p.order, p.order);
 }
 
 // Extents of D1..D_order; their byte counts must fit a signed 64-bit size, and all of them
@@ -423,7 +438,7 @@ bool plan_propagate(const PropagateCall& c, PropagatePlan& p, CallError& err) {
   p = PropagatePlan{};
   return check_counts(c, err) && check_shapes(c, p, err) && check_steps_and_keep(c, p, err) &&
          check_named_choices(c, err) && check_order_and_outputs(c, p, err) &&
-         plan_outputs(c, p, err);
+         check_method_order(c, p, err) && plan_outputs(c, p, err);
 }
 
 void run_propagate(const PropagateCall& c, const PropagatePlan& p, double* const D[kMaxOrder + 1]) {

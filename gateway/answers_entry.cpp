@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "engine/derivative_arrays.hpp"
 #include "engine/moments.hpp"
 #include "engine/taylor.hpp"
 #include "gateway/entry_support.hpp"
@@ -77,7 +78,7 @@ bool shared_option(const Names& f, const char* name, MxArray* const* value, int&
 
 // The cell D (input 1), after the input and output counts.
 int read_inputs(const Names& f, std::int64_t nlhs, std::int64_t most_outputs, std::int64_t nrhs,
-                MxArray* const* prhs, const char* call, ArrayView D[4]) {
+                MxArray* const* prhs, const char* call, ArrayView D[engine::kAnswersMaxOrder]) {
   char id[64];
   std::snprintf(id, sizeof id, "varnholt:%s:nInput", f.function);
   if (nrhs < 2 || nrhs % 2 != 0) raise(id, "Call as %s: two inputs and pairs.", call);
@@ -85,7 +86,7 @@ int read_inputs(const Names& f, std::int64_t nlhs, std::int64_t most_outputs, st
   if (nlhs > most_outputs)
     raise(id, "At most %lld output%s.", static_cast<long long>(most_outputs),
           most_outputs == 1 ? "" : "s");
-  return read_cell(&prhs[0], 'D', D, f.function);
+  return read_cell(&prhs[0], 'D', D, engine::kAnswersMaxOrder, f.function);
 }
 
 // The second input, a real double array named `role`.
@@ -102,7 +103,7 @@ ArrayView array_at(const Names& f, MxArray* const* a, const char* role) {
 void taylor_mexfunction(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs,
                         MxArray* const* prhs) {
   const Names f{"taylor", "Value, Order, Threads"};
-  ArrayView D[4];
+  ArrayView D[engine::kAnswersMaxOrder];
   const int count =
       read_inputs(f, nlhs, 1, nrhs, prhs, "Y = varnholt_taylor(D, H, Name, Value, ...)", D);
   const ArrayView H = array_at(f, &prhs[1], "H");
@@ -132,7 +133,7 @@ void taylor_mexfunction(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs,
 void moments_mexfunction(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs,
                          MxArray* const* prhs) {
   const Names f{"moments", "Output, Order, Threads"};
-  ArrayView D[4];
+  ArrayView D[engine::kAnswersMaxOrder];
   const int count = read_inputs(f, nlhs, 2, nrhs, prhs,
                                 "[mean, cov] = varnholt_moments(D, Sigma, Name, Value, ...)", D);
   const ArrayView Sigma = array_at(f, &prhs[1], "Sigma");

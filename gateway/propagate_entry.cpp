@@ -74,8 +74,9 @@ void read_options(std::int64_t nrhs, MxArray* const* prhs, PropagateCall& c, Opt
     char word[16];
     if (is(name, "Order")) {
       const double x = scalar(value);
-      if (!(x >= 1 && x <= 4 && x == std::trunc(x)))
-        raise("varnholt:propagate:optionValue", "Order must be a whole number from 1 to 4.");
+      if (!(x >= 1 && x <= kMaxOrder && x == std::trunc(x)))
+        raise("varnholt:propagate:optionValue", "Order must be a whole number from 1 to %d.",
+              kMaxOrder);
       c.order = static_cast<int>(x);
     } else if (is(name, "Keep")) {
       if (!real_double(value))
@@ -204,14 +205,15 @@ void run_or_raise(const Body& body, const char* id) {
 // N5 of the layout functions, at most this.
 constexpr double kMostVariables = 1e9;
 // Extents of an array [R..., X] of the layout functions before its index extents X: at most
-// this many, so that a packed array and its full form both have at most nine.
+// this many (a full array then has at most kMostLeadingExtents + kMaxOrder).
 constexpr int kMostLeadingExtents = 5;
 
-// The order j (input position k) of the layout functions: a whole number from 1 to 4.
+// The order j (input position k) of the layout functions: a whole number from 1 to kMaxOrder.
 int read_order(MxArray* const* a, int k) {
   const double j = scalar(a);
-  if (!whole(j, 1, 4))
-    raise("varnholt:layout:order", "Input %d (the order j) must be a whole number from 1 to 4.", k);
+  if (!whole(j, 1, kMaxOrder))
+    raise("varnholt:layout:order", "Input %d (the order j) must be a whole number from 1 to %d.", k,
+          kMaxOrder);
   return static_cast<int>(j);
 }
 
@@ -222,12 +224,13 @@ void propagate_mexfunction(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs,
   if (nrhs < 3 || nrhs % 2 == 0)
     raise("varnholt:propagate:nInput",
           "Call as varnholt_propagate(F, G, steps, Name, Value, ...): three inputs and pairs.");
-  if (nlhs > 4) raise("varnholt:propagate:nOutput", "At most four outputs.");
+  if (nlhs > kMaxOrder)
+    raise("varnholt:propagate:nOutput", "At most %d outputs, one per order.", kMaxOrder);
 
-  ArrayView F[4], G[4];
+  ArrayView F[kMaxOrder], G[kMaxOrder];
   PropagateCall c;
-  c.F_count = read_cell(&prhs[0], 'F', F, "propagate");
-  c.G_count = read_cell(&prhs[1], 'G', G, "propagate");
+  c.F_count = read_cell(&prhs[0], 'F', F, kMaxOrder, "propagate");
+  c.G_count = read_cell(&prhs[1], 'G', G, kMaxOrder, "propagate");
   c.F = F;
   c.G = G;
   c.steps = scalar(&prhs[2]);
@@ -245,8 +248,8 @@ void propagate_mexfunction(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs,
   CallError err;
   if (!plan_propagate(c, p, err)) raise(err);
 
-  MxArray* out[5] = {};
-  double* D[5] = {};
+  MxArray* out[kMaxOrder + 1] = {};
+  double* D[kMaxOrder + 1] = {};
   for (int k = 1; k <= p.order; ++k) {
     out[k] = create(p.out_ndims[k], p.out_dims[k]);
     D[k] = MXGETPR(&out[k]);
@@ -342,7 +345,7 @@ void unpack_mexfunction(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs,
     raise("varnholt:layout:shape",
           "The last extent of P must be C(N5+%d-1, %d) = %lld; it is %lld.", j, j,
           static_cast<long long>(columns), static_cast<long long>(p.dims[p.ndims - 1]));
-  std::int64_t rows = 1, dims[kMostLeadingExtents + 4];
+  std::int64_t rows = 1, dims[kMostLeadingExtents + kMaxOrder];
   const int lead_dims = p.ndims - 1;
   for (int i = 0; i < lead_dims; ++i) {
     rows *= p.dims[i];

@@ -26,16 +26,17 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "engine/moments.hpp"
+#include "engine/taylor.hpp"
 #include "gateway/layout_checks.hpp"
 #include "gateway/moment_call.hpp"
 #include "kernel_common/max_order.hpp"
 #include "kernel_common/threads.hpp"
-#include "engine/moments.hpp"
-#include "engine/taylor.hpp"
 #include "varnholt/answers.hpp"
 #include "varnholt/fast_kernel.hpp"
 #include "varnholt/interrupt.hpp"
@@ -43,6 +44,9 @@
 #include "varnholt/propagate.hpp"
 
 namespace py = pybind11;
+
+// The jets' functions (jet_bindings.cpp).
+void bind_jets(py::module_& m);
 
 namespace {
 
@@ -139,11 +143,18 @@ void set_thread_interrupt(const py::object& check) {
   t_stop_check = check.is_none() ? nullptr : check.inc_ref().ptr();
 }
 
+// The thread of a call that asked for the GIL while the interpreter exits: Python ends it by
+// unwinding its stack (a forced unwind, pthread_exit), whose destructors would release Python
+// objects without the GIL while the interpreter tears them down. It waits instead, holding
+// nothing, until the process ends.
+[[noreturn]] void wait_for_the_end() {
+  for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
 // Runs body without the GIL; memory it cannot have becomes the error of out_of_memory.
 //
-// The GIL is taken back in the normal flow, never in a destructor: when the interpreter exits,
-// Python ends a daemon thread that asks for the GIL by unwinding its stack (a forced unwind),
-// which must pass through every frame and may not start in a destructor.
+// The GIL is taken back in the normal flow, never in a destructor; a forced unwind (the
+// interpreter exiting, see wait_for_the_end) from the poll or the retaking is stopped here.
 template <class Body, class OutOfMemory>
 void run_without_gil(const Body& body, const OutOfMemory& out_of_memory) {
   t_main_thread = PyThread_get_thread_ident() == g_main_thread;
@@ -157,12 +168,20 @@ void run_without_gil(const Body& body, const OutOfMemory& out_of_memory) {
       body();
 #if defined(__GLIBCXX__)
     } catch (abi::__forced_unwind&) {
-      throw;  // the thread is ended without the GIL
+      wait_for_the_end();
 #endif
     } catch (...) {
       failure = std::current_exception();
     }
+#if defined(__GLIBCXX__)
+    try {
+      PyEval_RestoreThread(state);
+    } catch (abi::__forced_unwind&) {
+      wait_for_the_end();
+    }
+#else
     PyEval_RestoreThread(state);
+#endif
   }
   if (!failure) return;
   try {
@@ -503,4 +522,5 @@ PYBIND11_MODULE(_varnholt, m) {
   m.def("set_thread_interrupt", &set_thread_interrupt, py::arg("check"));
   m.def("default_threads", [] { return varnholt::fast::default_threads(); });
   m.attr("max_threads") = varnholt::kMaxThreads;
+  bind_jets(m);
 }

@@ -88,8 +88,6 @@ ERRORS = [
      ValueError, "varnholt:layout:shape", "A must be [R, N5^2] or [R, N5, ..., N5] with 2 trailing N5."),
     (lambda: varnholt.unpack(np.ones((2, 4)), 2, 2),
      ValueError, "varnholt:layout:shape", "The last extent of P must be C(N5+2-1, 2) = 3; it is 4."),
-    (lambda: varnholt.tuples(3, 5),
-     ValueError, "varnholt:layout:order", "Input 2 (the order j) must be a whole number from 1 to 4."),
     # numbers beyond the doubles are Octave's Inf
     (lambda: varnholt.propagate([1], [1], 10**400),
      ValueError, "varnholt:propagate:steps", "steps must be a whole number from 0 to 2^53; it is inf."),
@@ -103,6 +101,8 @@ ERRORS = [
     # results that cannot fit are refused before they are made, as MemoryError
     (lambda: varnholt.tuples(30000, 4),
      MemoryError, "varnholt:layout:outOfMemory", "T does not fit in memory: 1.08e+18 bytes, more than the"),
+    (lambda: varnholt.tuples(3, 13),
+     ValueError, "varnholt:layout:order", "Input 2 (the order j) must be a whole number from 1 to 12."),
 ]
 
 
@@ -161,7 +161,7 @@ def test_masked_arrays_that_mask_nothing_are_read_as_their_data():
     ("pack", (2, 9), 3, 3, 2),       # more rows than the array holds
     ("pack", (2, 9), 2, 4, 2),       # more columns
     ("pack", (2, 9), -2, 3, 2),
-    ("pack", (0, 0), 0, 3, 9),       # an order beyond the kernels' tables
+    ("pack", (0, 0), 0, 3, 13),      # an order beyond the kernels' tables
     ("unpack", (2, 6), 2, 4, 2),     # C(4+1, 2) = 10 columns
     ("unpack", (2, 6), 5, 3, 2),
     ("unpack", (2, 6), 2, -3, 2),

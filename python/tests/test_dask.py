@@ -188,8 +188,12 @@ def test_a_block_lost_until_the_scheduler_gives_up_ends_the_call_at_once(tmp_pat
         with pytest.raises(varnholt.dask.BlockError) as e:
             varnholt.dask.propagate(F, G, LONG, client=c, blocks=3)
         assert not any(wait_until_idle(c).values())
-    assert e.value.block == 1 and e.value.rows == range(8, 24)  # 5 tiles in 3 blocks: 1, 2, 2
-    assert "block 1 (rows 8 to 23 of the call, zero-based) failed: worker lost" in str(e.value)
+    # Block 1 (5 tiles in 3 blocks: rows 0-7, 8-23, 24-39), or a block queued behind it on the
+    # same worker, lost with it.
+    b, rows = e.value.block, e.value.rows
+    assert rows == [range(0, 8), range(8, 24), range(24, 40)][b]
+    assert (f"block {b} (rows {rows.start} to {rows.stop - 1} of the call, zero-based) failed: "
+            "worker lost") in str(e.value)
 
 
 # ---- a cluster of processes started on their own, over TCP ----
@@ -230,23 +234,28 @@ def tcp_cluster(tmp_path):
             p.wait(timeout=30)
 
 
-def kill_the_worker_running(client, prefix, spared=()):
+def kill_the_worker_running(client, prefix, call, spared=()):
     """Kills (SIGKILL) the worker process that runs the task whose key starts with prefix,
-    once it is running there, and returns its address; workers in spared are passed over."""
+    once it is running there, waits until the scheduler has seen it go, and returns its
+    address; workers in spared are passed over."""
     end = time.monotonic() + 60
-    while time.monotonic() < end:
+    while time.monotonic() < end and call.is_alive():
         for worker, keys in client.processing().items():
             if worker not in spared and any(str(k).startswith(prefix) for k in keys):
                 time.sleep(0.3)  # well into the block
                 os.kill(client.run(os.getpid, workers=[worker])[worker], signal.SIGKILL)
+                while worker in client.scheduler_info()["workers"] and time.monotonic() < end:
+                    time.sleep(0.05)
                 return worker
         time.sleep(0.05)
-    raise AssertionError(f"no worker ran {prefix}")
+    raise AssertionError(f"no worker ran {prefix} (call ended: {not call.is_alive()}; "
+                         f"processing: {client.processing()})")
 
 
 def test_a_worker_killed_mid_call_on_a_cluster_of_processes(tcp_cluster):
-    F, G = symmetric_problem(16, 12, seed=1, scale=0.05)
-    steps = 20000  # a block of 8 rows takes seconds
+    F, G = symmetric_problem(16, 12, seed=1)
+    G = [np.roll(np.eye(12), 1, axis=1)] + [0 * g for g in G[1:]]  # no growth, no decay
+    steps = 8000  # a block of 8 rows takes a second or more
     one = varnholt.propagate(F, G, steps)  # the bits of any thread count
     outcome = {}
     # Workers that stop answering (SIGSTOP) hold the call only until its timeout.
@@ -270,7 +279,7 @@ def test_a_worker_killed_mid_call_on_a_cluster_of_processes(tcp_cluster):
     # Lost once: the block runs again on another worker, with the bits of one call.
     thread = threading.Thread(target=call, args=(2,))
     thread.start()
-    kill_the_worker_running(tcp_cluster, "varnholt-block-1-")
+    kill_the_worker_running(tcp_cluster, "varnholt-block-1-", thread)
     thread.join(timeout=120)
     assert not isinstance(outcome["D"], Exception), outcome["D"]
     for s, o in zip(outcome["D"], one):
@@ -278,8 +287,8 @@ def test_a_worker_killed_mid_call_on_a_cluster_of_processes(tcp_cluster):
     # Lost twice: the scheduler gives up, and the call names the block as lost.
     thread = threading.Thread(target=call, args=(1,))
     thread.start()
-    first = kill_the_worker_running(tcp_cluster, "varnholt-block-0-")
-    kill_the_worker_running(tcp_cluster, "varnholt-block-0-", spared=(first,))
+    first = kill_the_worker_running(tcp_cluster, "varnholt-block-0-", thread)
+    kill_the_worker_running(tcp_cluster, "varnholt-block-0-", thread, spared=(first,))
     thread.join(timeout=120)
     error = outcome["D"]
     assert isinstance(error, varnholt.dask.BlockError), error

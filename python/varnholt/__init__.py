@@ -3,9 +3,9 @@
 A short guide (each function's help says more):
 
 - The arrays. The rows f_t (N4 scalar functions of N5 variables) and the map g (N5 to N5) are
-  given by their derivative arrays of orders 1..k (k <= 4): ``F = [F1, ..., Fk]``, ``Fj`` of
-  shape ``(N4, N5, ..., N5)`` with j trailing N5 (or ``(N4, N5**j)``), and ``G`` likewise with
-  N5 rows, ``G1[m, i] = dg_m/dx_i``. `propagate` returns the arrays of f_t composed with v
+  given by their derivative arrays of orders 1..k (k <= 12; taylor and moments read up to
+  four): ``F = [F1, ..., Fk]``, ``Fj`` of shape ``(N4, N5, ..., N5)`` with j trailing N5 (or
+  ``(N4, N5**j)``), and ``G`` likewise with N5 rows, ``G1[m, i] = dg_m/dx_i``. `propagate` returns the arrays of f_t composed with v
   copies of g, ``Dj[t, v, i1, ..., ij]``, for the step counts asked for.
 - Symmetry. Derivative arrays are symmetric in their trailing indices, and every function
   reads them as such: the methods read different halves of an array that is not, so their
@@ -19,6 +19,8 @@ A short guide (each function's help says more):
   extent shows it.
 - The answers. `taylor` evaluates the Taylor polynomials of the results at many
   displacements, `moments` their exact mean and covariance at a Gaussian displacement.
+- Jets. `variables` and the `varnholt.jets.Jet` arithmetic compute the derivative arrays of a
+  model written as ordinary Python functions (`arrays`).
 - Errors carry the Octave build's identifier as ``e.id`` (``varnholt.errors``).
   `varnholt.dask` shares the rows of a call among the workers of a dask.distributed cluster.
 
@@ -31,7 +33,11 @@ array([1., 2., 4.])
 from ._varnholt import __version__
 from .core import LIBRARIES, as_input, call, moments, pack, propagate, taylor, tuples, unpack
 from .errors import CallMemoryError, CallValueError, InputTypeError, VarnholtError
+from .jets import (Jet, arrays, derivatives_from_taylor, erf, stack, taylor_from_derivatives,
+                   variables)
 
-# The functions; the errors are in varnholt.errors (and importable from here as well).
+# The functions; the errors are in varnholt.errors and the Jet class in varnholt.jets (both
+# importable from here as well).
 __all__ = ["propagate", "taylor", "moments", "tuples", "pack", "unpack", "call", "as_input",
-           "LIBRARIES", "__version__"]
+           "variables", "stack", "erf", "arrays", "taylor_from_derivatives",
+           "derivatives_from_taylor", "LIBRARIES", "__version__"]

@@ -46,6 +46,8 @@ _LARGEST_COUNT = 2.0**53
 
 
 _FLOAT64 = np.dtype(np.float64)
+_MAX_ORDER = 12  # the highest order of propagate and the layouts
+_ANSWERS_MAX_ORDER = 4  # of taylor and moments
 
 
 def as_input(a: Any) -> Optional[FloatArray]:
@@ -208,10 +210,11 @@ def _word(value: Any, words: Tuple[str, ...], message: str, function: str = "pro
 def _order(order: Any, function: str = "propagate") -> int:
     if order is None:
         return 0
+    most = _MAX_ORDER if function == "propagate" else _ANSWERS_MAX_ORDER
     x = _count(order)
-    if x is None or not _whole(x, 1, 4):
+    if x is None or not _whole(x, 1, most):
         _fail(CallValueError, f"varnholt:{function}:optionValue",
-              "Order must be a whole number from 1 to 4.")
+              f"Order must be a whole number from 1 to {most}.")
     return int(x)
 
 
@@ -239,7 +242,7 @@ def propagate(F: Sequence[ArrayLike], G: Sequence[ArrayLike], steps: int, *,
     Parameters
     ----------
     F : sequence of array_like
-        The rows' derivative arrays of orders 1..k (k <= 4). N4, the row count, is that of F1;
+        The rows' derivative arrays of orders 1..k (k <= 12). N4, the row count, is that of F1;
         Fj is full, ``(N4, N5**j)`` or ``(N4, N5, ..., N5)``, or packed, ``(N4, C(N5+j-1, j))``,
         read in the layout its shape shows. Every full array must be symmetric in its trailing
         indices (derivatives are): the methods read different halves of a nonsymmetric one.
@@ -357,7 +360,7 @@ def taylor(D: Sequence[ArrayLike], H: ArrayLike, *, value: Optional[ArrayLike] =
     >>> varnholt.taylor(D, np.array([[1.0, 0.0], [1.0, 2.0]]))
     array([[[4., 4.]]])
     """
-    arrays = _arrays("D", D, "taylor", most=4)
+    arrays = _arrays("D", D, "taylor", most=_ANSWERS_MAX_ORDER)
     h = _array("H", H, "taylor")
     f0 = None if value is None else _array("Value", value, "taylor")
     return _varnholt.taylor(arrays, len(D), h, f0, _order(order, "taylor"),
@@ -411,7 +414,7 @@ def moments(D: Sequence[ArrayLike], Sigma: ArrayLike, *, output: MomentOutput = 
     >>> m, v
     (array([[0.]]), array([[6.]]))
     """
-    arrays = _arrays("D", D, "moments", most=4)
+    arrays = _arrays("D", D, "moments", most=_ANSWERS_MAX_ORDER)
     sigma = _array("Sigma", Sigma, "moments")
     spread = _word(output, _MOMENT_OUTPUTS, "Output must be 'covariance' or 'variance'.",
                    "moments")
@@ -454,9 +457,9 @@ def call(name: str, *inputs: ArrayLike) -> Tuple[FloatArray, FloatArray, FloatAr
 
 def _layout_order(j: Any, position: int) -> int:
     x = _count(j)
-    if x is None or not _whole(x, 1, 4):
+    if x is None or not _whole(x, 1, _MAX_ORDER):
         _fail(CallValueError, "varnholt:layout:order",
-              f"Input {position} (the order j) must be a whole number from 1 to 4.")
+              f"Input {position} (the order j) must be a whole number from 1 to {_MAX_ORDER}.")
     return int(x)
 
 
@@ -475,7 +478,7 @@ def tuples(n5: int, j: int) -> npt.NDArray[np.int64]:
     n5 : int
         The number of variables N5, from 0 to 1e9.
     j : int
-        The order, from 1 to 4.
+        The order, from 1 to 12.
 
     Returns
     -------
@@ -521,7 +524,7 @@ def pack(A: ArrayLike, j: int) -> FloatArray:
     A : array_like
         ``(R..., N5, ..., N5)`` (j trailing N5) or ``(R, N5**j)``.
     j : int
-        The order, from 1 to 4.
+        The order, from 1 to 12.
 
     Returns
     -------
@@ -568,7 +571,7 @@ def unpack(P: ArrayLike, n5: int, j: int) -> FloatArray:
     n5 : int
         N5, from 0 to 1e9.
     j : int
-        The order, from 1 to 4.
+        The order, from 1 to 12.
 
     Returns
     -------

@@ -5,8 +5,9 @@ Rows never influence each other, so the rows are cut into contiguous blocks (who
 rows for the fast method, which computes its rows 8 at a time), each block runs as one
 varnholt.propagate call on a worker, and the outputs are put back in row order as the blocks
 come back: the result has the bits of one call, for every method and every cut. G goes to
-every worker once; each block's rows of F travel with its task (through the scheduler), so that
-the scheduler can run it again on another worker when its worker is lost, as Dask retries tasks.
+the workers once (through a task of its own, whose result they share); each block's rows of F
+travel with its task (through the scheduler), so that the scheduler can run either again on
+another worker when its worker is lost, as Dask retries tasks.
 
 The first block that fails ends the call: the other blocks are cancelled, and a block already
 running on a worker stops at its next interrupt poll. Nothing partial is returned.
@@ -17,7 +18,6 @@ from __future__ import annotations
 import contextlib
 import math
 import queue
-import threading
 import time
 import uuid
 import warnings
@@ -98,6 +98,10 @@ def _stop_when_cancelled() -> Callable[[], None]:
             raise _Cancelled(key)
 
     return check
+
+
+def _held(value: Any) -> Any:
+    return value
 
 
 def _run_block(F_block: Sequence[np.ndarray], G: Sequence[np.ndarray], steps: int,
@@ -243,28 +247,19 @@ def _propagate_on(client, F, G, steps, options, threads, blocks, timeout, progre
     # The method as the checks of the call on no rows accepted it.
     ranges = row_blocks(N4, blocks if blocks is not None else len(worker_threads),
                         options["method"].lower())
-    # G goes to every worker directly (under a key of its own, not its contents' hash, which
-    # no earlier call releases under it); each block's rows go with its task.
-    deadline = None if timeout is None else time.monotonic() + timeout
-    try:
-        G_remote = _within(deadline, lambda: client.scatter(list(G), broadcast=True, hash=False))
-    except (OSError, TimeoutError) as e:
-        if _closed(client):
-            raise ClusterError("varnholt.dask.propagate: the client was closed during the "
-                               "call.") from e
-        if deadline is not None and _left(deadline) <= 0.01:
-            raise CallTimeout(f"varnholt.dask.propagate: G not sent to every worker within "
-                              f"{timeout:g} s.", range(len(ranges))) from e
-        raise ClusterError("varnholt.dask.propagate: G could not be sent to every worker (one "
-                           f"that does not answer?): {type(e).__name__}: {e}") from e
+    # G and each block's rows go with tasks of their own, under keys of their own (not their
+    # contents' hash, which no earlier call releases under them). G's task runs once and the
+    # workers share its result. A task is run again when its worker is lost, as the scheduler
+    # keeps its data; scattered data would be lost with the worker, and the blocks with it.
+    # (Hence no scatter, whatever Dask's advice on large arguments.)
     call = uuid.uuid4().hex
+    deadline = None if timeout is None else time.monotonic() + timeout
     block_options = dict(options, threads=threads)
     with warnings.catch_warnings():
-        # Dask's advice to scatter large arguments: scattered rows would be lost with their
-        # worker, and the block with them.
         warnings.filterwarnings("ignore", "Large object", UserWarning)
+        G_task = client.submit(_held, list(G), key=f"varnholt-G-{call}", pure=False)
         futures = [client.submit(_run_block, [np.asfortranarray(f[r.start:r.stop]) for f in F],
-                                 G_remote, steps, block_options,
+                                 G_task, steps, block_options,
                                  key=f"varnholt-block-{b}-{call}", pure=False)
                    for b, r in enumerate(ranges)]
     try:
@@ -273,36 +268,12 @@ def _propagate_on(client, F, G, steps, options, threads, blocks, timeout, progre
         # A block running on a worker stops at its next interrupt poll (_run_block); on success
         # the futures are released with their last reference instead (a cancel waits for the
         # scheduler).
-        _cancel(client, futures + G_remote)
+        _cancel(client, futures + [G_task])
         raise
 
 
 def _left(deadline: float) -> float:
     return max(deadline - time.monotonic(), 0.0)
-
-
-def _within(deadline: Optional[float], work: Callable[[], Any]) -> Any:
-    """work(), or TimeoutError at the deadline. The scheduler's sending to a worker that does
-    not answer waits for its connection timeout, whatever the client's timeout: past the
-    deadline, work goes on in a thread of its own, which no one waits for."""
-    if deadline is None:
-        return work()
-    outcome: "queue.Queue[Tuple[bool, Any]]" = queue.Queue()
-
-    def run() -> None:
-        try:
-            outcome.put((True, work()))
-        except BaseException as e:  # handed to the caller
-            outcome.put((False, e))
-
-    threading.Thread(target=run, daemon=True).start()
-    try:
-        done, value = outcome.get(timeout=_left(deadline))
-    except queue.Empty:
-        raise TimeoutError("past the deadline") from None
-    if not done:
-        raise value
-    return value
 
 
 def _gather(client, futures, ranges, N4, shapes, timeout, deadline, progress):
