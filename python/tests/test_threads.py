@@ -93,3 +93,30 @@ def test_the_interpreter_exits_cleanly_with_daemon_threads_inside_calls(tmp_path
     for run in runs:
         out, err = run.communicate(timeout=120)
         assert (run.returncode, err) == (0, "")
+
+
+def test_a_stopped_call_touches_no_more_than_a_chunk_of_its_large_result(tmp_path):
+    # taylor's Y of 4 GB, stopped at the first look at the stop check: the result is zeroed a
+    # chunk at a time after a look, not all at once before the first (a child process, whose
+    # peak memory tells).
+    child = """if True:
+        import resource, threading, numpy as np, varnholt
+        D = [np.ones((1000, 1, 2))]
+        H = np.ones((2, 500000))
+        before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+        def stop():
+            raise InterruptedError
+        def run():
+            varnholt._varnholt.set_thread_interrupt(stop)
+            try:
+                varnholt.taylor(D, H)
+            except InterruptedError:
+                print("stopped", (resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - before) // 1024)
+        thread = threading.Thread(target=run)
+        thread.start()
+        thread.join()
+    """
+    run = subprocess.run([sys.executable, "-c", child], cwd=tmp_path, capture_output=True,
+                         text=True, timeout=120, env=os.environ)
+    word, grown_mib = run.stdout.split()
+    assert word == "stopped" and int(grown_mib) < 100, run.stdout + run.stderr
