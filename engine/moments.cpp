@@ -292,7 +292,8 @@ MomentsPlan plan_moments(const ArrayView* D, int count, const ArrayView& Sigma,
     p.spread_dims[2] = d.slots;
     p.spread_count = d.N4 * d.rows;
   }
-  p.factor = gaussian_factor("moments", Sigma.data, d.N5);
+  check_results_fit("moments", __int128{8} * p.mean_count + __int128{8} * p.spread_count);
+  p.factor = gaussian_factor("moments", Sigma.data, d.N5, o.threads);
   p.threads = o.threads;
   return p;
 }

@@ -51,7 +51,7 @@ void read_option_name(MxArray* const* a, std::int64_t i, char* name, std::int64_
       raise("varnholt:propagate:option",
             "Input %lld is too long for an option name (%lld characters); the options are "
             "Order, Keep, Layout, Method, Threads and Progress.",
-            position, static_cast<long long>(MXGETNUMBEROFELEMENTS(a)));
+            position, static_cast<long long>(element_count(a)));
     case Text::has_nul:
       raise("varnholt:propagate:option",
             "Input %lld, an option name, holds a NUL character; the options are Order, Keep, "
@@ -83,7 +83,7 @@ void read_options(std::int64_t nrhs, MxArray* const* prhs, PropagateCall& c, Opt
         raise("varnholt:propagate:optionValue",
               "Keep must be a real double array of step counts; it is %s.", what_of(value).text);
       c.keep = MXGETPR(value);
-      c.keep_count = MXGETNUMBEROFELEMENTS(value);
+      c.keep_count = element_count(value);
       c.keep_given = true;
     } else if (is(name, "Layout")) {
       const char* t = text_value(value, "Layout", "'full' or 'packed'", word, sizeof word);
@@ -99,13 +99,13 @@ void read_options(std::int64_t nrhs, MxArray* const* prhs, PropagateCall& c, Opt
     } else if (is(name, "Threads")) {
       c.threads = read_threads(value, "propagate");
     } else if (is(name, "Progress")) {
-      const bool logical = MXISLOGICAL(value) && MXGETNUMBEROFELEMENTS(value) == 1;
+      const bool logical = logical_scalar(value);
       const double x = scalar(value);
       const char* t = MXISCHAR(value) ? text_value(value, "Progress", "true, false or 'auto'", word,
                                                    sizeof word)
                                       : nullptr;
       if (logical)
-        o.progress = MXISLOGICALSCALARTRUE(value) ? Show::yes : Show::no;
+        o.progress = logical_scalar_true(value) ? Show::yes : Show::no;
       else if (x == 0 || x == 1)
         o.progress = x == 1 ? Show::yes : Show::no;
       else if (t != nullptr && is(t, "auto"))

@@ -59,7 +59,7 @@
 %                 second and is expected to take three or more, or has run
 %                 three without finishing a step; true or false force it on
 %                 or off. Refreshed at most four times a second; never
-%                 changes a result. Ctrl-C stops the call at any time.
+%                 changes a result.
 %
 %   Memory, 'fast' with packed layout (bytes, beyond the inputs):
 %       outputs   8 * N4 * numel(Keep) * C(N5+j-1, j), for each order j returned
@@ -90,6 +90,11 @@
 %                       swap available: refused before any is created
 %   Option names and text values with a NUL character are refused, as are
 %   names longer than any option.
+%
+%   Stopping a call: Ctrl-C stops it within a fraction of a second in
+%   Octave. MATLAB gives MEX files no documented way to see Ctrl-C: there a
+%   call runs to its end (or to its error), so split long work into shorter
+%   calls.
 %
 %   Example: g(x) = 2x + x^2 at its fixed point 0, f(x) = x, two steps:
 %     [D1, D2] = varnholt_propagate({1, 0}, {2, 2}, 2, 'Keep', [0 1 2])
