@@ -120,6 +120,21 @@ py::array owning_array(std::vector<double>&& v, const std::vector<std::int64_t>&
 
 unsigned long g_main_thread = 0;  // PyThread_get_thread_ident() of the main thread
 
+// A thread of a call that would take the GIL back while the interpreter exits: Python would
+// end it by unwinding its stack (a forced unwind, pthread_exit), whose destructors release
+// Python objects without the GIL while the interpreter tears them down, or (pybind11's
+// acquire, once the thread's state is deleted) use a state that is gone. It waits instead,
+// holding nothing, until the process ends. (Any other forced unwind, pthread_cancel, goes on.)
+void wait_for_the_end_if_exiting() {
+#if PY_VERSION_HEX >= 0x030D0000
+  const bool exiting = Py_IsFinalizing() != 0;
+#else
+  const bool exiting = _Py_IsFinalizing() != 0;
+#endif
+  if (!exiting) return;
+  for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
 // The interrupt poll of a call: at most every 10 ms it takes the GIL, runs Python's signal
 // handlers (on the main thread) and the thread's stop check (set_thread_interrupt); one that
 // raises (KeyboardInterrupt, or what the check raises) abandons the call.
@@ -131,6 +146,7 @@ void poll_python() {
   const auto now = std::chrono::steady_clock::now();
   if (now < t_next_poll) return;
   t_next_poll = now + std::chrono::milliseconds(10);
+  wait_for_the_end_if_exiting();
   py::gil_scoped_acquire gil;
   if (t_main_thread && PyErr_CheckSignals() != 0) throw py::error_already_set();
   if (t_stop_check != nullptr) py::reinterpret_borrow<py::object>(t_stop_check)();
@@ -143,18 +159,10 @@ void set_thread_interrupt(const py::object& check) {
   t_stop_check = check.is_none() ? nullptr : check.inc_ref().ptr();
 }
 
-// The thread of a call that asked for the GIL while the interpreter exits: Python ends it by
-// unwinding its stack (a forced unwind, pthread_exit), whose destructors would release Python
-// objects without the GIL while the interpreter tears them down. It waits instead, holding
-// nothing, until the process ends.
-[[noreturn]] void wait_for_the_end() {
-  for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
-}
-
 // Runs body without the GIL; memory it cannot have becomes the error of out_of_memory.
 //
 // The GIL is taken back in the normal flow, never in a destructor; a forced unwind (the
-// interpreter exiting, see wait_for_the_end) from the poll or the retaking is stopped here.
+// interpreter exiting: wait_for_the_end_if_exiting) from the poll or the retaking stops here.
 template <class Body, class OutOfMemory>
 void run_without_gil(const Body& body, const OutOfMemory& out_of_memory) {
   t_main_thread = PyThread_get_thread_ident() == g_main_thread;
@@ -168,16 +176,19 @@ void run_without_gil(const Body& body, const OutOfMemory& out_of_memory) {
       body();
 #if defined(__GLIBCXX__)
     } catch (abi::__forced_unwind&) {
-      wait_for_the_end();
+      wait_for_the_end_if_exiting();
+      throw;
 #endif
     } catch (...) {
       failure = std::current_exception();
     }
+    wait_for_the_end_if_exiting();
 #if defined(__GLIBCXX__)
     try {
       PyEval_RestoreThread(state);
     } catch (abi::__forced_unwind&) {
-      wait_for_the_end();
+      wait_for_the_end_if_exiting();
+      throw;
     }
 #else
     PyEval_RestoreThread(state);
@@ -196,6 +207,7 @@ void run_without_gil(const Body& body, const OutOfMemory& out_of_memory) {
 // Progress reports of varnholt::propagate on the calling thread: the Python callable, called
 // with the GIL, as callable(done, total); what it raises abandons the call.
 void report_progress(void* callable, double done, double total) {
+  wait_for_the_end_if_exiting();
   py::gil_scoped_acquire gil;
   (*static_cast<py::object*>(callable))(done, total);
 }
