@@ -96,13 +96,13 @@ def test_the_interpreter_exits_cleanly_with_daemon_threads_inside_calls(tmp_path
 
 
 def test_a_stopped_call_touches_no_more_than_a_chunk_of_its_large_result(tmp_path):
-    # taylor's Y of 4 GB, stopped at the first look at the stop check: the result is zeroed a
+    # taylor's Y of 1 GB, stopped at the first look at the stop check: the result is zeroed a
     # chunk at a time after a look, not all at once before the first (a child process, whose
     # peak memory tells).
     child = """if True:
         import resource, threading, numpy as np, varnholt
         D = [np.ones((1000, 1, 2))]
-        H = np.ones((2, 500000))
+        H = np.ones((2, 125000))
         before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
         def stop():
             raise InterruptedError
