@@ -55,12 +55,13 @@ void option_at(const Names& f, std::int64_t nrhs, MxArray* const* prhs, std::int
   raise(id, "Unknown option '%s'; the options are %s.", name, f.list);
 }
 
-// Order: a whole number from 1 to 4.
+// Order: a whole number from 1 to the answers' highest order.
 int order_value(const Names& f, MxArray* const* value) {
   const double x = scalar(value);
   char id[64];
   std::snprintf(id, sizeof id, "varnholt:%s:optionValue", f.function);
-  if (!whole(x, 1, 4)) raise(id, "Order must be a whole number from 1 to 4.");
+  if (!whole(x, 1, engine::kAnswersMaxOrder))
+    raise(id, "Order must be a whole number from 1 to %d.", engine::kAnswersMaxOrder);
   return static_cast<int>(x);
 }
 

@@ -31,6 +31,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/derivative_arrays.hpp"
 #include "engine/moments.hpp"
 #include "engine/taylor.hpp"
 #include "gateway/layout_checks.hpp"
@@ -228,7 +229,7 @@ py::tuple propagate(const std::vector<py::array>& F, const std::vector<py::array
                     std::int64_t steps,
                     const std::optional<py::array_t<std::int64_t, py::array::forcecast>>& keep,
                     const std::string& layout, const std::string& method, int order,
-                    int threads, int outputs, py::object progress) {
+                    double threads, int outputs, py::object progress) {
   const Inputs f(F), g(G);
   varnholt::PropagateOptions o;
   o.order = order;
@@ -236,7 +237,7 @@ py::tuple propagate(const std::vector<py::array>& F, const std::vector<py::array
   if (keep) o.keep.assign(keep->data(), keep->data() + keep->size());
   o.layout = layout_of(layout);
   o.method = method_of(method);
-  o.threads = threads;
+  o.threads = varnholt::named_threads(threads);
   if (!progress.is_none()) {
     o.progress = &report_progress;
     o.progress_context = &progress;
@@ -297,7 +298,7 @@ void answer_without_gil(const char* function, const Body& body) {
 
 // Y [N4, slots, P] = taylor(D, H, value, order, threads).
 py::array taylor(const std::vector<py::array>& D, std::int64_t count, const py::array& H,
-                 const std::optional<py::array>& value, int order, int threads) {
+                 const std::optional<py::array>& value, int order, double threads) {
   const DerivativeInputs d(D, count);
   const Inputs h({H});
   const std::optional<Inputs> f0 =
@@ -305,7 +306,7 @@ py::array taylor(const std::vector<py::array>& D, std::int64_t count, const py::
   varnholt::TaylorOptions o;
   o.value = f0 ? &f0->views[0] : nullptr;
   o.order = order;
-  o.threads = threads;
+  o.threads = varnholt::named_threads(threads);
   namespace en = varnholt::engine;
   Uninitialised Y;
   std::vector<std::int64_t> dims;
@@ -321,14 +322,14 @@ py::array taylor(const std::vector<py::array>& D, std::int64_t count, const py::
 // (mean [N4, slots], covariance [N4, N4, slots] or variance [N4, slots]) = moments(D, Sigma,
 // output, order, threads).
 py::tuple moments(const std::vector<py::array>& D, std::int64_t count, const py::array& Sigma,
-                  const std::string& output, int order, int threads) {
+                  const std::string& output, int order, double threads) {
   const DerivativeInputs d(D, count);
   const Inputs sigma({Sigma});
   varnholt::MomentsOptions o;
   o.output = output == "variance" ? varnholt::MomentOutput::variance
                                   : varnholt::MomentOutput::covariance;
   o.order = order;
-  o.threads = threads;
+  o.threads = varnholt::named_threads(threads);
   namespace en = varnholt::engine;
   Uninitialised mean, spread;
   std::vector<std::int64_t> mean_dims, spread_dims;
@@ -534,5 +535,7 @@ PYBIND11_MODULE(_varnholt, m) {
   m.def("set_thread_interrupt", &set_thread_interrupt, py::arg("check"));
   m.def("default_threads", [] { return varnholt::fast::default_threads(); });
   m.attr("max_threads") = varnholt::kMaxThreads;
+  m.attr("max_order") = varnholt::kMaxOrder;
+  m.attr("answers_max_order") = varnholt::engine::kAnswersMaxOrder;
   bind_jets(m);
 }

@@ -46,8 +46,8 @@ _LARGEST_COUNT = 2.0**53
 
 
 _FLOAT64 = np.dtype(np.float64)
-_MAX_ORDER = 12  # the highest order of propagate and the layouts
-_ANSWERS_MAX_ORDER = 4  # of taylor and moments
+_MAX_ORDER = _varnholt.max_order  # the highest order of propagate and the layouts
+_ANSWERS_MAX_ORDER = _varnholt.answers_max_order  # of taylor and moments
 
 
 def as_input(a: Any) -> Optional[FloatArray]:
@@ -218,16 +218,16 @@ def _order(order: Any, function: str = "propagate") -> int:
     return int(x)
 
 
-def _threads(threads: Any, function: str = "propagate") -> int:
-    """As the fast library reads its thread count: None or below 1 lets it choose (0)."""
+def _threads(threads: Any, function: str = "propagate") -> float:
+    """The count as named (None: 0); the library reads it by its one rule."""
     if threads is None:
-        return 0
+        return 0.0
     x = _count(threads)
     if x is None or not math.isfinite(x) or x != math.trunc(x):
         _fail(CallValueError, f"varnholt:{function}:optionValue",
               "Threads must be a whole number (0: as many as pay for themselves; at most "
               f"{_MOST_THREADS} run).")
-    return 0 if x < 1 else int(min(x, _MOST_THREADS))
+    return float(x)
 
 
 def propagate(F: Sequence[ArrayLike], G: Sequence[ArrayLike], steps: int, *,
