@@ -198,6 +198,15 @@ def propagate(F: Sequence[Any], G: Sequence[Any], steps: int, *, keep: Optional[
     ClusterError
         No workers, or the client closed during the call; `CallTimeout` (also a
         `TimeoutError`) when the blocks did not come back within `timeout`.
+
+    Examples
+    --------
+    >>> from distributed import Client
+    >>> with Client(processes=False, n_workers=2, threads_per_worker=1,
+    ...             dashboard_address="127.0.0.1:0") as client:
+    ...     D1, D2 = varnholt.dask.propagate([1, 0], [2, 2], 2, keep=[0, 1, 2], client=client)
+    >>> D1.ravel()
+    array([1., 2., 4.])
     """
     # Rows first, as the Octave build sees the arrays (a number is [1, 1], a vector a column).
     F_views = [f.reshape(core._shape(f), order="F") for f in core._arrays("F", F)]

@@ -10,10 +10,12 @@ import varnholt
 import varnholt.core
 import varnholt.dask
 import varnholt.errors
+import varnholt.jets
 import varnholt.progress
 
 failed = 0
-for module in (varnholt, varnholt.core, varnholt.dask, varnholt.errors, varnholt.progress):
+for module in (varnholt, varnholt.core, varnholt.dask, varnholt.errors, varnholt.jets,
+               varnholt.progress):
     result = doctest.testmod(module, extraglobs={"np": np, "varnholt": varnholt},
                              optionflags=doctest.ELLIPSIS)
     print(f"{module.__name__}: {result.attempted} examples, {result.failed} failed")
