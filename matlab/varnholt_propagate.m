@@ -186,8 +186,9 @@
 %! endfor
 
 %!test
-%! ## Fewer outputs compute fewer orders with the same bits; 'Order' caps the order
-%! [F, G] = problem (4, 3, 4);
+%! ## Fewer outputs compute fewer orders with the same bits, on one thread or two; 'Order' caps
+%! ## the order. 37 rows: several row blocks, so that two threads share them.
+%! [F, G] = problem (37, 3, 4);
 %! all4 = cell (1, 4);
 %! [all4{:}] = varnholt_propagate (F, G, 3, "Threads", 2);
 %! D1 = varnholt_propagate (F, G, 3, "Threads", 1);

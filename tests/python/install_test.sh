@@ -33,4 +33,4 @@ grep -q "NumPy for $folder/bare/bin/python" bare.log && grep -q "python3-numpy" 
   && grep -q -- "--system-site-packages" bare.log || { cat bare.log; exit 1; }
 mkdir run && cd run
 python -c "import varnholt, sys; print('installed', varnholt.__version__, varnholt.__file__); sys.exit('venv' not in varnholt.__file__)"
-PYTHONDONTWRITEBYTECODE=1 python -m pytest -q -p no:cacheprovider "$folder/python/tests/test_golden.py" "$folder/python/tests/test_arrays.py"
+PYTHONDONTWRITEBYTECODE=1 python -m pytest -q -p no:cacheprovider --basetemp="$folder/pytest" "$folder/python/tests/test_golden.py" "$folder/python/tests/test_arrays.py"
