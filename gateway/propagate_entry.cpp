@@ -41,6 +41,23 @@ const char* text_value(MxArray* const* value, const char* name, const char* expe
   return t == Text::ok ? word : nullptr;
 }
 
+constexpr const char* kMethods = "'auto', 'fast', 'series', 'current' or 'legacy'";
+
+// The method of a Method option's text; false for none.
+bool method_named(const char* t, Method& m) {
+  const struct {
+    const char* name;
+    Method method;
+  } names[] = {{"auto", Method::automatic}, {"fast", Method::fast}, {"series", Method::series},
+               {"current", Method::current}, {"legacy", Method::legacy}};
+  for (const auto& n : names)
+    if (is(t, n.name)) {
+      m = n.method;
+      return true;
+    }
+  return false;
+}
+
 // The option name at input position i (zero-based), or its error.
 void read_option_name(MxArray* const* a, std::int64_t i, char* name, std::int64_t size) {
   const long long position = static_cast<long long>(i + 1);
@@ -91,11 +108,9 @@ void read_options(std::int64_t nrhs, MxArray* const* prhs, PropagateCall& c, Opt
         raise("varnholt:propagate:optionValue", "Layout must be 'full' or 'packed'.");
       c.layout = is(t, "packed") ? Layout::packed : Layout::full;
     } else if (is(name, "Method")) {
-      const char* t =
-          text_value(value, "Method", "'fast', 'current' or 'legacy'", word, sizeof word);
-      if (t == nullptr || !(is(t, "fast") || is(t, "current") || is(t, "legacy")))
-        raise("varnholt:propagate:optionValue", "Method must be 'fast', 'current' or 'legacy'.");
-      c.method = is(t, "fast") ? Method::fast : is(t, "current") ? Method::current : Method::legacy;
+      const char* t = text_value(value, "Method", kMethods, word, sizeof word);
+      if (t == nullptr || !method_named(t, c.method))
+        raise("varnholt:propagate:optionValue", "Method must be %s.", kMethods);
     } else if (is(name, "Threads")) {
       c.threads = read_threads(value, "propagate");
     } else if (is(name, "Progress")) {

@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdint>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <optional>
@@ -222,7 +223,9 @@ varnholt::Layout layout_of(const std::string& name) {
 varnholt::Method method_of(const std::string& name) {
   return name == "current"  ? varnholt::Method::current
          : name == "legacy" ? varnholt::Method::legacy
-                            : varnholt::Method::fast;
+         : name == "series" ? varnholt::Method::series
+         : name == "fast"   ? varnholt::Method::fast
+                            : varnholt::Method::automatic;
 }
 
 py::tuple propagate(const std::vector<py::array>& F, const std::vector<py::array>& G,
@@ -250,7 +253,7 @@ py::tuple propagate(const std::vector<py::array>& F, const std::vector<py::array
                          "Not enough memory for the workspace of this call.");
       });
   std::vector<py::object> arrays;
-  for (int k = 0; k < 4 && !r.dims[k].empty(); ++k)
+  for (std::size_t k = 0; k < std::size(r.D) && !r.dims[k].empty(); ++k)
     arrays.push_back(owning_array(std::move(r.D[k]), r.dims[k]));
   return py::tuple(py::cast(arrays));
 }

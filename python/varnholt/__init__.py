@@ -3,10 +3,11 @@
 A short guide (each function's help says more):
 
 - The arrays. The rows f_t (N4 scalar functions of N5 variables) and the map g (N5 to N5) are
-  given by their derivative arrays of orders 1..k (k <= 12; taylor and moments read up to
-  four): ``F = [F1, ..., Fk]``, ``Fj`` of shape ``(N4, N5, ..., N5)`` with j trailing N5 (or
-  ``(N4, N5**j)``), and ``G`` likewise with N5 rows, ``G1[m, i] = dg_m/dx_i``. `propagate` returns the arrays of f_t composed with v
-  copies of g, ``Dj[t, v, i1, ..., ij]``, for the step counts asked for.
+  given by their derivative arrays of orders 1..k (k up to twelve by name, up to four in the
+  thirteen-input call, `taylor` and `moments`): ``F = [F1, ..., Fk]``, ``Fj`` of shape
+  ``(N4, N5, ..., N5)`` with j trailing N5 (or ``(N4, N5**j)``), and ``G`` likewise with N5
+  rows, ``G1[m, i] = dg_m/dx_i``. `propagate` returns the arrays of f_t composed with v copies
+  of g, ``Dj[t, v, i1, ..., ij]``, for the step counts asked for.
 - Symmetry. Derivative arrays are symmetric in their trailing indices, and every function
   reads them as such: the methods read different halves of an array that is not, so their
   results would differ.

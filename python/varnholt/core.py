@@ -32,13 +32,13 @@ ArrayLike = npt.ArrayLike
 FloatArray = npt.NDArray[np.float64]
 Progress = Union[None, bool, Callable[[float, float], Any]]
 Layout = Literal["full", "packed"]
-Method = Literal["fast", "current", "legacy"]
+Method = Literal["auto", "series", "fast", "current", "legacy"]
 MomentOutput = Literal["covariance", "variance"]
 
 LIBRARIES: Tuple[str, ...] = tuple(_varnholt.libraries)
 
 _LAYOUTS = ("full", "packed")
-_METHODS = ("fast", "current", "legacy")
+_METHODS = ("auto", "fast", "series", "current", "legacy")
 _MOST_THREADS = _varnholt.max_threads  # the cap of the C++ library
 _MOST_VARIABLES = 1e9  # N5 of the layout functions
 _MOST_LEADING_EXTENTS = 5  # extents of a layout function's array before its index extents
@@ -231,7 +231,7 @@ def _threads(threads: Any, function: str = "propagate") -> float:
 
 
 def propagate(F: Sequence[ArrayLike], G: Sequence[ArrayLike], steps: int, *,
-              keep: Optional[ArrayLike] = None, layout: Layout = "full", method: Method = "fast",
+              keep: Optional[ArrayLike] = None, layout: Layout = "full", method: Method = "auto",
               order: Optional[int] = None, threads: Optional[int] = None,
               progress: Progress = None) -> Tuple[FloatArray, ...]:
     """Derivative arrays of every row composed with `steps` copies of the map.
@@ -255,13 +255,14 @@ def propagate(F: Sequence[ArrayLike], G: Sequence[ArrayLike], steps: int, *,
         ``[steps]``.
     layout : {"full", "packed"}, optional
         Of the outputs.
-    method : {"fast", "current", "legacy"}, optional
-        The kernel: each gives the bits of its thirteen-input library.
+    method : {"auto", "series", "fast", "current", "legacy"}, optional
+        "auto": fast up to order four, series above; "series": every order up to 12; "fast",
+        "current", "legacy" (orders 1..4) give the bits of their thirteen-input library.
     order : int, optional
         The highest order computed (default k); the outputs are D1..D_order.
     threads : int, optional
-        For the fast method; None or below 1 leaves the count to the library (at most 256
-        run); the exact methods run on one.
+        For the fast and series methods; None or below 1 leaves the count to the library (at
+        most 256 run); the exact methods run on one.
     progress : bool or callable, optional
         True shows a line of steps done and time left on standard error; a callable is
         called as ``progress(done, total)`` on the calling thread, and what it raises ends the
@@ -304,7 +305,8 @@ def propagate(F: Sequence[ArrayLike], G: Sequence[ArrayLike], steps: int, *,
     # Positional arguments: the compiled module's order (a keyword call costs a microsecond more).
     options = (None if keep is None else _keep(keep, n_steps),
                _word(layout, _LAYOUTS, "Layout must be 'full' or 'packed'."),
-               _word(method, _METHODS, "Method must be 'fast', 'current' or 'legacy'."),
+               _word(method, _METHODS,
+                     "Method must be 'auto', 'fast', 'series', 'current' or 'legacy'."),
                _order(order), _threads(threads), 0)
     if progress is None or progress is False:
         return _varnholt.propagate(F_views, G_views, n_steps, *options, None)

@@ -2,7 +2,7 @@
 cluster.
 
 Rows never influence each other, so the rows are cut into contiguous blocks (whole tiles of 8
-rows for the fast method, which computes its rows 8 at a time), each block runs as one
+rows for the fast and series methods, which compute their rows 8 at a time), each block runs as one
 varnholt.propagate call on a worker, and the outputs are put back in row order as the blocks
 come back: the result has the bits of one call, for every method and every cut. G goes to
 the workers once (through a task of its own, whose result they share); each block's rows of F
@@ -29,7 +29,7 @@ from . import _varnholt, core
 from .errors import CallValueError
 from .progress import ProgressLine
 
-TILE_ROWS = 8  # rows the fast method computes together
+TILE_ROWS = 8  # rows the fast and series methods compute together
 _LOOK_EVERY = 0.25  # seconds between looks at the client while the blocks run
 
 
@@ -78,7 +78,7 @@ def _cause_text(cause: BaseException) -> str:
 
 def row_blocks(N4: int, blocks: int, method: str) -> List[range]:
     """Contiguous row ranges, as even as whole tiles allow, none empty, in row order."""
-    unit = TILE_ROWS if method == "fast" else 1
+    unit = TILE_ROWS if method in ("auto", "fast", "series") else 1
     units = math.ceil(N4 / unit)
     blocks = max(1, min(blocks, units))
     bounds = [min(N4, unit * (units * b // blocks)) for b in range(blocks + 1)]
@@ -157,7 +157,7 @@ def _progress_of(progress: Any) -> Optional[Callable[[float, float], Any]]:
 
 
 def propagate(F: Sequence[Any], G: Sequence[Any], steps: int, *, keep: Optional[Any] = None,
-              layout: core.Layout = "full", method: core.Method = "fast",
+              layout: core.Layout = "full", method: core.Method = "auto",
               order: Optional[int] = None, threads: Optional[int] = None,
               progress: core.Progress = None, client: Any = None,
               blocks: Optional[int] = None,
