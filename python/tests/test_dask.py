@@ -232,7 +232,11 @@ def tcp_cluster(tmp_path):
         for p in processes:
             p.terminate()
         for p in processes:
-            p.wait(timeout=30)
+            try:
+                p.wait(timeout=10)
+            except subprocess.TimeoutExpired:  # a worker whose scheduler has gone may hang
+                p.kill()
+                p.wait()
 
 
 def kill_the_worker_running(client, prefix, call, spared=()):
