@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -234,6 +235,14 @@ void hermite(Setup& s, std::int64_t t0, std::int64_t rows, int member, double* m
       sum[x] = q == 1 ? w * t[x] : sum[x] + w * t[x];
   }
   std::copy_n(sum, rows, mean + t0);
+  // The mean has no term of the odd orders, but a NaN or an infinity there leaves it undefined:
+  // NaN in, NaN out.
+  for (int j = 1; j <= s.order; j += 2)
+    for (std::int64_t r = 0; r < Pm(s, j); ++r) {
+      const double* a = s.E[j].get() + r * s.rows + t0;
+      for (std::int64_t x = 0; x < rows; ++x)
+        if (!std::isfinite(a[x])) mean[t0 + x] = std::numeric_limits<double>::quiet_NaN();
+    }
 }
 
 // variance(r) = sum over the columns a of A(r, a) * (weight[a] A(r, a)), or those weighted
