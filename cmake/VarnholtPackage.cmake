@@ -20,8 +20,8 @@ endforeach()
 
 # The engine: the call by name over the three kernels and the symmetric layouts
 # (include/varnholt/propagate.hpp), the answers from the arrays (include/varnholt/answers.hpp).
-foreach(engine propagate answers)
-  get_target_property(sources varnholt_${engine}_engine SOURCES)
+foreach(engine propagate_engine answers_engine call_description)
+  get_target_property(sources varnholt_${engine} SOURCES)
   foreach(source IN LISTS sources)
     list(APPEND varnholt_kernel_sources ${PROJECT_SOURCE_DIR}/engine/${source})
   endforeach()

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/call_description.hpp"
 #include "varnholt/propagate.hpp"
 
 namespace varnholt::engine {
@@ -15,11 +16,12 @@ struct GaussianFactor {
   std::vector<double> L;  // [n, m] column-major: L(:, i) = v_i * sqrt(lambda_i), lambda_i > 0
 };
 
-// Checks Sigma [n, n] (data given) and factors it; throws PropagateError varnholt:FUNCTION:
+// Checks Sigma [n, n] (data given) and factors it; throws Error varnholt:FUNCTION:
 //   notFinite     an element NaN or infinite
 //   notSymmetric  |Sigma(a, b) - Sigma(b, a)| above 16 eps max|Sigma| (within that, the mean of
 //                 the two is taken)
 //   indefinite    an eigenvalue below -16 n eps max|lambda| (above it and up to that bound, zero)
-GaussianFactor gaussian_factor(const char* function, const double* Sigma, std::int64_t n);
+GaussianFactor gaussian_factor(const char* function, const double* Sigma, std::int64_t n,
+                               Notation notation);
 
 }  // namespace varnholt::engine

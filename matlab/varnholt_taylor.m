@@ -22,6 +22,13 @@
 %     'Threads'  threads over the points, a whole number (at most 256 run);
 %                below 1 (default) chosen from the size of the call. Never
 %                changes a bit of Y.
+%     'CheckSymmetry'  true (default): every full Dj of order 2 and up
+%                 must be symmetric in its trailing indices, as every method
+%                 takes it to be: an entry that differs from the entry at the
+%                 sorted arrangement of its indices by more than 1e-10 times
+%                 the largest magnitude of its row in that array is an error
+%                 (notSymmetric) that names the first such entry. false skips
+%                 the check, a pass over every full Dj.
 %
 %   Each distinct monomial of a point is formed once (one product per sorted
 %   tuple, from the monomial of its tuple without the last index), and
@@ -33,7 +40,8 @@
 %
 %   Errors (identifier varnholt:taylor:NAME, nothing created before):
 %     nInput, nOutput, inputType, arrayCount, option, optionValue,
-%     shape (names the role, the expected and the actual shape), outOfMemory
+%     shape (names the role, the expected and the actual shape), outOfMemory,
+%     notSymmetric (a full Dj not symmetric in its trailing indices)
 %
 %   Example: g(x) = 2x + x^2 at its fixed point 0, f(x) = x: after two steps
 %   f(g(g(x))) = 4x + 6x^2 + ..., near x = 0.01:
@@ -85,11 +93,11 @@
 %!   for symmetric = [false, true]
 %!     D = arrays (N4, S, N5, k, symmetric);
 %!     want = direct (D, H, k);
-%!     Y = varnholt_taylor (D, H);
+%!     Y = varnholt_taylor (D, H, "CheckSymmetry", symmetric);
 %!     assert (size (Y), [N4, S, 9]);
 %!     assert (Y, want, -1e-13);
 %!     flat = cellfun (@(A) reshape (A, N4, S, []), D, "UniformOutput", false);
-%!     assert (isequal (varnholt_taylor (flat, H), Y));
+%!     assert (isequal (varnholt_taylor (flat, H, "CheckSymmetry", symmetric), Y));
 %!     if (symmetric)
 %!       packed = cellfun (@(A, j) reshape (varnholt_pack (reshape (A, N4*S, []), j), N4, S, []), ...
 %!                         D, num2cell (1:k), "UniformOutput", false);

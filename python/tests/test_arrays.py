@@ -50,28 +50,28 @@ def test_inputs_that_are_not_real_or_not_exact_are_refused(bad, what):
     with pytest.raises(TypeError) as e:
         varnholt.propagate([bad], [np.ones((1, 1))], 1)
     assert e.value.id == "varnholt:propagate:inputType"
-    assert str(e.value) == f"F{{1}} must be a real double array; it is {what}."
+    assert str(e.value) == f"F[0] must be a real double array; it is {what}."
     with pytest.raises(TypeError, match=r"^Input 3 must be a real double array\.$"):
         varnholt.call("Varnholt_v3_Mex", 1, 0, bad, *[0] * 5, 1, 0, 1, 1, 1)
     with pytest.raises(TypeError, match="must be a list or tuple"):
         varnholt.propagate(np.ones((1, 1)), [np.ones((1, 1))], 1)
 
 
-# (call, error class, identifier, message); the messages are those of the Octave build, which
-# the Octave comparison checks too.
+# (call, error class, identifier, message): the Octave build's identifiers, the messages naming
+# arguments as Python writes them (zero-based, keywords, shapes as tuples).
 ERRORS = [
     (lambda: varnholt.propagate([np.ones((2, 2)), np.ones((2, 5))], [np.eye(2), np.ones((2, 4))], 1),
-     ValueError, "varnholt:propagate:shape", "F{2} (the rows' order-2 derivatives) must be [2, 4] or [2, 2, 2] (full) or [2, 3] (packed); it is [2, 5]."),
+     ValueError, "varnholt:propagate:shape", "F[1] (the rows' order-2 derivatives) must be (2, 4) or (2, 2, 2) (full) or (2, 3) (packed); it is (2, 5)."),
     (lambda: varnholt.propagate([1], [1], 2, keep=[3]),
-     ValueError, "varnholt:propagate:keep", "Keep(1) must be a whole number from 0 to steps (2); it is 3."),
+     ValueError, "varnholt:propagate:keep", "keep[0] must be a whole number from 0 to steps (2); it is 3."),
     (lambda: varnholt.propagate([1], [1], 2.5),
      ValueError, "varnholt:propagate:steps", "steps must be a whole number from 0 to 2^53; it is 2.5."),
     (lambda: varnholt.propagate([1], [1], 1, order=2),
-     ValueError, "varnholt:propagate:order", "Order must be a whole number from 1 to 1 (the arrays given); it is 2."),
+     ValueError, "varnholt:propagate:order", "order must be a whole number from 1 to 1 (the arrays given); it is 2."),
     (lambda: varnholt.propagate([1], [1], 1, layout="diag"),
-     ValueError, "varnholt:propagate:optionValue", "Layout must be 'full' or 'packed'."),
+     ValueError, "varnholt:propagate:optionValue", "layout must be 'full' or 'packed'."),
     (lambda: varnholt.propagate([1], [1], 1, method="exact"),
-     ValueError, "varnholt:propagate:optionValue", "Method must be 'fast', 'current' or 'legacy'."),
+     ValueError, "varnholt:propagate:optionValue", "method must be 'fast', 'current' or 'legacy'."),
     (lambda: varnholt.propagate([1], [1, 2], 1),
      ValueError, "varnholt:propagate:arrayCount", "F and G must hold the same number of arrays"),
     (lambda: varnholt.call("Varnholt_v3_Mex", 1, 0, 0, 0, 2, 2, 0, 0, 2, 1, 2, 3, 1),
@@ -83,11 +83,11 @@ ERRORS = [
     (lambda: varnholt.call("Varnholt_fast_Mex", 1, 0, 0, 0, 1, 0, 0, 0, 2**40, 0, 1, 2**40, 2**10),
      MemoryError, "MATLAB:dblmat:outOfMemory", "Not enough memory for N4 = 1099511627776, N1 + N2 = 1099511627776, N5 = 1024."),
     (lambda: varnholt.pack(np.ones((2, 3)), 2),
-     ValueError, "varnholt:layout:shape", "A must be [R, N5^2] or [R, N5, ..., N5] with 2 trailing N5."),
+     ValueError, "varnholt:layout:shape", "A must be (R, N5^2) or (R, N5, ..., N5) with 2 trailing N5."),
     (lambda: varnholt.unpack(np.ones((2, 4)), 2, 2),
      ValueError, "varnholt:layout:shape", "The last extent of P must be C(N5+2-1, 2) = 3; it is 4."),
     (lambda: varnholt.tuples(3, 5),
-     ValueError, "varnholt:layout:order", "Input 2 (the order j) must be a whole number from 1 to 4."),
+     ValueError, "varnholt:layout:order", "j must be a whole number from 1 to 4."),
 ]
 
 

@@ -62,7 +62,7 @@ def test_numbers_and_vectors_are_rows_as_in_one_call(client):
 
 def test_a_call_that_does_not_fit_together_fails_before_any_work(client):
     F, G = symmetric_problem(5, 2, order=2)
-    with pytest.raises(ValueError, match=r"Keep\(1\) must be a whole number"):
+    with pytest.raises(ValueError, match=r"keep\[0\] must be a whole number"):
         varnholt.dask.propagate(F, G, 1, keep=[2], client=client)
 
 

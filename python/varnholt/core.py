@@ -16,28 +16,18 @@ Outputs: Fortran-order float64 arrays, each owning the buffer the kernel wrote (
 
 from __future__ import annotations
 
-import math
-import operator
 from typing import Any, Callable, Optional, Sequence, Tuple, Union
 
 import numpy as np
 
 from . import _varnholt
-from .errors import CallValueError, InputTypeError
+from .errors import InputTypeError
 from .progress import ProgressLine
 
 ArrayLike = Any
 Progress = Union[None, bool, Callable[[float, float], Any]]
 
 LIBRARIES: Tuple[str, ...] = tuple(_varnholt.libraries)
-
-_LAYOUTS = ("full", "packed")
-_METHODS = ("fast", "current", "legacy")
-_MOST_THREADS = _varnholt.max_threads  # the cap of the C++ library
-_MOST_VARIABLES = 1e9  # N5 of the layout functions
-_MOST_LEADING_EXTENTS = 5  # extents of a layout function's array before its index extents
-_LARGEST_COUNT = 2.0**53
-
 
 _FLOAT64 = np.dtype(np.float64)
 
@@ -106,80 +96,24 @@ def _arrays(name: str, arrays: Sequence[ArrayLike], function: str = "propagate",
                                                  or not isinstance(arrays, Sequence)):
         _fail(InputTypeError, f"varnholt:{function}:inputType",
               f"{name} must be a list or tuple [{name}1, ..., {name}k] of arrays.")
-    return [_array(f"{name}{{{j + 1}}}", a, function, named=True)
+    return [_array(f"{name}[{j}]", a, function, named=True)
             for j, a in enumerate(arrays[:most])]
 
 
-def _whole(x: float, lo: float, hi: float) -> bool:
-    return math.isfinite(x) and x == math.trunc(x) and lo <= x <= hi
-
-
-def _count(x: Any) -> Optional[float]:
-    """x as a number of steps (a Python or NumPy number), or None."""
-    try:
-        return float(operator.index(x))
-    except TypeError:
-        pass
-    if isinstance(x, (float, np.floating)) or (isinstance(x, np.ndarray) and x.size == 1
-                                                and x.dtype.kind in "iuf"):
-        return float(x)
-    return None
-
-
-def _steps(steps: Any) -> int:
-    x = _count(steps)
-    if x is None or not _whole(x, 0, _LARGEST_COUNT):
-        shown = "not a number" if x is None else f"{x:g}"
-        _fail(CallValueError, "varnholt:propagate:steps",
-              f"steps must be a whole number from 0 to 2^53; it is {shown}.")
-    return int(x)
-
-
-def _keep(keep: Any, steps: int) -> list:
-    counts = as_input(keep)
-    if counts is None:
-        _fail(CallValueError, "varnholt:propagate:optionValue",
-              f"Keep must be a real double array of step counts; it is {_class_name(keep)}.")
-    values = counts.ravel(order="F")
-    for m, v in enumerate(values):
-        if not _whole(float(v), 0, steps):
-            _fail(CallValueError, "varnholt:propagate:keep",
-                  f"Keep({m + 1}) must be a whole number from 0 to steps ({steps}); it is {v:g}.")
-    return [int(v) for v in values]
-
-
-def _word(value: Any, words: Tuple[str, ...], message: str, function: str = "propagate") -> str:
-    if isinstance(value, str) and value.lower() in words:
-        return value.lower()
-    _fail(CallValueError, f"varnholt:{function}:optionValue", message)
-
-
-def _order(order: Any, function: str = "propagate") -> int:
-    if order is None:
-        return 0
-    x = _count(order)
-    if x is None or not _whole(x, 1, 4):
-        _fail(CallValueError, f"varnholt:{function}:optionValue",
-              "Order must be a whole number from 1 to 4.")
-    return int(x)
-
-
-def _threads(threads: Any, function: str = "propagate") -> int:
-    """As the fast library reads its thread count: None or below 1 lets it choose (0)."""
-    if threads is None:
-        return 0
-    x = _count(threads)
-    if x is None or not math.isfinite(x) or x != math.trunc(x):
-        _fail(CallValueError, f"varnholt:{function}:optionValue",
-              "Threads must be a whole number (0: as many as pay for themselves; at most "
-              f"{_MOST_THREADS} run).")
-    return 0 if x < 1 else int(min(x, _MOST_THREADS))
+def _value(x: Any) -> Any:
+    """An option's value as the shared checks read it: None, a bool, a str or a callable as it is,
+    a number or an array converted (float64, Fortran order) where it converts exactly, anything
+    else as it is (refused there, named by its type)."""
+    if x is None or isinstance(x, (bool, np.bool_, str)) or callable(x):
+        return x
+    converted = as_input(x)
+    return x if converted is None else converted
 
 
 def propagate(F: Sequence[ArrayLike], G: Sequence[ArrayLike], steps: int, *,
               keep: Optional[ArrayLike] = None, layout: str = "full", method: str = "fast",
               order: Optional[int] = None, threads: Optional[int] = None,
-              progress: Progress = None) -> Tuple[np.ndarray, ...]:
+              progress: Progress = None, check_symmetry: bool = True) -> Tuple[np.ndarray, ...]:
     """D1, ..., Dk = propagate([F1, ..., Fk], [G1, ..., Gk], steps, ...), as varnholt_propagate.
 
     F holds the rows' derivative arrays of orders 1..k (k <= 4), G the map's; N4 is the row
@@ -190,33 +124,30 @@ def propagate(F: Sequence[ArrayLike], G: Sequence[ArrayLike], steps: int, *,
     outputs, "full" or "packed". method: "fast", "current" or "legacy". order: the highest
     order computed (default k). threads: for the fast method; None or below 1 leaves the count
     to the library. progress: True shows a line of steps done and time left on standard error,
-    a callable is called as progress(done, total) on the calling thread.
+    a callable is called as progress(done, total) on the calling thread. check_symmetry: every
+    full input of order 2 and up must be symmetric in its trailing indices (an entry may differ
+    from the entry at the sorted arrangement of its indices by at most 1e-10 times the largest
+    magnitude of its row in that array; the error names the first that differs more); False
+    skips the check.
 
     Returns D1..D_order: Dj is [N4, len(keep), N5, ..., N5] (full) or [N4, len(keep),
     C(N5+j-1, j)] (packed), slot m holding the arrays after keep[m] steps.
     """
     F_views, G_views = _arrays("F", F), _arrays("G", G)
-    n_steps = _steps(steps)
-    # Positional arguments: the compiled module's order (a keyword call costs a microsecond more).
-    options = (None if keep is None else _keep(keep, n_steps),
-               _word(layout, _LAYOUTS, "Layout must be 'full' or 'packed'."),
-               _word(method, _METHODS, "Method must be 'fast', 'current' or 'legacy'."),
-               _order(order), _threads(threads), 0)
-    if progress is None or progress is False:
-        return _varnholt.propagate(F_views, G_views, n_steps, *options, None)
-    if progress is True:
-        line = ProgressLine("varnholt.propagate")
-        D = _varnholt.propagate(F_views, G_views, n_steps, *options, line)
+    line = ProgressLine("varnholt.propagate") if progress is True else None
+    # Every value is checked by the description the Octave build reads too, in its order.
+    given = dict(order=order, keep=keep, layout=layout, method=method, threads=threads,
+                 progress=progress if line is None else line, check_symmetry=check_symmetry)
+    D = _varnholt.propagate(F_views, G_views, _value(steps),
+                            [_value(given[name]) for name in _varnholt.options_of_propagate], 0)
+    if line is not None:
         line.finish()
-        return D
-    if not callable(progress):
-        _fail(CallValueError, "varnholt:propagate:optionValue",
-              "progress must be None, True, False or a callable (done, total).")
-    return _varnholt.propagate(F_views, G_views, n_steps, *options, progress)
+    return D
 
 
 def taylor(D: Sequence[ArrayLike], H: ArrayLike, *, value: Optional[ArrayLike] = None,
-           order: Optional[int] = None, threads: Optional[int] = None) -> np.ndarray:
+           order: Optional[int] = None, threads: Optional[int] = None,
+           check_symmetry: bool = True) -> np.ndarray:
     """Y = taylor(D, H, ...): the Taylor polynomials of propagated arrays at many displacements,
     as varnholt_taylor.
 
@@ -228,21 +159,19 @@ def taylor(D: Sequence[ArrayLike], H: ArrayLike, *, value: Optional[ArrayLike] =
 
     value: f0 [N4, slots] or [N4, 1], the constant term added to every point. order: the highest
     order summed (default k). threads: over the points; None or below 1 leaves the count to the
-    engine. No option changes a bit of Y but value and order.
+    engine. check_symmetry: as for propagate, of every full Dj. No option changes a bit of Y but
+    value and order.
     """
     arrays = _arrays("D", D, "taylor", most=4)
     h = _array("H", H, "taylor")
-    f0 = None if value is None else _array("Value", value, "taylor")
-    return _varnholt.taylor(arrays, len(D), h, f0, _order(order, "taylor"),
-                            _threads(threads, "taylor"))
-
-
-_MOMENT_OUTPUTS = ("covariance", "variance")
+    given = dict(value=value, order=order, threads=threads, check_symmetry=check_symmetry)
+    return _varnholt.taylor(arrays, len(D), h,
+                            [_value(given[name]) for name in _varnholt.options_of_taylor])
 
 
 def moments(D: Sequence[ArrayLike], Sigma: ArrayLike, *, output: str = "covariance",
-            order: Optional[int] = None,
-            threads: Optional[int] = None) -> Tuple[np.ndarray, np.ndarray]:
+            order: Optional[int] = None, threads: Optional[int] = None,
+            check_symmetry: bool = True) -> Tuple[np.ndarray, np.ndarray]:
     """m, C = moments(D, Sigma, ...): the exact mean and covariance of the Taylor polynomials of
     propagated arrays at a Gaussian displacement, as varnholt_moments.
 
@@ -252,13 +181,13 @@ def moments(D: Sequence[ArrayLike], Sigma: ArrayLike, *, output: str = "covarian
     output="variance" the variances v [N4, slots] (the bits of C's diagonal). In closed form, no
     sampling. order: the highest order of the polynomial (default k). threads: over blocks of
     rows; None or below 1 leaves the count to the engine, and never changes a bit.
+    check_symmetry: as for propagate, of every full Dj.
     """
     arrays = _arrays("D", D, "moments", most=4)
     sigma = _array("Sigma", Sigma, "moments")
-    spread = _word(output, _MOMENT_OUTPUTS, "Output must be 'covariance' or 'variance'.",
-                   "moments")
-    return _varnholt.moments(arrays, len(D), sigma, spread, _order(order, "moments"),
-                             _threads(threads, "moments"))
+    given = dict(output=output, order=order, threads=threads, check_symmetry=check_symmetry)
+    return _varnholt.moments(arrays, len(D), sigma,
+                             [_value(given[name]) for name in _varnholt.options_of_moments])
 
 
 def call(name: str, *inputs: ArrayLike) -> Tuple[np.ndarray, np.ndarray, np.ndarray, np.ndarray]:
@@ -270,81 +199,26 @@ def call(name: str, *inputs: ArrayLike) -> Tuple[np.ndarray, np.ndarray, np.ndar
     return _varnholt.call(name, [as_input(a) for a in inputs])
 
 
-def _layout_order(j: Any, position: int) -> int:
-    x = _count(j)
-    if x is None or not _whole(x, 1, 4):
-        _fail(CallValueError, "varnholt:layout:order",
-              f"Input {position} (the order j) must be a whole number from 1 to 4.")
-    return int(x)
-
-
-def _variables(n5: Any) -> int:
-    x = _count(n5)
-    if x is None or not _whole(x, 0, _MOST_VARIABLES):
-        _fail(CallValueError, "varnholt:layout:size", "N5 must be a whole number from 0 to 1e9.")
-    return int(x)
-
-
 def tuples(n5: int, j: int) -> np.ndarray:
     """T = tuples(N5, j): the sorted tuples i1 <= ... <= ij, one-based as in Octave, one per row
     in the rank order of the packed layout (lexicographic, the first index slowest):
     T [C(N5+j-1, j), j], float64."""
-    n, order = _variables(n5), _layout_order(j, 2)
-    if _varnholt.sorted_tuple_count(n, order) > (2**63 - 1) // 8 // order:
-        _fail(CallValueError, "varnholt:layout:outOfMemory", "Too many tuples.")
-    return _varnholt.sorted_tuples(n, order)
+    return _varnholt.sorted_tuples(_value(n5), _value(j))
 
 
 def _shape(a: np.ndarray) -> Tuple[int, ...]:
     return a.shape + (1,) * (2 - a.ndim) if a.ndim < 2 else a.shape
 
 
-def _root(columns: int, j: int) -> int:
-    """The whole j-th root of columns, or -1."""
-    root = round(columns ** (1.0 / j))
-    return next((r for r in range(max(root - 1, 0), root + 2) if r**j == columns), -1)
-
-
-def pack(A: ArrayLike, j: int) -> np.ndarray:
+def pack(A: ArrayLike, j: int, *, check_symmetry: bool = True) -> np.ndarray:
     """P = pack(A, j): A [R..., N5, ..., N5] (j trailing N5) or [R, N5**j] to its packed form
-    [R..., C(N5+j-1, j)]: column r of P is the column of A at the sorted tuple r. Exact copies."""
-    a = _array("A", A, "layout")
-    order = _layout_order(j, 2)
-    dims = _shape(a)
-    if len(dims) == 2 and order >= 2:
-        lead, n = dims[:1], _root(dims[1], order)
-    elif len(dims) - order >= 1 and len(set(dims[-order:])) == 1:
-        lead, n = dims[:-order], dims[-1]
-    else:
-        lead, n = (), -1
-    if n < 0:
-        _fail(CallValueError, "varnholt:layout:shape",
-              f"A must be [R, N5^{order}] or [R, N5, ..., N5] with {order} trailing N5.")
-    if len(lead) > _MOST_LEADING_EXTENTS:
-        _fail(CallValueError, "varnholt:layout:shape",
-              f"A may have at most {_MOST_LEADING_EXTENTS} extents before its {order} trailing "
-              f"N5; it has {len(lead)}.")
-    P = _varnholt.pack(a, math.prod(lead), n, order)
-    return P.reshape(lead + P.shape[-1:], order="F")
+    [R..., C(N5+j-1, j)]: column r of P is the column of A at the sorted tuple r. Exact copies.
+    A must be symmetric in its trailing indices (as for propagate); check_symmetry=False packs
+    the sorted entries of any A."""
+    return _varnholt.pack(_array("A", A, "layout"), _value(j), _value(check_symmetry))
 
 
 def unpack(P: ArrayLike, n5: int, j: int) -> np.ndarray:
     """A = unpack(P, N5, j): P [R..., C(N5+j-1, j)] to its full form [R..., N5, ..., N5]
     (j trailing N5): every arrangement of tuple r receives column r. Exact copies."""
-    p = _array("P", P, "layout")
-    n, order = _variables(n5), _layout_order(j, 3)
-    columns = _varnholt.sorted_tuple_count(n, order)
-    dims = _shape(p)
-    if len(dims) > _MOST_LEADING_EXTENTS + 1:
-        _fail(CallValueError, "varnholt:layout:shape",
-              f"P may have at most {_MOST_LEADING_EXTENTS + 1} extents; it has {len(dims)}.")
-    if dims[-1] != columns:
-        _fail(CallValueError, "varnholt:layout:shape",
-              f"The last extent of P must be C(N5+{order}-1, {order}) = {columns}; it is "
-              f"{dims[-1]}.")
-    lead = dims[:-1]
-    if math.prod(lead) * n**order * 8 > 2**63 - 1:
-        _fail(CallValueError, "varnholt:layout:outOfMemory",
-              "The full array does not fit in memory.")
-    A = _varnholt.unpack(p, math.prod(lead), n, order)
-    return A.reshape(lead + (n,) * order, order="F")
+    return _varnholt.unpack(_array("P", P, "layout"), _value(n5), _value(j))

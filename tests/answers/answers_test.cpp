@@ -117,12 +117,14 @@ TEST(Taylor, MatchesThePlainSumOverEveryOrderedTupleAndKeepsItsBits) {
       plain_taylor(a, H, P, want, size);
       TaylorOptions one;
       one.threads = 1;
+      one.check_symmetry = false;
       const AnswerArray Y = taylor(a.as_full, Hv, one);
       ASSERT_EQ(Y.dims, (std::vector<std::int64_t>{c.N4, c.slots, P}));
       for (std::size_t i = 0; i < want.size(); ++i)
         ASSERT_LE(std::fabs(Y.data[i] - want[i]), 1e-14 * size[i] + 1e-300) << "element " << i;
       TaylorOptions many;
       many.threads = 5;
+      many.check_symmetry = false;
       EXPECT_EQ(taylor(a.as_full, Hv, many).data, Y.data);
       if (symmetric) {
         EXPECT_EQ(taylor(a.as_packed, Hv, one).data, Y.data);
@@ -223,6 +225,7 @@ TEST(Moments, MatchIsserlisPairingsForFullAndRankDeficientSigma) {
         std::vector<double> mean, cov;
         pairing_moments(a, S, mean, cov);
         MomentsOptions o;
+        o.check_symmetry = false;
         const MomentsResult r = moments(a.as_full, ArrayView{S.data(), S_dims, 2}, o);
         ASSERT_EQ(r.mean.dims, (std::vector<std::int64_t>{3, 2}));
         ASSERT_EQ(r.spread.dims, (std::vector<std::int64_t>{3, 3, 2}));
@@ -288,7 +291,7 @@ void expect_error(const std::function<void()>& call, const std::string& id,
   try {
     call();
     ADD_FAILURE() << "no error, expected " << id;
-  } catch (const PropagateError& e) {
+  } catch (const Error& e) {
     EXPECT_EQ(e.id(), id);
     EXPECT_NE(std::string(e.what()).find(text), std::string::npos) << e.what();
   }

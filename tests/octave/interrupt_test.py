@@ -23,8 +23,8 @@ if library.startswith("varnholt_propagate:"):
     method = library.split(":")[1]
     threads = threads and f", 'Threads'{threads}"
     long_call = (f"varnholt_propagate(a(1:4), a(5:8), {slots}, 'Method', '{method}', "
-                 f"'Progress', true{threads})")
-    next_call = "varnholt_propagate(a(1:2), a(5:6), 1)"
+                 f"'Progress', true, 'CheckSymmetry', false{threads})")
+    next_call = "varnholt_propagate(a(1:2), a(5:6), 1, 'CheckSymmetry', false)"
 else:
     long_call = f"{library}(a{{:}}, {slots}, 0, 4, N4, N5{threads})"
     next_call = f"{library}(a{{:}}, 1, 0, 2, N4, N5)"
