@@ -501,6 +501,17 @@ namespace varnholt::engine {
 PropagateResult propagate(const std::vector<ArrayView>& F, const std::vector<ArrayView>& G,
                           std::int64_t steps, const PropagateOptions& options, int outputs,
                           Notation notation) {
+  // The typed options go through the description as every host's values do; only Order can
+  // be out of its range there (Threads reads every whole number, Keep is checked with steps).
+  CallError err;
+  if (options.order != 0) {
+    HostValue order;
+    order.given = order.real_double = true;
+    order.scalar = options.order;
+    OptionValue read;
+    if (!read_value("propagate", kPropagateDescription.options[kOrder], order, notation, read, err))
+      throw Error(err.id, err.text);
+  }
   PropagateCall c;
   c.F = F.data();
   c.F_count = static_cast<int>(std::min<std::size_t>(F.size(), INT32_MAX));
@@ -522,7 +533,6 @@ PropagateResult propagate(const std::vector<ArrayView>& F, const std::vector<Arr
   c.notation = notation;
 
   PropagatePlan p;
-  CallError err;
   if (!plan_propagate(c, p, err)) throw Error(err.id, err.text);
   PropagateResult r;
   double* D[kMaxOrder + 1] = {};
