@@ -31,6 +31,8 @@ echo "== varnholt_shard"
 bash "$(dirname "$0")/shard_bench.sh" "$build"
 echo "== varnholt_taylor and varnholt_moments"
 bash "$(dirname "$0")/answers_bench.sh" "$build"
+echo "== jets against symbolic differentiation"
+/usr/bin/python3 "$(dirname "$0")/jets_vs_symbolic.py" "$build"
 echo "== the Python package"
 bash "$(dirname "$0")/python_bench.sh" "$build"
 if [[ -n ${EARLIER_BUILD:-} ]]; then

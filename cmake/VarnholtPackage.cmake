@@ -8,19 +8,21 @@ include(CMakePackageConfigHelpers)
 find_package(Threads REQUIRED)
 
 set(varnholt_kernel_sources "")
-foreach(kernel common current legacy fast)
-  get_target_property(sources varnholt_kernel_${kernel} SOURCES)
+foreach(room kernel_common compute kernel_current kernel_legacy kernel_fast)
+  get_target_property(sources varnholt_${room} SOURCES)
   foreach(source IN LISTS sources)
     if(NOT IS_ABSOLUTE ${source})
-      set(source ${PROJECT_SOURCE_DIR}/kernel_${kernel}/${source})
+      set(source ${PROJECT_SOURCE_DIR}/${room}/${source})
     endif()
     list(APPEND varnholt_kernel_sources ${source})
   endforeach()
 endforeach()
 
 # The engine: the call by name over the three kernels and the symmetric layouts
-# (include/varnholt/propagate.hpp), the answers from the arrays (include/varnholt/answers.hpp).
-foreach(engine propagate_engine answers_engine call_description)
+# (include/varnholt/propagate.hpp), the answers from the arrays (include/varnholt/answers.hpp),
+# the jets (include/varnholt/jets.hpp), and what the first two read: the description of every
+# function called by name.
+foreach(engine propagate_engine answers_engine jet_engine call_description)
   get_target_property(sources varnholt_${engine} SOURCES)
   foreach(source IN LISTS sources)
     list(APPEND varnholt_kernel_sources ${PROJECT_SOURCE_DIR}/engine/${source})

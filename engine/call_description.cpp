@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/derivative_arrays.hpp"
 #include "kernel_common/max_order.hpp"
 #include "kernel_common/threads.hpp"
 
@@ -23,6 +24,9 @@ constexpr Parameter kSymmetryOption = {"CheckSymmetry", Kind::flag, 0, 1, 1, nul
 
 constexpr Parameter kOrderOption = {"Order", Kind::whole, 1, kMaxOrder, 0, nullptr,
                                     "optionValue", "a whole number from 1 to %.0f"};
+// Order of the answers, which reach orders up to kAnswersMaxOrder.
+constexpr Parameter kAnswersOrderOption = {"Order", Kind::whole, 1, kAnswersMaxOrder, 0, nullptr,
+                                           "optionValue", "a whole number from 1 to %.0f"};
 constexpr Parameter kThreadsOption = {
     "Threads", Kind::threads, 0, kMaxThreads, 0, nullptr, "optionValue",
     "a whole number (0: as many as pay for themselves; at most %.0f run)"};
@@ -39,14 +43,14 @@ constexpr Parameter kPropagateOptions[] = {
 
 constexpr Parameter kTaylorOptions[] = {
     {"Value", Kind::array, 0, 0, 0, nullptr, "inputType", "a real double array"},
-    kOrderOption,
+    kAnswersOrderOption,
     kThreadsOption,
     kSymmetryOption,
 };
 
 constexpr Parameter kMomentsOptions[] = {
     {"Output", Kind::choice, 0, 0, 0, "covariance|variance", "optionValue", nullptr},
-    kOrderOption,
+    kAnswersOrderOption,
     kThreadsOption,
     kSymmetryOption,
 };
@@ -180,7 +184,7 @@ OptionList option_list(const FunctionDescription& f, const char* last, Notation 
   return out;
 }
 
-bool refuse(CallError& err, const char* function, const char* id, const char* format, ...) {
+bool refuse_in(CallError& err, const char* function, const char* id, const char* format, ...) {
   char full[sizeof err.id];
   std::snprintf(full, sizeof full, "varnholt:%s:%s", function, id);
   va_list args;
@@ -205,7 +209,7 @@ bool read(const char* function, const Parameter& p, int position, const HostValu
   if (n == Notation::octave && position > 0 && p.role != nullptr)
     std::snprintf(name.text, sizeof name.text, "Input %d (%s)", position, p.role);
   const auto wrong = [&] {
-    return refuse(err, function, p.id, "%s must be %s.", name.text, expects);
+    return refuse_in(err, function, p.id, "%s must be %s.", name.text, expects);
   };
   switch (p.kind) {
     case Kind::whole:
@@ -218,7 +222,7 @@ bool read(const char* function, const Parameter& p, int position, const HostValu
       return true;
     case Kind::choice: {
       if (v.text_has_nul)
-        return refuse(err, function, p.id, "%s must be %s; its text holds a NUL character.",
+        return refuse_in(err, function, p.id, "%s must be %s; its text holds a NUL character.",
                       name.text, expects);
       out.choice = v.text == nullptr ? -1 : choice_index(p.words, v.text);
       return out.choice >= 0 || wrong();
@@ -235,7 +239,7 @@ bool read(const char* function, const Parameter& p, int position, const HostValu
                  strcasecmp(v.text, "auto") == 0) {
         out.choice = 2;
       } else if (v.text_has_nul) {
-        return refuse(err, function, p.id, "%s must be %s; its text holds a NUL character.",
+        return refuse_in(err, function, p.id, "%s must be %s; its text holds a NUL character.",
                       name.text, expects);
       } else {
         return wrong();
@@ -243,7 +247,7 @@ bool read(const char* function, const Parameter& p, int position, const HostValu
       return true;
     case Kind::counts:
       if (!v.real_double)
-        return refuse(err, function, p.id, "%s must be %s; it is %s.", name.text, expects, v.what);
+        return refuse_in(err, function, p.id, "%s must be %s; it is %s.", name.text, expects, v.what);
       out.array = v.array;
       return true;
     case Kind::array:

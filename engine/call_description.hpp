@@ -141,7 +141,7 @@ ShapeText shape_of_extents(Notation n, const std::int64_t* dims, int count);
 ShapeText subscript_text(Notation n, const std::int64_t* one_based, int count);
 
 // The error varnholt:FUNCTION:ID with its formatted message; returns false.
-__attribute__((format(printf, 4, 5))) bool refuse(CallError& err, const char* function,
+__attribute__((format(printf, 4, 5))) bool refuse_in(CallError& err, const char* function,
                                                   const char* id, const char* format, ...);
 
 }  // namespace varnholt::engine

@@ -110,7 +110,7 @@ std::int64_t check_view(const char* function, const char* role, const ArrayView&
 DerivativeArrays read_derivative_arrays(const char* function, const ArrayView* D, int count,
                                         int order, Notation n) {
   const bool python = n == Notation::python;
-  if (count < 1 || count > kMaxOrder)
+  if (count < 1 || count > kAnswersMaxOrder)
     fail(function, "arrayCount", "D must hold one to four arrays %s; it holds %d.",
          python ? "[D1, ..., Dk]" : "{D1, ..., Dk}", count);
   if (order < 0 || order > count)

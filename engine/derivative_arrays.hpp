@@ -40,6 +40,9 @@ struct DerivativeArrays {
   Notation notation = Notation::octave;  // of the messages
 };
 
+// The highest order of the answers from the arrays (Taylor values, Gaussian moments).
+constexpr int kAnswersMaxOrder = kThirteenInputMaxOrder;
+
 // Reads D[0..count-1] up to `order` (0: count); throws for a wrong count, order or shape.
 DerivativeArrays read_derivative_arrays(const char* function, const ArrayView* D, int count,
                                         int order, Notation n);

@@ -37,7 +37,7 @@ bool plan_pack(const ArrayView& A, int j, bool check_symmetry, Notation notation
                CallError& err) {
   p = LayoutPlan{};
   std::int64_t dims[32];
-  if (A.ndims > 30) return refuse(err, "layout", "shape", "A has too many extents: %d.", A.ndims);
+  if (A.ndims > 30) return refuse_in(err, "layout", "shape", "A has too many extents: %d.", A.ndims);
   const int nd = extents_of(A, dims);
   int lead_dims = nd - j;
   std::int64_t n = -1;
@@ -51,12 +51,12 @@ bool plan_pack(const ArrayView& A, int j, bool check_symmetry, Notation notation
   }
   const bool python = notation == Notation::python;
   if (n < 0)
-    return refuse(err, "layout", "shape",
+    return refuse_in(err, "layout", "shape",
                   "A must be %sR, N5^%d%s or %sR, N5, ..., N5%s with %d trailing N5.",
                   python ? "(" : "[", j, python ? ")" : "]", python ? "(" : "[",
                   python ? ")" : "]", j);
   if (lead_dims > kMostLeadingExtents)
-    return refuse(err, "layout", "shape",
+    return refuse_in(err, "layout", "shape",
                   "A may have at most %d extents before its %d trailing N5; it has %d.",
                   kMostLeadingExtents, j, lead_dims);
   p.rows = 1;
@@ -75,12 +75,12 @@ bool plan_unpack(const ArrayView& P, std::int64_t n, int j, LayoutPlan& p, CallE
   p = LayoutPlan{};
   std::int64_t dims[32];
   if (P.ndims > kMostLeadingExtents + 1)
-    return refuse(err, "layout", "shape", "P may have at most %d extents; it has %d.",
+    return refuse_in(err, "layout", "shape", "P may have at most %d extents; it has %d.",
                   kMostLeadingExtents + 1, P.ndims);
   const int nd = extents_of(P, dims);
   const std::int64_t columns = sorted_tuple_count(n, j);
   if (dims[nd - 1] != columns)
-    return refuse(err, "layout", "shape",
+    return refuse_in(err, "layout", "shape",
                   "The last extent of P must be C(N5+%d-1, %d) = %lld; it is %lld.", j, j,
                   static_cast<long long>(columns), static_cast<long long>(dims[nd - 1]));
   p.rows = 1;
@@ -98,7 +98,7 @@ bool plan_unpack(const ArrayView& P, std::int64_t n, int j, LayoutPlan& p, CallE
   p.ndims = lead_dims + j;
   p.count = total;
   if (total * 8 > __int128{INT64_MAX})
-    return refuse(err, "layout", "outOfMemory", "The full array does not fit in memory.");
+    return refuse_in(err, "layout", "outOfMemory", "The full array does not fit in memory.");
   return true;
 }
 
@@ -106,7 +106,7 @@ bool plan_tuples(std::int64_t n, int j, LayoutPlan& p, CallError& err) {
   p = LayoutPlan{};
   const std::int64_t count = sorted_tuple_count(n, j);
   if (count > (INT64_MAX / 8) / j)
-    return refuse(err, "layout", "outOfMemory", "Too many tuples.");
+    return refuse_in(err, "layout", "outOfMemory", "Too many tuples.");
   p.n = n;
   p.rows = count;
   p.ndims = 2;

@@ -5,11 +5,11 @@
 #include <memory>
 #include <vector>
 
+#include "compute/block_product.hpp"
+#include "compute/buffer.hpp"
+#include "compute/team.hpp"
 #include "kernel_common/isa.hpp"
 #include "kernel_common/sorted_tuples.hpp"
-#include "kernel_fast/block_product.hpp"
-#include "kernel_fast/team.hpp"
-#include "kernel_fast/workspace.hpp"
 #include "varnholt/interrupt.hpp"
 
 namespace varnholt::engine {
@@ -44,8 +44,8 @@ constexpr std::int64_t kCovarianceColumns = 6;
 // B + (b), which are consecutive.
 // Buffers are not zeroed (every element is written before it is read) and large ones are offered
 // huge pages, as the fast kernel's workspace.
-using fast::Buffer;
-Buffer uninitialized(std::int64_t count) { return fast::buffer(count); }
+using compute::Buffer;
+Buffer uninitialized(std::int64_t count) { return compute::buffer(count); }
 
 struct Setup {
   std::int64_t n = 0, m = 0, rows = 0;
@@ -123,12 +123,12 @@ Setup set_up(const MomentsPlan& plan, int members) {
 // Step q of order j for B (q digits) and every later step below it: X_q[B, .] lies `at` doubles
 // past the step's slab of member 0 (the member's own slab, at B's place in it).
 void descend(Setup& s, int j, int q, const std::int32_t* B, std::int64_t at, std::int64_t t0,
-             std::int64_t rows, std::int64_t shift, fast::BlockProductFn* product) {
+             std::int64_t rows, std::int64_t shift, compute::BlockProductFn* product) {
   if (q >= j || q > 3) return;  // not reached: the last step returns below
   const std::int32_t low = q == 0 ? 0 : B[q - 1];
   std::int32_t next[kMaxOrder];
   std::copy_n(B, q, next);
-  fast::BlockProduct b;
+  compute::BlockProduct b;
   b.rows = rows;
   b.K = s.n;
   b.in = s.table[j][q].data();
@@ -156,7 +156,7 @@ void descend(Setup& s, int j, int q, const std::int32_t* B, std::int64_t at, std
 
 // E_j of rows [t0, t0 + rows) from S_j, in the member's workspace.
 void contract(Setup& s, int j, std::int64_t t0, std::int64_t rows, int member,
-              fast::BlockProductFn* product) {
+              compute::BlockProductFn* product) {
   if (s.m == 0) return;  // Sigma = 0: E_j has no element
   const std::int64_t shift = s.member * member;  // from member 0's workspace to this member's
   double* const own = s.X.get() + shift;
@@ -308,12 +308,12 @@ void run_moments(const MomentsPlan& plan, double* mean, double* spread) {
   const int members = static_cast<int>(
       std::max(1.0, std::min<double>(wanted, std::floor(kWorkspaceBytes / member_bytes))));
   Setup s = set_up(plan, members);
-  fast::BlockProductFn* const product = fast::select_product_path(best_isa()).product;
+  compute::BlockProductFn* const product = compute::select_product_path(best_isa()).product;
   const bool variance = plan.output == MomentOutput::variance;
 
   {
-    fast::Team team(members);
-    fast::ItemCounter counter;
+    compute::Team team(members);
+    compute::ItemCounter counter;
     team.run([&](int member) {
       std::int64_t block;
       while (counter.claim(team, blocks, block)) {
@@ -334,13 +334,13 @@ void run_moments(const MomentsPlan& plan, double* mean, double* spread) {
   const std::int64_t items = chunks * d.slots;
   const int cov_members =
       threads_for(static_cast<double>(s.T) * static_cast<double>(N4 * d.rows), items, plan.threads);
-  fast::Team team(cov_members);
-  fast::ItemCounter counter;
+  compute::Team team(cov_members);
+  compute::ItemCounter counter;
   team.run([&](int member) {
     std::int64_t item;
     while (counter.claim(team, items, item)) {
       const std::int64_t v = item / chunks, c0 = (item % chunks) * kCovarianceColumns;
-      fast::BlockProduct b;
+      compute::BlockProduct b;
       b.rows = std::min(N4, c0 + kCovarianceColumns);  // the rows above the diagonal, and it
       b.K = s.T;
       b.in = s.columns.data();

@@ -28,7 +28,7 @@ namespace {
 using Wide = __int128;
 
 // The error varnholt:propagate:NAME with its message.
-__attribute__((format(printf, 3, 4))) bool reject(CallError& err, const char* name,
+__attribute__((format(printf, 3, 4))) bool refuse(CallError& err, const char* name,
                                                   const char* format, ...) {
   char id[sizeof err.id];
   std::snprintf(id, sizeof id, "varnholt:propagate:%s", name);
@@ -39,17 +39,21 @@ __attribute__((format(printf, 3, 4))) bool reject(CallError& err, const char* na
   return false;
 }
 
-// n^j and C(n+j-1, j), exact for every n an array can have (n^4 < 2^127).
+// n^j and C(n+j-1, j), exact up to kBeyond and saturated there: beyond every extent an array can
+// have and every byte count a machine holds (N5 < 2^30, so n^12 alone would overflow 128 bits).
+constexpr Wide kBeyond = Wide{1} << 100;
 Wide full_columns(std::int64_t n, int j) {
   Wide p = 1;
   for (int i = 0; i < j; ++i)
-    p *= n;
+    p = p > kBeyond / (n > 0 ? n : 1) ? kBeyond : p * n;
   return p;
 }
 Wide packed_columns(std::int64_t n, int j) {
   Wide c = 1;
-  for (int i = 1; i <= j; ++i)
+  for (int i = 1; i <= j; ++i) {
+    if (c > kBeyond / (n + i)) return kBeyond;
     c = c * (n + i - 1) / i;
+  }
   return c;
 }
 
@@ -133,7 +137,7 @@ bool shape_error(CallError& err, Notation notation, char name, int j, const Arra
   }
   char hint[200];
   transpose_hint(hint, sizeof hint, notation, name, j, a, R, n);
-  return reject(err, "shape", "%s must be %s; it is %s.%s", who, expected,
+  return refuse(err, "shape", "%s must be %s; it is %s.%s", who, expected,
                 shape_text(notation, a).text, hint);
 }
 
@@ -141,9 +145,9 @@ constexpr double kLargestCount = 9007199254740992.0;  // 2^53: every whole doubl
 
 bool check_counts(const PropagateCall& c, CallError& err) {
   if (c.F_count < 1 || c.F_count > kMaxOrder || c.G_count != c.F_count)
-    return reject(err, "arrayCount",
-                  "F and G must hold the same number of arrays, one to four; F holds %d, G %d.",
-                  c.F_count, c.G_count);
+    return refuse(err, "arrayCount",
+                  "F and G must hold the same number of arrays, one to %d; F holds %d, G %d.",
+                  kMaxOrder, c.F_count, c.G_count);
   return true;
 }
 
@@ -153,22 +157,22 @@ bool check_counts(const PropagateCall& c, CallError& err) {
 bool check_view(const ArrayView& a, Notation notation, char name, int j, CallError& err) {
   const Ref who = array_ref(notation, name, j);
   if (a.ndims < 0 || (a.ndims > 0 && a.dims == nullptr))
-    return reject(err, "inputType", "%s has no extents: ndims %d, dims %s.", who.text, a.ndims,
+    return refuse(err, "inputType", "%s has no extents: ndims %d, dims %s.", who.text, a.ndims,
                   a.dims == nullptr ? "null" : "given");
   std::int64_t count = 1;
   bool beyond = false, empty = false;
   for (int i = 0; i < a.ndims; ++i) {
     if (a.dims[i] < 0)
-      return reject(err, "shape", "%s has a negative extent: %lld in dimension %d.", who.text,
+      return refuse(err, "shape", "%s has a negative extent: %lld in dimension %d.", who.text,
                     static_cast<long long>(a.dims[i]), i + 1);
     empty = empty || a.dims[i] == 0;
     beyond = beyond || __builtin_mul_overflow(count, a.dims[i], &count) || count > INT64_MAX / 8;
   }
   if (empty) return true;  // no element, whatever the other extents
   if (beyond)
-    return reject(err, "shape", "%s has more elements than an address range holds.", who.text);
+    return refuse(err, "shape", "%s has more elements than an address range holds.", who.text);
   if (a.data == nullptr)
-    return reject(err, "inputType", "%s has no data: a null pointer for %lld elements.", who.text,
+    return refuse(err, "inputType", "%s has no data: a null pointer for %lld elements.", who.text,
                   static_cast<long long>(count));
   return true;
 }
@@ -181,7 +185,7 @@ bool check_shapes(const PropagateCall& c, PropagatePlan& p, CallError& err) {
   const ArrayView& G1 = c.G[0];
   p.N5 = extent(G1, 0);
   if (effective_ndims(G1) != 2 || extent(G1, 1) != p.N5)
-    return reject(err, "shape", "%s (the map's first derivatives) must be square, %s; it is %s.",
+    return refuse(err, "shape", "%s (the map's first derivatives) must be square, %s; it is %s.",
                   array_ref(c.notation, 'G', 1).text,
                   c.notation == Notation::python ? "(N5, N5)" : "[N5, N5]",
                   shape_text(c.notation, G1).text);
@@ -207,7 +211,7 @@ double kept_step(const PropagateCall& c, std::int64_t m) {
 
 bool check_steps_and_keep(const PropagateCall& c, PropagatePlan& p, CallError& err) {
   if (!whole(c.steps, 0, kLargestCount))
-    return reject(err, "steps", "steps must be %s; it is %g.", kStepsArgument.expects, c.steps);
+    return refuse(err, "steps", "steps must be %s; it is %g.", kStepsArgument.expects, c.steps);
   p.steps = static_cast<std::int64_t>(c.steps);
   if (!c.keep_given) {
     p.slots = 1;
@@ -219,7 +223,7 @@ bool check_steps_and_keep(const PropagateCall& c, PropagatePlan& p, CallError& e
   for (std::int64_t m = 0; m < c.keep_count; ++m) {
     const double v = kept_step(c, m);
     if (!whole(v, 0, c.steps))
-      return reject(err, "keep", "%s must be a whole number from 0 to steps (%lld); it is %g.",
+      return refuse(err, "keep", "%s must be a whole number from 0 to steps (%lld); it is %g.",
                     element_ref(c.notation, "Keep", m + 1).text, static_cast<long long>(p.steps),
                     v);
     p.runs = std::max(p.runs, static_cast<std::int64_t>(v));
@@ -230,14 +234,25 @@ bool check_steps_and_keep(const PropagateCall& c, PropagatePlan& p, CallError& e
 bool check_order_and_outputs(const PropagateCall& c, PropagatePlan& p, CallError& err) {
   const int order = c.order == 0 ? c.F_count : c.order;
   if (order < 1 || order > c.F_count)
-    return reject(err, "order",
+    return refuse(err, "order",
                   "%s must be a whole number from 1 to %d (the arrays given); it is %d.",
                   name_in(c.notation, "Order").text, c.F_count, c.order);
   if (c.outputs > order)
-    return reject(err, "nOutput", "Order %d gives at most %d outputs; %d requested.", order, order,
+    return refuse(err, "nOutput", "Order %d gives at most %d outputs; %d requested.", order, order,
                   c.outputs);
   p.order = std::max(c.outputs, 1);
   return true;
+}
+
+// The three methods compute orders one to four.
+bool check_method_order(const PropagateCall& c, const PropagatePlan& p, CallError& err) {
+  if (p.order <= kThirteenInputMaxOrder) return true;
+  const char* name = c.method == Method::fast      ? "fast"
+                     : c.method == Method::current ? "current"
+                                                   : "legacy";
+  return refuse(err, "order",
+                "The %s method computes orders 1 to %d; %d outputs ask for order %d.", name,
+                kThirteenInputMaxOrder, p.order, p.order);
 }
 
 // Extents of D1..D_order; their byte counts must fit a signed 64-bit size, and all of them
@@ -252,7 +267,7 @@ bool plan_outputs(const PropagateCall& c, PropagatePlan& p, CallError& err) {
     const Wide rows_and_slots = Wide{p.N4} * p.slots;
     if (rows_and_slots > Wide{INT64_MAX} ||
         (columns > 0 && rows_and_slots > Wide{INT64_MAX} / 8 / columns))
-      return reject(
+      return refuse(
           err, "outOfMemory", "Not enough memory for D%d: %lld rows, %lld slots, %s columns.", j,
           static_cast<long long>(p.N4), static_cast<long long>(p.slots), decimal(columns).text);
     p.out_count[j] = static_cast<std::int64_t>(rows_and_slots * columns);
@@ -273,7 +288,7 @@ bool plan_outputs(const PropagateCall& c, PropagatePlan& p, CallError& err) {
     const std::int64_t memory = machine_memory_bytes();
     char outputs[16] = "D1";
     if (p.order > 1) std::snprintf(outputs, sizeof outputs, "D1..D%d", p.order);
-    return reject(err, "outOfMemory",
+    return refuse(err, "outOfMemory",
                   "Not enough memory for the outputs: %s take %s bytes, more than the %s bytes of "
                   "memory and swap available.",
                   outputs, decimal(bytes).text, decimal(memory).text);
@@ -285,11 +300,11 @@ bool plan_outputs(const PropagateCall& c, PropagatePlan& p, CallError& err) {
 bool check_named_choices(const PropagateCall& c, CallError& err) {
   const int layout = static_cast<int>(c.layout), method = static_cast<int>(c.method);
   if (c.layout != Layout::full && c.layout != Layout::packed)
-    return reject(err, "optionValue", "Layout must be full or packed; it is %d.", layout);
+    return refuse(err, "optionValue", "Layout must be full or packed; it is %d.", layout);
   if (c.method != Method::fast && c.method != Method::current && c.method != Method::legacy)
-    return reject(err, "optionValue", "Method must be fast, current or legacy; it is %d.", method);
+    return refuse(err, "optionValue", "Method must be fast, current or legacy; it is %d.", method);
   if (c.method != Method::fast && c.threads > 1)
-    return reject(err, "optionValue",
+    return refuse(err, "optionValue",
                   "%s is %d, but the %s method runs on one thread; only the fast method "
                   "takes more.",
                   name_in(c.notation, "Threads").text, c.threads,
@@ -452,10 +467,10 @@ void run_exact(void (*kernel)(const MomentProblem&), const MomentProblem& q) {
 bool read_steps(const HostValue& v, Notation n, PropagateCall& c, CallError& err) {
   c.steps = v.scalar;
   if (!v.real_double)
-    return reject(err, "steps", "steps must be one real whole number from 0 to 2^53, a %s; it is %s.",
+    return refuse(err, "steps", "steps must be one real whole number from 0 to 2^53, a %s; it is %s.",
                   n == Notation::python ? "number" : "double", v.what);
   if (std::isnan(c.steps))
-    return reject(err, "steps", "steps must be one real whole number from 0 to 2^53.");
+    return refuse(err, "steps", "steps must be one real whole number from 0 to 2^53.");
   return true;
 }
 
@@ -479,7 +494,7 @@ bool plan_propagate(const PropagateCall& c, PropagatePlan& p, CallError& err) {
   p = PropagatePlan{};
   return check_counts(c, err) && check_shapes(c, p, err) && check_steps_and_keep(c, p, err) &&
          check_named_choices(c, err) && check_order_and_outputs(c, p, err) &&
-         plan_outputs(c, p, err) && check_symmetry(c, p, err);
+         check_method_order(c, p, err) && plan_outputs(c, p, err) && check_symmetry(c, p, err);
 }
 
 void run_propagate(const PropagateCall& c, const PropagatePlan& p, double* const D[kMaxOrder + 1]) {

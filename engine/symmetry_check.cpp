@@ -87,7 +87,7 @@ bool check_symmetric(const char* function, const char* who, const ArrayView& a,
   const int d = subscript_of(a, r + p * rows, at);
   subscript_of(a, r + q * rows, sorted_at);
   const bool python = notation == Notation::python;
-  return refuse(err, function, "notSymmetric",
+  return refuse_in(err, function, "notSymmetric",
                 "%s must be symmetric in its trailing indices: %s%s = %.17g differs from "
                 "%s%s = %.17g by more than %g times the largest magnitude of its row (%.17g). "
                 "%s turns this check off.",

@@ -4,10 +4,10 @@
 #include <memory>
 #include <vector>
 
+#include "compute/block_product.hpp"
+#include "compute/team.hpp"
 #include "kernel_common/isa.hpp"
 #include "kernel_common/sorted_tuples.hpp"
-#include "kernel_fast/block_product.hpp"
-#include "kernel_fast/team.hpp"
 #include "varnholt/interrupt.hpp"
 
 namespace varnholt::engine {
@@ -148,10 +148,10 @@ void run_taylor(const TaylorPlan& plan, double* Y) {
   const int members = static_cast<int>(std::min<std::int64_t>(plan.threads, items));
   // Every member's monomials, allocated on the calling thread (members allocate nothing).
   std::vector<double> M(static_cast<std::size_t>(members * T * kPointsPerItem));
-  fast::BlockProductFn* const product = fast::select_product_path(best_isa()).product;
+  compute::BlockProductFn* const product = compute::select_product_path(best_isa()).product;
 
-  fast::Team team(members);
-  fast::ItemCounter counter;
+  compute::Team team(members);
+  compute::ItemCounter counter;
   team.run([&](int member) {
     double* m = M.data() + member * T * kPointsPerItem;
     std::int64_t item;
@@ -161,7 +161,7 @@ void run_taylor(const TaylorPlan& plan, double* Y) {
       monomials(poly, plan.H + p0 * d.N5, d.N5, points, m);
       double* y = Y + p0 * rows;
       for (std::int64_t r0 = 0; r0 < rows; r0 += row_chunk) {
-        fast::BlockProduct b;
+        compute::BlockProduct b;
         b.rows = std::min(row_chunk, rows - r0);
         b.K = T;
         b.in = columns.data();

@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "engine/derivative_arrays.hpp"
 #include "engine/moments.hpp"
 #include "engine/taylor.hpp"
 #include "gateway/entry_support.hpp"
@@ -37,7 +38,7 @@ using engine::FunctionDescription;
 
 // The cell D (input 1), after the input and output counts.
 int read_inputs(const FunctionDescription& f, std::int64_t nlhs, std::int64_t most_outputs, std::int64_t nrhs,
-                MxArray* const* prhs, const char* call, ArrayView D[4]) {
+                MxArray* const* prhs, const char* call, ArrayView D[engine::kAnswersMaxOrder]) {
   char id[64];
   std::snprintf(id, sizeof id, "varnholt:%s:nInput", f.function);
   if (nrhs < 2 || nrhs % 2 != 0) raise(id, "Call as %s: two inputs and pairs.", call);
@@ -45,7 +46,7 @@ int read_inputs(const FunctionDescription& f, std::int64_t nlhs, std::int64_t mo
   if (nlhs > most_outputs)
     raise(id, "At most %lld output%s.", static_cast<long long>(most_outputs),
           most_outputs == 1 ? "" : "s");
-  return read_cell(&prhs[0], 'D', D, f.function);
+  return read_cell(&prhs[0], 'D', D, engine::kAnswersMaxOrder, f.function);
 }
 
 // The second input, a real double array named `role`.
@@ -62,7 +63,7 @@ ArrayView array_at(const FunctionDescription& f, MxArray* const* a, const char* 
 void taylor_mexfunction(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs,
                         MxArray* const* prhs) {
   const FunctionDescription& f = engine::kTaylorDescription;
-  ArrayView D[4];
+  ArrayView D[engine::kAnswersMaxOrder];
   const int count = read_inputs(f, nlhs, 1, nrhs, prhs, f.call, D);
   const ArrayView H = array_at(f, &prhs[1], "H");
   engine::OptionValue v[engine::kMostOptions];
@@ -83,7 +84,7 @@ void taylor_mexfunction(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs,
 void moments_mexfunction(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs,
                          MxArray* const* prhs) {
   const FunctionDescription& f = engine::kMomentsDescription;
-  ArrayView D[4];
+  ArrayView D[engine::kAnswersMaxOrder];
   const int count = read_inputs(f, nlhs, 2, nrhs, prhs, f.call, D);
   const ArrayView Sigma = array_at(f, &prhs[1], "Sigma");
   engine::OptionValue v[engine::kMostOptions];

@@ -52,15 +52,16 @@ inline ArrayView view_of(MxArray* const* a) {
   return v;
 }
 
-// The arrays of cell `name` (F, G, D), at most four read, into views; the count as held. An
+// The arrays of cell `name` (F, G, D), at most `most` read, into views; the count as held. An
 // element that is not a real double array is the error varnholt:FUNCTION:inputType.
-inline int read_cell(MxArray* const* cell, char name, ArrayView views[4], const char* function) {
+inline int read_cell(MxArray* const* cell, char name, ArrayView* views, int most,
+                     const char* function) {
   char id[64];
   std::snprintf(id, sizeof id, "varnholt:%s:inputType", function);
   if (!MXISCELL(cell))
     raise(id, "%c must be a cell array {%c1, ..., %ck}.", name, name, name);
   const std::int64_t count = MXGETNUMBEROFELEMENTS(cell);
-  for (std::int64_t j = 0; j < count && j < 4; ++j) {
+  for (std::int64_t j = 0; j < count && j < most; ++j) {
     MxArray* element = MXGETCELL(cell, &j);
     if (element == nullptr)
       raise(id, "%c{%lld} must be a real double array.", name, static_cast<long long>(j + 1));

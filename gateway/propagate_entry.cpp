@@ -149,12 +149,13 @@ void propagate_mexfunction(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs,
   if (nrhs < 3 || nrhs % 2 == 0)
     raise("varnholt:propagate:nInput",
           "Call as varnholt_propagate(F, G, steps, Name, Value, ...): three inputs and pairs.");
-  if (nlhs > 4) raise("varnholt:propagate:nOutput", "At most four outputs.");
+  if (nlhs > kMaxOrder)
+    raise("varnholt:propagate:nOutput", "At most %d outputs, one per order.", kMaxOrder);
 
-  ArrayView F[4], G[4];
+  ArrayView F[kMaxOrder], G[kMaxOrder];
   PropagateCall c;
-  c.F_count = read_cell(&prhs[0], 'F', F, "propagate");
-  c.G_count = read_cell(&prhs[1], 'G', G, "propagate");
+  c.F_count = read_cell(&prhs[0], 'F', F, kMaxOrder, "propagate");
+  c.G_count = read_cell(&prhs[1], 'G', G, kMaxOrder, "propagate");
   c.F = F;
   c.G = G;
   {
@@ -174,8 +175,8 @@ void propagate_mexfunction(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs,
   CallError err;
   if (!plan_propagate(c, p, err)) raise(err);
 
-  MxArray* out[5] = {};
-  double* D[5] = {};
+  MxArray* out[kMaxOrder + 1] = {};
+  double* D[kMaxOrder + 1] = {};
   for (int k = 1; k <= p.order; ++k) {
     out[k] = create(p.out_ndims[k], p.out_dims[k]);
     D[k] = MXGETPR(&out[k]);

@@ -21,9 +21,10 @@ inline std::int64_t slot_count(std::int64_t N1, std::int64_t N2) {
   return clamped_extent(slots);
 }
 
-// N3 <= 1 computes order one only; kMaxOrder and above compute every order.
+// N3 <= 1 computes order one only; four and above compute every order of the thirteen-input call.
 inline int highest_order(std::int64_t N3) {
-  return N3 <= 1 ? 1 : (N3 >= kMaxOrder ? kMaxOrder : static_cast<int>(N3));
+  return N3 <= 1 ? 1
+                 : (N3 >= kThirteenInputMaxOrder ? kThirteenInputMaxOrder : static_cast<int>(N3));
 }
 
 struct CallFrame {
@@ -47,14 +48,14 @@ inline CallFrame read_call(std::int64_t N1, std::int64_t N2, std::int64_t N3, st
                    highest_order(N3)};
 }
 
-// OUTk(t, 0, p) = INk(t, p), k = 1..kMaxOrder, for every row t and flat index p, when the call has
+// OUTk(t, 0, p) = INk(t, p), k = 1..4, for every row t and flat index p, when the call has
 // an initial slot. With one slot each copy is one contiguous run; otherwise column by column in
 // plain loops (a library call per column costs more than the copy when rows are few).
-inline void copy_initial_slot(const CallFrame& f, const double* const in[kMaxOrder],
-                              double* const out[kMaxOrder]) {
+inline void copy_initial_slot(const CallFrame& f, const double* const in[kThirteenInputMaxOrder],
+                              double* const out[kThirteenInputMaxOrder]) {
   if (!f.has_initial_slot() || f.N4 == 0 || f.N5 == 0) return;
   std::int64_t columns = 1;
-  for (int k = 1; k <= kMaxOrder; ++k) {
+  for (int k = 1; k <= kThirteenInputMaxOrder; ++k) {
     columns *= f.N5;  // the outputs hold N4 * N5^k elements, so this does not overflow
     if (f.slots == 1) {
       copy_doubles(out[k - 1], in[k - 1], f.N4 * columns);

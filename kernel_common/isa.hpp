@@ -1,9 +1,14 @@
-// The instruction sets a kernel's vector paths run on, the processor's features, and the one
-// choice of the path to run from a kernel's table. Every path performs the same operations in
-// the same order on every element, so they give identical bits; only speed differs. The AVX2
-// sources (*_avx2.cpp) are compiled with -mavx2 -mno-fma -ffp-contract=off, the AVX-512 sources
-// (*_avx512.cpp) with -mavx512f -mavx512vl -mno-fma -ffp-contract=off (varnholt_isa_sources).
+// The instruction sets a kernel's vector paths run on (listed once, in isa_paths.hpp), the
+// processor's features, and the one choice of the path to run from a kernel's table. Every path
+// performs the same operations in the same order on every element, so they give identical bits;
+// only speed differs. The AVX2 sources (*_avx2.cpp) are compiled with -mavx2 -mno-fma
+// -ffp-contract=off, the AVX-512 sources (*_avx512.cpp) with -mavx512f -mavx512vl -mno-fma
+// -ffp-contract=off (varnholt_isa_sources).
 #pragma once
+
+#include <initializer_list>
+
+#include "kernel_common/isa_paths.hpp"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
@@ -11,8 +16,11 @@
 
 namespace varnholt {
 
-// The sets a kernel may have a path for; which one runs is chosen by select_path below.
-enum class Isa { portable, avx2, avx512 };
+#define VARNHOLT_ISA_ENUMERATOR(set, a, b) set,
+// The sets a kernel has a path for, in the order of VARNHOLT_ISA_PATHS; which one runs is chosen
+// by select_path below.
+enum class Isa { VARNHOLT_ISA_PATHS(VARNHOLT_ISA_ENUMERATOR, , ) };
+#undef VARNHOLT_ISA_ENUMERATOR
 
 #if defined(__x86_64__) || defined(__i386__)
 // Bits of the register state the system saves on every switch between threads (XCR0): that of
@@ -54,35 +62,47 @@ inline bool avx512_available() {
 #endif
 }
 
-// The instruction sets this processor runs, with the system saving their registers.
-struct CpuFeatures {
-  bool avx2;
-  bool avx512;
-};
+inline bool portable_available() { return true; }
 
-inline CpuFeatures cpu_features() {
-  return {avx2_available(), avx512_available()};
-}
-
-inline bool runs(const CpuFeatures& features, Isa isa) {
-  switch (isa) {
-    case Isa::avx512:
-      return features.avx512;
-    case Isa::avx2:
-      return features.avx2;
-    default:
-      return true;
-  }
-}
-
-constexpr int kIsaCount = 3;
+#define VARNHOLT_ISA_ONE(set, a, b) +1
+constexpr int kIsaCount = 0 VARNHOLT_ISA_PATHS(VARNHOLT_ISA_ONE, , );
+#undef VARNHOLT_ISA_ONE
 
 // The order in which the sets are tried, widest first; asking for a set tries it and those after
 // it, so the portable path, last, is always taken when nothing wider is.
-constexpr Isa kWidestFirst[kIsaCount] = {Isa::avx512, Isa::avx2, Isa::portable};
+#define VARNHOLT_ISA_ENTRY(set, a, b) Isa::set,
+constexpr Isa kWidestFirst[kIsaCount] = {VARNHOLT_ISA_PATHS(VARNHOLT_ISA_ENTRY, , )};
+#undef VARNHOLT_ISA_ENTRY
+
+// The instruction sets this processor runs, with the system saving their registers: one flag per
+// set, indexed by Isa.
+struct CpuFeatures {
+  bool runs[kIsaCount] = {};
+};
+
+// The features of a processor that runs `sets` (and the portable path).
+inline CpuFeatures features_with(std::initializer_list<Isa> sets) {
+  CpuFeatures f;
+  for (Isa isa : sets)
+    f.runs[static_cast<int>(isa)] = true;
+  f.runs[static_cast<int>(Isa::portable)] = true;
+  return f;
+}
+
+inline CpuFeatures cpu_features() {
+  CpuFeatures f;
+#define VARNHOLT_ISA_TEST(set, a, b) f.runs[static_cast<int>(Isa::set)] = set##_available();
+  VARNHOLT_ISA_PATHS(VARNHOLT_ISA_TEST, , )
+#undef VARNHOLT_ISA_TEST
+  return f;
+}
+
+inline bool runs(const CpuFeatures& features, Isa isa) {
+  return features.runs[static_cast<int>(isa)];
+}
 
 // One kernel's paths, one entry per instruction set (indexed by Isa), each filled by that set's
-// own source; an entry left empty is a set the kernel has no path for.
+// own source.
 template <class Entry>
 using PathTable = const Entry* const[kIsaCount];
 
@@ -116,14 +136,10 @@ inline Isa best_isa() {
 }
 
 inline const char* isa_name(Isa isa) {
-  switch (isa) {
-    case Isa::avx512:
-      return "avx512";
-    case Isa::avx2:
-      return "avx2";
-    default:
-      return "portable";
-  }
+#define VARNHOLT_ISA_NAME(set, a, b) #set,
+  static const char* const names[kIsaCount] = {VARNHOLT_ISA_PATHS(VARNHOLT_ISA_NAME, , )};
+#undef VARNHOLT_ISA_NAME
+  return names[static_cast<int>(isa)];
 }
 
 }  // namespace varnholt

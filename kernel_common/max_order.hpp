@@ -1,10 +1,12 @@
-// The highest derivative order any part of the system handles: the size of every per-order table
-// and the bound of every check of an order. The kernels' stages of a given order are written out
-// one per order, so raising this is where adding an order starts, not where it ends.
+// The highest derivative orders of the system: kMaxOrder sizes every per-order table of the call
+// by name, the layouts, the answers and the series kernel, and bounds every check of an order;
+// kThirteenInputMaxOrder is the highest order of the thirteen-input call and of the three kernels
+// that run it (fast, current, legacy), whose stages are written out one per order.
 #pragma once
 
 namespace varnholt {
 
-constexpr int kMaxOrder = 4;
+constexpr int kMaxOrder = 12;
+constexpr int kThirteenInputMaxOrder = 4;
 
 }  // namespace varnholt

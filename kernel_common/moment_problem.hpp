@@ -10,7 +10,7 @@
 // array marked packed holds instead one column per sorted tuple, [lead, C(N5+k-1, k)], in the
 // order of kernel_common/sorted_tuples.hpp.
 //
-// The thirteen-input form (keep null, nothing packed), which every kernel runs: slot
+// The thirteen-input form (keep null, nothing packed, orders up to four), which every kernel runs: slot
 // first_step + j holds the state after j + 1 steps, and slot 0 the initial arrays when
 // first_step is 1 (varnholt/moment_kernel.hpp). With keep, which only the fast kernel runs:
 // slot m holds the state after keep[m] steps, `runs` steps are run (the largest keep[m]), and
@@ -47,7 +47,7 @@ struct MomentProblem {
   void* progress_context = nullptr;
 
   bool thirteen_input_form() const {
-    if (keep != nullptr || out_packed) return false;
+    if (keep != nullptr || out_packed || frame.order > kThirteenInputMaxOrder) return false;
     for (int k = 0; k < kMaxOrder; ++k)
       if (in_packed[k] || transition_packed[k]) return false;
     return true;
@@ -64,11 +64,12 @@ inline MomentProblem moment_problem(double* OUT1, double* OUT2, double* OUT3, do
                                     std::int64_t N5, const Options& options, int threads = 0) {
   MomentProblem p;
   p.frame = read_call(N1, N2, N3, N4, N5);
-  const double* const in[2 * kMaxOrder] = {IN1, IN2, IN3, IN4, IN5, IN6, IN7, IN8};
-  double* const out[kMaxOrder] = {OUT1, OUT2, OUT3, OUT4};
-  for (int k = 0; k < kMaxOrder; ++k) {
+  constexpr int K = kThirteenInputMaxOrder;
+  const double* const in[2 * K] = {IN1, IN2, IN3, IN4, IN5, IN6, IN7, IN8};
+  double* const out[K] = {OUT1, OUT2, OUT3, OUT4};
+  for (int k = 0; k < K; ++k) {
     p.in[k] = in[k];
-    p.transition[k] = in[kMaxOrder + k];
+    p.transition[k] = in[K + k];
     p.out[k] = out[k];
   }
   p.threads = named_threads(threads);

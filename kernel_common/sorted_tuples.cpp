@@ -16,13 +16,14 @@ std::int64_t sorted_tuple_count(std::int64_t n, int k) {
 }
 
 // first_L(d) = C(n+L-1, L) - C(n-d+L-1, L): all tuples of order L less those with every index
-// >= d. The tables are only built for n whose tuples are listed or whose arrays are stored, so
-// the counts fit.
+// >= d. The tables are built for n whose tuples are listed or whose arrays are stored, so the
+// counts fit; an order whose count saturates (no array of it can exist) ends the tables.
 SortedRanks::SortedRanks(std::int64_t n, int max_order) {
   if (n <= 0) return;
   std::vector<std::int64_t> first_prev(static_cast<std::size_t>(n), 0);
   for (int L = 1; L <= max_order && L <= kMaxOrder; ++L) {
     const std::int64_t all = sorted_tuple_count(n, L);
+    if (all == INT64_MAX) return;
     weight_[L].resize(static_cast<std::size_t>(n));
     for (std::int64_t d = 0; d < n; ++d) {
       const std::int64_t first = all - sorted_tuple_count(n - d, L);
@@ -35,8 +36,9 @@ SortedRanks::SortedRanks(std::int64_t n, int max_order) {
 SortedTuples make_sorted_tuples(std::int64_t n, int max_order) {
   SortedTuples t;
   t.n = n;
+  // n^k saturated: only the orders whose arrays exist are used in full layout.
   for (int k = 1; k <= max_order; ++k)
-    t.full[k] = t.full[k - 1] * n;
+    if (__builtin_mul_overflow(t.full[k - 1], n, &t.full[k])) t.full[k] = INT64_MAX;
   t.canon[0] = {0};
   for (int k = 1; k <= max_order; ++k)
     for_each_sorted_tuple(n, k, [&](std::int64_t, const std::int64_t* d) {

@@ -177,7 +177,7 @@ class SortedRanks {
 struct SortedTuples {
   std::int64_t n = 0;
   std::int64_t count[kMaxOrder + 1] = {1};          // sorted tuples of each order
-  std::int64_t full[kMaxOrder + 1] = {1};           // n^k
+  std::int64_t full[kMaxOrder + 1] = {1};           // n^k, saturated at INT64_MAX
   std::vector<std::int64_t> canon[kMaxOrder + 1];   // canon[k][r]: flat index of tuple r
   std::vector<std::int32_t> digits[kMaxOrder + 1];  // digits[k][r*k + m]: index m of tuple r
   SortedRanks ranks;

@@ -15,7 +15,7 @@ struct Extents {
   std::int64_t N4 = 0;                    // rows
   std::int64_t N5 = 0;                    // variables
   std::int64_t slots = 0;                 // N1 + N2, the second output dimension
-  std::int64_t pow[kMaxOrder + 2] = {1};  // N5^0 .. N5^(kMaxOrder + 1)
+  std::int64_t pow[kThirteenInputMaxOrder + 2] = {1};  // N5^0 .. N5^5
 
   // Offset of OUTk(0, v, flat).
   std::int64_t out_offset(std::int64_t v, std::int64_t flat) const {

@@ -24,7 +24,7 @@ inline std::int64_t sorted_flat(std::int64_t N5, const std::int64_t* d, std::ind
 template <int K>
 void fill(const Extents& e, std::int64_t v, double* OUT) {
   const std::int64_t N4 = e.N4, N5 = e.N5;
-  std::int64_t idx[kMaxOrder] = {};  // idx[0] fastest
+  std::int64_t idx[K] = {};  // idx[0] fastest
   for (std::int64_t p = 0; p < e.pow[K]; ++p) {
     const std::int64_t source = sorted_flat<K>(N5, idx, std::make_index_sequence<K>());
     if (N4 == 1) {
@@ -41,11 +41,11 @@ void fill(const Extents& e, std::int64_t v, double* OUT) {
   }
 }
 
-// fill<k> for the k of the call, one of K..kMaxOrder.
+// fill<k> for the k of the call, one of K..4.
 template <int K>
 void fill_order(const Extents& e, std::int64_t v, int k, double* OUT) {
   if (k == K) fill<K>(e, v, OUT);
-  if constexpr (K < kMaxOrder) fill_order<K + 1>(e, v, k, OUT);
+  if constexpr (K < kThirteenInputMaxOrder) fill_order<K + 1>(e, v, k, OUT);
 }
 
 }  // namespace

@@ -99,15 +99,13 @@ constexpr std::int64_t quad_stride(std::int64_t len) {
   return len * 4 + kQuadPad;
 }
 
-// The table of each instruction set, in its own source (microkernel_<set>.cpp).
-const TileKernels& portable_tile_kernels();
-const TileKernels& avx2_tile_kernels();
-const TileKernels& avx512_tile_kernels();
+// The table of each instruction set, <set>_tile_kernels(), in its own source
+// (microkernel_<set>.cpp).
+VARNHOLT_DECLARE_PATHS(TileKernels, tile_kernels)
 
 // The tiles to run when `isa` is asked for.
 inline const TileKernels& select_tile_kernels(Isa isa) {
-  static PathTable<TileKernels> paths = {&portable_tile_kernels(), &avx2_tile_kernels(),
-                                         &avx512_tile_kernels()};
+  static PathTable<TileKernels> paths = VARNHOLT_PATHS(tile_kernels);
   return select_path(paths, isa);
 }
 

@@ -35,7 +35,7 @@ void store_slot(const Tuples& t, const SortedStateCall& c, int k, const double* 
 // the team has not stopped.
 struct PhaseCheck {
   const BlockSteps& b;
-  const Team& team;
+  const compute::Team& team;
   int member;
   static bool next(void* context) {
     const PhaseCheck& c = *static_cast<const PhaseCheck*>(context);
@@ -49,7 +49,7 @@ struct PhaseCheck {
 
 }  // namespace
 
-bool run_block(BlockSteps& b, const Team& team, int member, Workspace& w, StepData& s,
+bool run_block(BlockSteps& b, const compute::Team& team, int member, Workspace& w, StepData& s,
                std::int64_t block) {
   const SortedStateCall& c = b.c;
   const int order = c.order;

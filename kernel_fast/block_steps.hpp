@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "compute/team.hpp"
 #include "kernel_fast/propagate.hpp"
 #include "kernel_fast/steps.hpp"
-#include "kernel_fast/team.hpp"
 #include "kernel_fast/workspace.hpp"
 
 namespace varnholt::fast {
@@ -34,7 +34,7 @@ struct BlockSteps {
 // Runs block `block` (rows block*block_rows ..) with workspace w bound into s. Member 0 polls the
 // host and reports the progress before every phase and after every step. False when the team
 // has stopped on the way.
-bool run_block(BlockSteps& b, const Team& team, int member, Workspace& w, StepData& s,
+bool run_block(BlockSteps& b, const compute::Team& team, int member, Workspace& w, StepData& s,
                std::int64_t block);
 
 }  // namespace varnholt::fast

@@ -2,8 +2,10 @@
 // thirteen-input form the initial slot, then every step kept.
 #include "kernel_fast/driver.hpp"
 
+#include <stdexcept>
 #include <vector>
 
+#include "compute/system_resources.hpp"
 #include "kernel_common/call_frame.hpp"
 #include "kernel_fast/propagate.hpp"
 #include "kernel_fast/thread_choice.hpp"
@@ -42,6 +44,8 @@ SortedStateCall sorted_state_call(const MomentProblem& p, const std::int64_t* ke
 
 void run(const MomentProblem& p) {
   const CallFrame& f = p.frame;
+  if (f.order > kThirteenInputMaxOrder)
+    throw std::invalid_argument("the fast kernel computes orders one to four");
   if (p.keep != nullptr) {
     run_sorted_state(sorted_state_call(p, p.keep, p.runs), p.options.isa);
     return;
@@ -71,14 +75,14 @@ void MOMENTKERNEL(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const 
 }
 
 int default_threads() {
-  return processor_count();
+  return compute::processor_count();
 }
 
 int default_threads(std::int64_t N1, std::int64_t N2, std::int64_t N3, std::int64_t N4,
                     std::int64_t N5) {
   const CallFrame f = read_call(N1, N2, N3, N4, N5);
   return chosen_threads(f.N4, f.slots, f.slots - f.first_step, f.N5, f.order,
-                        select_product_path(best_isa()));
+                        compute::select_product_path(best_isa()));
 }
 
 }  // namespace varnholt::fast

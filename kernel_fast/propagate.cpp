@@ -10,13 +10,13 @@
 #include <memory>
 #include <vector>
 
+#include "compute/team.hpp"
 #include "kernel_common/threads.hpp"
 #include "kernel_fast/arrangement_copy.hpp"
 #include "kernel_fast/block_steps.hpp"
 #include "kernel_fast/first_touch.hpp"
 #include "kernel_fast/setup.hpp"
 #include "kernel_fast/steps.hpp"
-#include "kernel_fast/team.hpp"
 #include "kernel_fast/thread_choice.hpp"
 #include "kernel_fast/workspace.hpp"
 #include "varnholt/interrupt.hpp"
@@ -29,9 +29,9 @@ void run_sorted_state(const SortedStateCall& c, Isa isa) {
   const int order = c.order;
 
   Tuples tuples = make_tuples(n, order);
-  Buffer G[kMaxOrder + 1];
+  compute::Buffer G[kMaxOrder + 1];
   for (int k = 2; k <= order; ++k)
-    if (!c.G_packed[k]) G[k] = buffer(n * tuples.count[k]);
+    if (!c.G_packed[k]) G[k] = compute::buffer(n * tuples.count[k]);
   const Setup setup(tuples, order, c.G, G, c.G_packed);
 
   StepData shared;
@@ -40,7 +40,7 @@ void run_sorted_state(const SortedStateCall& c, Isa isa) {
   shared.P3 = tuples.count[3];
   shared.P4 = tuples.count[4];
   shared.tuples = &tuples;
-  const ProductPath& path = select_product_path(isa);
+  const compute::ProductPath& path = compute::select_product_path(isa);
   const int threads = threads_to_run(
       c.threads, [&] { return chosen_threads(rows, c.slots, c.runs, n, order, path); });
   shared.product = path.product;
@@ -65,9 +65,9 @@ void run_sorted_state(const SortedStateCall& c, Isa isa) {
   // One team for the whole call: the setup, the blocks, then the arrangements, each stage begun
   // once every member has finished the one before.
   const std::int64_t most = std::max(std::max(setup.items, blocks), copy.items());
-  Team team(static_cast<int>(std::min<std::int64_t>(threads, most)));
-  Barrier barrier;
-  ItemCounter counter;
+  compute::Team team(static_cast<int>(std::min<std::int64_t>(threads, most)));
+  compute::Barrier barrier;
+  compute::ItemCounter counter;
   auto reset_claims = [&] { counter.reset(); };
   auto claim = [&](std::int64_t items, std::int64_t& item) {
     return counter.claim(team, items, item);

@@ -17,9 +17,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "compute/block_product.hpp"
 #include "kernel_common/kept_slots.hpp"
 #include "kernel_common/max_order.hpp"
-#include "kernel_fast/block_product.hpp"
 
 namespace varnholt::fast {
 

@@ -4,7 +4,7 @@
 
 namespace varnholt::fast {
 
-Setup::Setup(Tuples& tuples, int order_, const double* const* gin_, Buffer* G_,
+Setup::Setup(Tuples& tuples, int order_, const double* const* gin_, compute::Buffer* G_,
              const bool* packed_given)
     : t(&tuples), order(order_), gin(gin_), G(G_) {
   int kinds = 0;

@@ -17,11 +17,11 @@ struct Setup {
   Tuples* t;
   int order;
   const double* const* gin;
-  Buffer* G;
+  compute::Buffer* G;
   std::int64_t first_item[10] = {};
   std::int64_t items = 0;
 
-  Setup(Tuples& tuples, int order_, const double* const* gin_, Buffer* G_,
+  Setup(Tuples& tuples, int order_, const double* const* gin_, compute::Buffer* G_,
         const bool* packed_given = nullptr);
   void run(std::int64_t item) const;
 };

@@ -18,7 +18,7 @@ void product(const StepData& s, std::int64_t K, const double* const* in, const d
              std::int64_t ldw, std::int64_t J, double* out, std::int64_t ostride = 0,
              std::int64_t slices = 1, std::int64_t slice_out = 0, std::int64_t in_offset = 0) {
   if (J <= 0 || slices <= 0) return;
-  BlockProduct b;
+  compute::BlockProduct b;
   b.rows = s.N4;
   b.K = K;
   b.in = in;
@@ -330,7 +330,7 @@ void order_four_sum(const StepData& s, Scratch& w, std::int64_t i, std::int64_t,
     return e == i ? f.EB + (q - t0) * N4 : f.EA + ((e - i - 1) * Pm + q - t0) * N4;
   };
   // Per pair (j, k), the tuples l = k..n-1 in one call: their sums run interleaved.
-  TermSums t;
+  compute::TermSums t;
   t.rows = N4;
   t.T = 14;
   t.x = w.in.data();

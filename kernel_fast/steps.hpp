@@ -27,7 +27,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "kernel_fast/block_product.hpp"
+#include "compute/block_product.hpp"
 #include "kernel_fast/tuning.hpp"
 #include "kernel_fast/tuples.hpp"
 
@@ -39,8 +39,8 @@ struct StepData {
   std::int64_t N4 = 0, n = 0, t0 = 0;
   std::int64_t P2 = 0, P3 = 0, P4 = 0;  // sorted pairs, triples, quadruples
   const Tuples* tuples = nullptr;
-  BlockProductFn* product = nullptr;
-  TermSumsFn* sums = nullptr;
+  compute::BlockProductFn* product = nullptr;
+  compute::TermSumsFn* sums = nullptr;
   const double* x = nullptr;                                 // IN5 [n, n]
   const double *G2 = nullptr, *G3 = nullptr, *G4 = nullptr;  // packed IN6..IN8
   const double* F[kMaxOrder + 1] = {};  // state of the previous step, packed, F[1]..F[4]

@@ -3,16 +3,10 @@
 
 #include <algorithm>
 
-#include "kernel_fast/system_resources.hpp"
+#include "compute/system_resources.hpp"
 #include "kernel_fast/tuning.hpp"
 
 namespace varnholt::fast {
-
-// Read once: the system call behind it costs as much as a small call.
-int processor_count() {
-  static const int processors = usable_processors();
-  return processors;
-}
 
 // The default thread count from a model of the call's time on p threads, fitted to timings on
 // this kind of machine (seconds):
@@ -26,7 +20,7 @@ int processor_count() {
 // The smallest count within 5% of the best is taken, and more than one only where that gains 25%
 // or more on one thread: an error of the model then costs little either way.
 int chosen_threads(std::int64_t rows, std::int64_t slots, std::int64_t steps, std::int64_t N5,
-                   int order, const ProductPath& path) {
+                   int order, const compute::ProductPath& path) {
   if (rows <= 0 || N5 <= 0 || steps <= 0) return 1;
   const double n = static_cast<double>(std::min<std::int64_t>(N5, 1 << 20));
   const double n3 = n * n * n, n4 = n3 * n;
@@ -43,7 +37,7 @@ int chosen_threads(std::int64_t rows, std::int64_t slots, std::int64_t steps, st
     return static_cast<double>(steps) * block_step * static_cast<double>(rounds) +
            shared / static_cast<double>(p) + 5e-4 * static_cast<double>(p - 1);
   };
-  const std::int64_t most = processor_count();
+  const std::int64_t most = compute::processor_count();
   double best = time_on(1);
   for (std::int64_t p = 2; p <= most; ++p)
     best = std::min(best, time_on(p));

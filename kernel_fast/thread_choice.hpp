@@ -4,16 +4,13 @@
 
 #include <cstdint>
 
-#include "kernel_fast/block_product.hpp"
+#include "compute/block_product.hpp"
 
 namespace varnholt::fast {
-
-// The processor count (at least 1), read once.
-int processor_count();
 
 // The threads for `rows` rows of `N5` variables through `steps` steps up to `order`, with
 // `slots` slots stored, on `path`: 1 when there is nothing to compute.
 int chosen_threads(std::int64_t rows, std::int64_t slots, std::int64_t steps, std::int64_t N5,
-                   int order, const ProductPath& path);
+                   int order, const compute::ProductPath& path);
 
 }  // namespace varnholt::fast

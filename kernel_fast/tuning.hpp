@@ -4,11 +4,10 @@
 // bench/fast_kernel_bench.cpp before and after, and the bitwise tests stay as they are.
 #pragma once
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
-#include "kernel_fast/block_product.hpp"
+#include "compute/block_product.hpp"
 
 namespace varnholt::fast {
 
@@ -48,22 +47,14 @@ constexpr std::int64_t kCopyColumnsPerItem = 512;
 constexpr std::uintptr_t kTouchBytes = std::uintptr_t{1} << 21;
 constexpr std::uintptr_t kTouchPage = 4096;
 
-// Buffers of at least this many bytes are aligned to it and offered huge pages (Linux).
-constexpr std::size_t kHugePageBytes = std::size_t{1} << 21;
-
 // A member's workspace from this size on is offered a huge page too, although it fills only part
 // of one: one fault of a huge page costs less than the faults of its 4 KiB pages (at N5 = 12 on
 // 8 threads a call took a sixth less).
 constexpr std::size_t kArenaHugeBytes = std::size_t{1} << 18;
 
-// A member waiting for the others spins this long, then sleeps, waking every kIdleInterval to
-// run its idle routine (where the calling thread polls the host).
-constexpr std::chrono::microseconds kSpin{200};
-constexpr std::chrono::milliseconds kIdleInterval{10};
-
 // Rows per block for a call of `rows` rows shared by `members` members on `path`.
 inline std::int64_t block_rows_for(std::int64_t rows, std::int64_t members,
-                                   const ProductPath& path) {
+                                   const compute::ProductPath& path) {
   const bool wide = path.wide_blocks &&
                     rows >= kWideBlockRows * kWideBlocksPerMember * (members < 1 ? 1 : members);
   const std::int64_t b = wide ? kWideBlockRows : kBlockRows;

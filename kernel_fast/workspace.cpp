@@ -3,18 +3,7 @@
 #include <algorithm>
 #include <new>
 
-#include "kernel_fast/system_resources.hpp"
-
 namespace varnholt::fast {
-
-Buffer buffer(std::int64_t n, std::size_t huge_from) {
-  const std::size_t bytes = sizeof(double) * static_cast<std::size_t>(n > 0 ? n : 1);
-  const std::size_t align = bytes >= huge_from ? kHugePageBytes : 64;
-  const std::size_t rounded = (bytes + align - 1) / align * align;
-  void* p = allocate_aligned(align, rounded);
-  if (p == nullptr) throw std::bad_alloc();
-  return Buffer(static_cast<double*>(p));
-}
 
 void Workspace::bind(StepData& s) const {
   s.LIN2 = LIN2;
@@ -63,7 +52,7 @@ Workspace allocate_workspace(const Tuples& t, int order, std::int64_t rows) {
   std::int64_t total = 0;
   for (const Part& p : parts)
     total += (p.count + kLine - 1) / kLine * kLine;
-  w.arena = buffer(total, kArenaHugeBytes);
+  w.arena = compute::buffer(total, kArenaHugeBytes);
   std::int64_t at = 0;
   for (const Part& p : parts) {
     *p.at = w.arena.get() + at;

@@ -7,23 +7,12 @@
 #include <memory>
 #include <vector>
 
+#include "compute/buffer.hpp"
 #include "kernel_fast/steps.hpp"
-#include "kernel_fast/system_resources.hpp"
 #include "kernel_fast/tuning.hpp"
 #include "kernel_fast/tuples.hpp"
 
 namespace varnholt::fast {
-
-// Workspace is left uninitialised: every element is written before it is read. Large buffers
-// are aligned to 2 MiB and, on Linux, offered huge pages: first touches of a call's workspace
-// otherwise cost as much as a step.
-struct FreeBuffer {
-  void operator()(double* p) const { release_aligned(p); }
-};
-using Buffer = std::unique_ptr<double[], FreeBuffer>;
-
-// n doubles; from huge_from bytes on aligned to a huge page and offered huge pages.
-Buffer buffer(std::int64_t n, std::size_t huge_from = kHugePageBytes);
 
 // The state (two copies, swapped every step) and the intermediates of one block of rows, all
 // in one buffer, each part on cache lines of its own. The one buffer is offered huge pages
@@ -31,7 +20,7 @@ Buffer buffer(std::int64_t n, std::size_t huge_from = kHugePageBytes);
 // about a thousand page faults on every call and member at N5 = 20, taken in parallel under the
 // process's one memory map lock.
 struct Workspace {
-  Buffer arena;
+  compute::Buffer arena;
   double* state[2][kMaxOrder + 1] = {};
   double *LIN2 = nullptr, *LIN3 = nullptr, *D1 = nullptr, *B1 = nullptr, *B2 = nullptr,
          *A13 = nullptr, *A2s = nullptr, *A3s = nullptr, *R = nullptr, *P1 = nullptr,

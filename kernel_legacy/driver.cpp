@@ -86,8 +86,7 @@ GroupPath group_path(const LaneLayout& eight, bool eight_fit, const LaneLayout& 
                      const LaneLayout& one, const Options& options) {
   const bool one_row = options.route == Route::one_row || options.route == Route::plain_loops;
   if (!four_fit || one_row) return {advance_row_group_single, &one, advance_row_group_single};
-  static PathTable<LanePath> paths = {&portable_lane_path(), &avx2_lane_path(),
-                                      &avx512_lane_path()};
+  static PathTable<LanePath> paths = VARNHOLT_PATHS(lane_path);
   const LanePath* lanes = &select_path(paths, options.isa);
   // Eight-row groups beyond the bound: the four-row groups of the widest set that has them.
   if (lanes->width == 8 && !eight_fit) lanes = &widest_four_lanes(paths, options.isa);
@@ -137,9 +136,9 @@ void run(const MomentProblem& p) {
   job.slots = e.slots;
   job.v0 = e.first_step;
   job.order = order;
-  for (int k = 0; k < kMaxOrder; ++k) {
+  for (int k = 0; k < kThirteenInputMaxOrder; ++k) {
     job.IN[k] = in[k];
-    job.IN[kMaxOrder + k] = p.transition[k];
+    job.IN[kThirteenInputMaxOrder + k] = p.transition[k];
     job.OUT[k] = out[k];
   }
   job.work = work;

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "kernel_common/isa_paths.hpp"
+
 namespace varnholt::legacy {
 
 // Where each array of one group lies in the call's workspace, as offsets in doubles. Every entry
@@ -69,9 +71,7 @@ struct LanePath {
   void (*short_group)(const GroupJob&);
 };
 
-// Each filled by its instruction set's source (lanes_<set>.cpp).
-const LanePath& portable_lane_path();
-const LanePath& avx2_lane_path();
-const LanePath& avx512_lane_path();
+// <set>_lane_path(), each filled by its instruction set's source (lanes_<set>.cpp).
+VARNHOLT_DECLARE_PATHS(LanePath, lane_path)
 
 }  // namespace varnholt::legacy

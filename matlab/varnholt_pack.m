@@ -8,7 +8,7 @@
 %   [N4, S, N5, N5] of varnholt_propagate packs to [N4, S, C]). P is
 %   [R, C(N5+j-1, j)]: column r of P is the column of A at the sorted
 %   arrangement of tuple r of varnholt_tuples(N5, j), an exact copy; no other
-%   arrangement is read. j is 1 to 4; at most five leading extents.
+%   arrangement is read. j is 1 to 12; at most five leading extents.
 %
 %   A must be symmetric in its trailing indices: an entry that differs from
 %   the entry at the sorted arrangement of its indices by more than 1e-10
@@ -20,8 +20,9 @@
 
 %!test
 %! ## Column r is A at the sorted tuple r; full -> packed -> full is exact on symmetric arrays
-%! n = 3;
-%! for j = 1:4
+%! for nj = [3, 3, 3, 3, 3, 2; 1, 2, 3, 4, 6, 12]
+%!   n = nj(1);
+%!   j = nj(2);
 %!   T = varnholt_tuples (n, j);
 %!   A = reshape (1:2*n^j, [2, n * ones(1, j), 1]);   # distinct values everywhere
 %!   P = varnholt_pack (A, j, "CheckSymmetry", false);

@@ -221,7 +221,8 @@
 %!   {F, G(1:2), 1},                     "arrayCount", "F holds 3, G 2";
 %!   {F, G, -1},                         "steps", "it is -1";
 %!   {F, G, 2, "Keep", [1 3]},           "keep", "Keep(2) must be a whole number from 0 to steps (2); it is 3";
-%!   {F, G, 2, "Order", 5},              "optionValue", "Order";
+%!   {F, G, 2, "Order", 13},             "optionValue", "Order";
+%!   {F, G, 2, "Order", 5},              "order", "from 1 to 3 (the arrays given)";
 %!   {F, G, 2, "Layout", "folded"},      "optionValue", "Layout";
 %!   {F, G, 2, "Method", "exact"},       "optionValue", "Method";
 %!   {F, G, 2, "Progress", "often"},     "optionValue", "Progress";

@@ -6,7 +6,7 @@
 %   of varnholt_tuples(N5, j). A is [R, N5, ..., N5] (j trailing N5; leading
 %   extents kept): every arrangement of tuple r holds column r of P, an exact
 %   copy, so A is exactly symmetric in its trailing indices and
-%   varnholt_pack(A, j) returns P. j is 1 to 4, N5 at most 1e9; at most
+%   varnholt_pack(A, j) returns P. j is 1 to 12, N5 at most 1e9; at most
 %   five leading extents.
 %
 %   See also VARNHOLT_PACK, VARNHOLT_TUPLES, VARNHOLT_PROPAGATE.

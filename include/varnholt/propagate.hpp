@@ -79,7 +79,7 @@ VARNHOLT_API PropagateResult propagate(const std::vector<ArrayView>& F,
                                        const PropagateOptions& options = {}, int outputs = 0);
 
 // C(n+k-1, k), the sorted tuples of order k over n variables (saturates at INT64_MAX).
-// The three conversions below take k from 1 to 4 and rows, n from 0 on, and need their
+// The three conversions below take k from 1 to 12 and rows, n from 0 on, and need their
 // pointers only when there are elements; anything else throws Error
 // (varnholt:layout:order, :size, :inputType) before an element is touched. Each polls an
 // installed interrupt routine now and then, which may throw.

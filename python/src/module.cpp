@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "engine/call_description.hpp"
+#include "engine/derivative_arrays.hpp"
 #include "engine/layout_call.hpp"
 #include "engine/moments.hpp"
 #include "engine/propagate_call.hpp"
@@ -38,6 +39,9 @@
 #include "varnholt/propagate.hpp"
 
 namespace py = pybind11;
+
+// The jets' functions (jet_bindings.cpp).
+void bind_jets(py::module_& m);
 
 namespace {
 
@@ -516,4 +520,6 @@ PYBIND11_MODULE(_varnholt, m) {
   m.def("unpack", &unpack, py::arg("P"), py::arg("n"), py::arg("j"));
   m.def("default_threads", [] { return varnholt::fast::default_threads(); });
   m.attr("max_threads") = varnholt::kMaxThreads;
+  m.attr("answers_max_order") = engine::kAnswersMaxOrder;
+  bind_jets(m);
 }

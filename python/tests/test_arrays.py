@@ -86,8 +86,8 @@ ERRORS = [
      ValueError, "varnholt:layout:shape", "A must be (R, N5^2) or (R, N5, ..., N5) with 2 trailing N5."),
     (lambda: varnholt.unpack(np.ones((2, 4)), 2, 2),
      ValueError, "varnholt:layout:shape", "The last extent of P must be C(N5+2-1, 2) = 3; it is 4."),
-    (lambda: varnholt.tuples(3, 5),
-     ValueError, "varnholt:layout:order", "j must be a whole number from 1 to 4."),
+    (lambda: varnholt.tuples(3, 13),
+     ValueError, "varnholt:layout:order", "j must be a whole number from 1 to 12."),
 ]
 
 

@@ -10,7 +10,10 @@ varnholt.core for indexing, conversions and outputs.
 from ._varnholt import __version__
 from .core import LIBRARIES, as_input, call, moments, pack, propagate, taylor, tuples, unpack
 from .errors import CallMemoryError, CallValueError, InputTypeError, VarnholtError
+from .jets import (Jet, arrays, derivatives_from_taylor, erf, stack, taylor_from_derivatives,
+                   variables)
 
 __all__ = ["__version__", "LIBRARIES", "as_input", "call", "moments", "pack", "propagate",
            "taylor", "tuples", "unpack", "VarnholtError", "InputTypeError", "CallValueError",
-           "CallMemoryError"]
+           "CallMemoryError", "Jet", "variables", "stack", "erf", "arrays",
+           "taylor_from_derivatives", "derivatives_from_taylor"]

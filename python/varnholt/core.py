@@ -30,6 +30,7 @@ Progress = Union[None, bool, Callable[[float, float], Any]]
 LIBRARIES: Tuple[str, ...] = tuple(_varnholt.libraries)
 
 _FLOAT64 = np.dtype(np.float64)
+_ANSWERS_MAX_ORDER = _varnholt.answers_max_order  # the arrays taylor and moments read
 
 
 def as_input(a: ArrayLike) -> Optional[np.ndarray]:
@@ -162,7 +163,7 @@ def taylor(D: Sequence[ArrayLike], H: ArrayLike, *, value: Optional[ArrayLike] =
     engine. check_symmetry: as for propagate, of every full Dj. No option changes a bit of Y but
     value and order.
     """
-    arrays = _arrays("D", D, "taylor", most=4)
+    arrays = _arrays("D", D, "taylor", most=_ANSWERS_MAX_ORDER)
     h = _array("H", H, "taylor")
     given = dict(value=value, order=order, threads=threads, check_symmetry=check_symmetry)
     return _varnholt.taylor(arrays, len(D), h,
@@ -183,7 +184,7 @@ def moments(D: Sequence[ArrayLike], Sigma: ArrayLike, *, output: str = "covarian
     rows; None or below 1 leaves the count to the engine, and never changes a bit.
     check_symmetry: as for propagate, of every full Dj.
     """
-    arrays = _arrays("D", D, "moments", most=4)
+    arrays = _arrays("D", D, "moments", most=_ANSWERS_MAX_ORDER)
     sigma = _array("Sigma", Sigma, "moments")
     given = dict(output=output, order=order, threads=threads, check_symmetry=check_symmetry)
     return _varnholt.moments(arrays, len(D), sigma,

@@ -15,7 +15,8 @@ struct Case {
 };
 
 TEST(IsaChoice, WidestRunnableSetAtMostTheRequestedOne) {
-  const CpuFeatures none{false, false}, avx2{true, false}, both{true, true};
+  const CpuFeatures none = features_with({}), avx2 = features_with({Isa::avx2}),
+                    both = features_with({Isa::avx2, Isa::avx512});
   const Case cases[] = {
       {none, true, Isa::avx512, Isa::portable},  {none, true, Isa::avx2, Isa::portable},
       {avx2, true, Isa::avx512, Isa::avx2},      {avx2, true, Isa::avx2, Isa::avx2},
@@ -25,16 +26,25 @@ TEST(IsaChoice, WidestRunnableSetAtMostTheRequestedOne) {
   for (const Case& c : cases) {
     const auto has_path = [&](Isa isa) { return isa != Isa::avx512 || c.has_avx512_path; };
     EXPECT_EQ(select_isa(c.requested, c.features, has_path), c.chosen)
-        << isa_name(c.requested) << " asked, avx2 " << c.features.avx2 << ", avx512 "
-        << c.features.avx512 << ", avx512 path " << c.has_avx512_path;
+        << isa_name(c.requested) << " asked, avx2 " << runs(c.features, Isa::avx2) << ", avx512 "
+        << runs(c.features, Isa::avx512) << ", avx512 path " << c.has_avx512_path;
   }
 }
 
+// A table built from the list of sets, each set's entry its own index.
+#define VARNHOLT_TEST_ENTRY(set, a, b)                  \
+  const int& set##_entry() {                            \
+    static const int index = static_cast<int>(Isa::set); \
+    return index;                                       \
+  }
+VARNHOLT_ISA_PATHS(VARNHOLT_TEST_ENTRY, , )
+#undef VARNHOLT_TEST_ENTRY
+
 TEST(IsaChoice, TableEntryOfTheChosenSet) {
-  const int portable = 0, avx2 = 1, avx512 = 2;
-  PathTable<int> table = {&portable, &avx2, &avx512};
-  EXPECT_EQ(select_path(table, Isa::portable), 0);
+  PathTable<int> table = VARNHOLT_PATHS(entry);
+  EXPECT_EQ(select_path(table, Isa::portable), static_cast<int>(Isa::portable));
   EXPECT_EQ(select_path(table, best_isa()), static_cast<int>(best_isa()));
+  EXPECT_EQ(kWidestFirst[kIsaCount - 1], Isa::portable);
 }
 
 }  // namespace

@@ -23,37 +23,28 @@ Tuple digits_of(std::int64_t flat, std::int64_t n, int k) {
   return d;
 }
 
-template <int K>
+// sort_indices_fixed<K> at the tuple's order K (a network up to four, insertion beyond).
+template <int K = 1>
 Tuple sorted_by_network(const Tuple& d) {
+  if constexpr (K < kMaxOrder)
+    if (d.size() > static_cast<std::size_t>(K)) return sorted_by_network<K + 1>(d);
   std::int64_t s[K];
   std::copy(d.begin(), d.end(), s);
   sort_indices_fixed<K>(s);
   return Tuple(s, s + K);
 }
 
-Tuple sorted_by_network(const Tuple& d) {
-  switch (d.size()) {
-    case 1:
-      return sorted_by_network<1>(d);
-    case 2:
-      return sorted_by_network<2>(d);
-    case 3:
-      return sorted_by_network<3>(d);
-    default:
-      return sorted_by_network<4>(d);
-  }
-}
-
+// Every order up to kMaxOrder while the ordered tuples stay few enough to list (3^12 of them).
 TEST(SortedTuples, EnumerationRankAndTablesAgreeWithBruteForce) {
-  static_assert(kMaxOrder == 4, "sorted_by_network covers the orders up to four");
+  constexpr std::int64_t kMostOrdered = 600000;
   for (std::int64_t n : {1, 2, 3, 5}) {
     const SortedTuples t = make_sorted_tuples(n, kMaxOrder);
     const SortedRanks ranks(n, kMaxOrder);
+    std::int64_t full = 1;
     for (int k = 1; k <= kMaxOrder; ++k) {
       SCOPED_TRACE(testing::Message() << "n " << n << ", k " << k);
-      std::int64_t full = 1;
-      for (int m = 0; m < k; ++m)
-        full *= n;
+      full *= n;
+      if (full > kMostOrdered) break;
       // The distinct sorted tuples, in lexicographic order with the first index slowest.
       std::set<Tuple> sorted;
       for (std::int64_t f = 0; f < full; ++f) {
@@ -99,7 +90,7 @@ TEST(SortedTuples, EnumerationRankAndTablesAgreeWithBruteForce) {
 
 TEST(SortedTuples, ArrangementsAreTheDistinctOthersInLexicographicOrder) {
   const std::int64_t n = 4;
-  for (int k = 1; k <= kMaxOrder; ++k)
+  for (int k = 1; k <= 6; ++k)
     for_each_sorted_tuple(n, k, [&](std::int64_t, const std::int64_t* s) {
       std::vector<Tuple> seen;
       for_each_other_arrangement(s, k,
@@ -152,9 +143,39 @@ TEST(SortedTuples, CountIsTheBinomialSaturatedAtTheLargestSize) {
                {INT64_MAX, 1, INT64_MAX},
                {INT64_MAX, 2, INT64_MAX},
                {3037000500, 2, 4611686020018625250},
-               {std::int64_t{1} << 32, 4, INT64_MAX}};
+               {std::int64_t{1} << 32, 4, INT64_MAX},
+               {6, 12, 6188},
+               {20, 12, 141120525},
+               {40, 12, 158753389900},
+               {195, 12, 8795548359217331075},  // the largest n whose order-12 count fits
+               {196, 12, INT64_MAX},
+               {1 << 30, 12, INT64_MAX}};
   for (const auto& c : cases)
     EXPECT_EQ(sorted_tuple_count(c.n, c.k), c.count) << "n " << c.n << ", k " << c.k;
+}
+
+// Ranks at every order up to the largest n whose order-12 count fits: the first, second, last
+// tuple and the last one led by index 0 (rank C(n+k-2, k-1) - 1), where an overflow of a weight
+// would show. An n past that count builds the tables of the orders that fit only.
+TEST(SortedTuples, RanksHoldUpToTheLargestCountAtEveryOrder) {
+  for (std::int64_t n : {6, 20, 195}) {
+    const SortedRanks ranks(n, kMaxOrder);
+    for (int k = 1; k <= kMaxOrder; ++k) {
+      SCOPED_TRACE(testing::Message() << "n " << n << ", k " << k);
+      std::vector<std::int64_t> s(static_cast<std::size_t>(k), 0);
+      EXPECT_EQ(ranks.of_sorted(s.data(), k), 0);
+      s[k - 1] = 1;
+      EXPECT_EQ(ranks.of_sorted(s.data(), k), 1);
+      std::fill(s.begin(), s.end(), n - 1);
+      s[0] = 0;
+      EXPECT_EQ(ranks.of_sorted(s.data(), k), sorted_tuple_count(n, k - 1) - 1);
+      s[0] = n - 1;
+      EXPECT_EQ(ranks.of_sorted(s.data(), k), sorted_tuple_count(n, k) - 1);
+    }
+  }
+  const SortedRanks beyond(196, kMaxOrder);
+  const std::int64_t last[11] = {195, 195, 195, 195, 195, 195, 195, 195, 195, 195, 195};
+  EXPECT_EQ(beyond.of_sorted(last, 11), sorted_tuple_count(196, 11) - 1);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 """Fails when an include of product code runs against the direction of docs/ARCHITECTURE.md:
 hosts (platform/, python/src/) -> gateway/ -> engine/ -> kernel_current/, kernel_legacy/,
-kernel_fast/ -> kernel_common/. A folder includes its own files, folders below it and the
+kernel_fast/ -> compute/ -> kernel_common/. A folder includes its own files, folders below it and the
 public interface include/varnholt/ (which includes only itself); never a folder above it, a peer
 on its own level, tests/ or bench/.
 
@@ -15,10 +15,11 @@ import tempfile
 
 # Level of each folder of product code: a file may include a folder of a lower level.
 LEVELS = {
-    "platform": 4, "python/src": 4,
-    "gateway": 3,
-    "engine": 2,
-    "kernel_current": 1, "kernel_legacy": 1, "kernel_fast": 1,
+    "platform": 5, "python/src": 5,
+    "gateway": 4,
+    "engine": 3,
+    "kernel_current": 2, "kernel_legacy": 2, "kernel_fast": 2,
+    "compute": 1,
     "kernel_common": 0,
 }
 PUBLIC = "include/varnholt"
@@ -75,7 +76,7 @@ def check(root: pathlib.Path) -> int:
     if found:
         print(f"{len(found)} include(s) against the direction of docs/ARCHITECTURE.md")
         return 1
-    print("every include runs hosts -> gateway -> engine -> kernels -> kernel_common")
+    print("every include runs hosts -> gateway -> engine -> kernels -> compute -> kernel_common")
     return 0
 
 
@@ -87,17 +88,19 @@ def plant() -> int:
             "platform/host.cpp": '#include "gateway/entry.hpp"\n#include <vector>\n',
             "gateway/entry.hpp": '#include "engine/plan.hpp"\n#include "varnholt/api.hpp"\n',
             "engine/plan.hpp": '#include "kernel_fast/driver.hpp"\n',
-            "kernel_fast/driver.hpp": '#include "kernel_common/isa.hpp"\n#include "mex.h"\n',
+            "kernel_fast/driver.hpp": '#include "compute/team.hpp"\n#include "mex.h"\n',
+            "compute/team.hpp": '#include "kernel_common/isa.hpp"\n',
             "kernel_common/isa.hpp": '#include "varnholt/api.hpp"\n',
             "include/varnholt/api.hpp": "#pragma once\n",
             "kernel_legacy/lanes.cpp": '#include "kernel_fast/driver.hpp"\n',  # a peer
             "engine/answers.cpp": '#include "gateway/entry.hpp"\n',  # upward
+            "compute/buffer.hpp": '#include "kernel_fast/driver.hpp"\n',  # upward
         }
         for name, text in files.items():
             (root / name).parent.mkdir(parents=True, exist_ok=True)
             (root / name).write_text(text)
         found = violations(root)
-        expected = ["engine/answers.cpp:1", "kernel_legacy/lanes.cpp:1"]
+        expected = ["compute/buffer.hpp:1", "engine/answers.cpp:1", "kernel_legacy/lanes.cpp:1"]
         if sorted(v.split(": ")[0] for v in found) != expected:
             print("the planted includes were not found as expected:", found)
             return 1

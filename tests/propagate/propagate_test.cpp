@@ -387,7 +387,7 @@ TEST(Propagate, LayoutConversionsRefuseBadArguments) {
     double *from, *to;
     const char* id;
   };
-  const Bad cases[] = {{1, 2, 5, A, P, "varnholt:layout:order"},
+  const Bad cases[] = {{1, 2, 13, A, P, "varnholt:layout:order"},
                        {1, 2, 0, A, P, "varnholt:layout:order"},
                        {-1, 2, 2, A, P, "varnholt:layout:size"},
                        {1, -2, 2, A, P, "varnholt:layout:size"},
@@ -519,6 +519,41 @@ TEST(Propagate, StepsKeepAndOrderErrors) {
       ADD_FAILURE() << b.id << ": no error";
     } catch (const Error& e) {
       EXPECT_EQ(e.id(), b.id) << e.what();
+    }
+  }
+}
+
+// The three methods compute orders one to four: order five is refused by name, and five arrays
+// given with four computed (Order or four outputs) give the bits of the four arrays alone.
+TEST(Propagate, TheFourthOrderMethodsRefuseOrderFiveAndTruncateToFour) {
+  const Dims d{1, 0, 4, 2, 2};
+  Held h = hold(random_problem(d, 5, true), 4, true);
+  const std::int64_t n = d.vars();
+  std::vector<double> F5(static_cast<std::size_t>(2 * sorted_tuple_count(n, 5)), 0.25),
+      G5(static_cast<std::size_t>(n * sorted_tuple_count(n, 5)), 0.5);
+  const std::int64_t f5[2] = {2, sorted_tuple_count(n, 5)}, g5[2] = {n, sorted_tuple_count(n, 5)};
+  std::vector<ArrayView> F = h.F, G = h.G;
+  F.push_back({F5.data(), f5, 2});
+  G.push_back({G5.data(), g5, 2});
+  for (Method method : {Method::fast, Method::current, Method::legacy}) {
+    PropagateOptions o;
+    o.method = method;
+    try {
+      propagate(F, G, 2, o);
+      ADD_FAILURE() << "order five: no error";
+    } catch (const PropagateError& e) {
+      EXPECT_EQ(e.id(), "varnholt:propagate:order");
+      EXPECT_NE(std::string(e.what()).find("computes orders 1 to 4; 5 outputs"),
+                std::string::npos)
+          << e.what();
+    }
+    const PropagateResult four = propagate(h.F, h.G, 2, o);
+    const PropagateResult by_outputs = propagate(F, G, 2, o, 4);
+    o.order = 4;
+    const PropagateResult by_order = propagate(F, G, 2, o);
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_EQ(by_outputs.D[k], four.D[k]) << "order " << k + 1;
+      EXPECT_EQ(by_order.D[k], four.D[k]) << "order " << k + 1;
     }
   }
 }

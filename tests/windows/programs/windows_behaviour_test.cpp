@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "kernel_fast/system_resources.hpp"
+#include "compute/system_resources.hpp"
 #include "tests/gateway/host_call.hpp"
 
 namespace varnholt::testing {
@@ -96,14 +96,14 @@ TEST(WindowsProcessors, CountedFromTheProcessAffinityMask) {
   int all = 0;
   for (DWORD_PTR m = process; m != 0; m &= m - 1)
     ++all;
-  EXPECT_EQ(fast::usable_processors(), all);
+  EXPECT_EQ(compute::usable_processors(), all);
   if (all < 3) GTEST_SKIP() << "fewer than three processors: no smaller mask to set";
   DWORD_PTR three = 0, rest = process;  // the lowest three processors of the mask
   for (int i = 0; i < 3; ++i, rest &= rest - 1)
     three |= rest & (~rest + 1);
   if (!SetProcessAffinityMask(GetCurrentProcess(), three))
     GTEST_SKIP() << "the process affinity cannot be set here (error " << GetLastError() << ")";
-  EXPECT_EQ(fast::usable_processors(), 3);
+  EXPECT_EQ(compute::usable_processors(), 3);
   SetProcessAffinityMask(GetCurrentProcess(), process);
 }
 

@@ -6,21 +6,21 @@
 #define VARNHOLT_TILE_COLUMNS 6
 #include "kernel_common/lanes.inc"
 
-namespace varnholt::fast::avx2 {
+namespace varnholt::compute::avx2 {
 #if defined(__AVX2__)
 using Lanes = varnholt::avx2::Avx2Lanes;
 #else
 using Lanes = varnholt::avx2::FourLanes;
 #endif
-}  // namespace varnholt::fast::avx2
+}  // namespace varnholt::compute::avx2
 
-#include "kernel_fast/block_product.inc"
+#include "compute/block_product.inc"
 
-namespace varnholt::fast {
+namespace varnholt::compute {
 
 const ProductPath& avx2_product_path() {
   static const ProductPath path{&avx2::block_product, &avx2::term_sums, false};
   return path;
 }
 
-}  // namespace varnholt::fast
+}  // namespace varnholt::compute

@@ -15,9 +15,12 @@
 #include <functional>
 #include <mutex>
 
-#include "kernel_fast/tuning.hpp"
+namespace varnholt::compute {
 
-namespace varnholt::fast {
+// A member waiting for the others spins this long, then sleeps, waking every kIdleInterval to
+// run its idle routine (where the calling thread polls the host).
+constexpr std::chrono::microseconds kSpin{200};
+constexpr std::chrono::milliseconds kIdleInterval{10};
 
 class Team {
  public:
@@ -113,4 +116,4 @@ class Barrier {
   std::atomic<std::int64_t> generation_{0};
 };
 
-}  // namespace varnholt::fast
+}  // namespace varnholt::compute

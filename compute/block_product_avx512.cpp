@@ -7,21 +7,21 @@
 #define VARNHOLT_TILE_COLUMNS 6
 #include "kernel_common/lanes.inc"
 
-namespace varnholt::fast::avx512 {
+namespace varnholt::compute::avx512 {
 #if defined(__AVX512F__)
 using Lanes = varnholt::avx512::Avx512Lanes;
 #else
 using Lanes = varnholt::avx512::FourLanes;
 #endif
-}  // namespace varnholt::fast::avx512
+}  // namespace varnholt::compute::avx512
 
-#include "kernel_fast/block_product.inc"
+#include "compute/block_product.inc"
 
-namespace varnholt::fast {
+namespace varnholt::compute {
 
 const ProductPath& avx512_product_path() {
   static const ProductPath path{&avx512::block_product, &avx512::term_sums, true};
   return path;
 }
 
-}  // namespace varnholt::fast
+}  // namespace varnholt::compute

@@ -1,4 +1,4 @@
-#include "kernel_fast/team.hpp"
+#include "compute/team.hpp"
 
 #include <pthread.h>
 
@@ -7,7 +7,7 @@
 #include <new>
 #include <vector>
 
-namespace varnholt::fast {
+namespace varnholt::compute {
 
 namespace {
 
@@ -68,4 +68,4 @@ void Team::run(const std::function<void(int member)>& body) {
   if (first) std::rethrow_exception(first);
 }
 
-}  // namespace varnholt::fast
+}  // namespace varnholt::compute

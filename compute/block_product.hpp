@@ -1,4 +1,5 @@
-// The one arithmetic primitive of the fast kernel: a small matrix product over row vectors.
+// The one arithmetic primitive of the fast kernel and the answers: a small matrix product over
+// row vectors.
 //
 // For every slice s < slices, column j < J and row t < rows:
 //   out[s*slice_out + j*ostride + t] = (...((0 + W[0 + j*ldw]*x(s, 0)[t])
@@ -15,7 +16,7 @@
 
 #include "kernel_common/isa.hpp"
 
-namespace varnholt::fast {
+namespace varnholt::compute {
 
 struct BlockProduct {
   std::int64_t rows = 0;
@@ -48,38 +49,22 @@ struct TermSums {
 
 using TermSumsFn = void(const TermSums&);
 
-namespace portable {
-void block_product(const BlockProduct& b);
-void term_sums(const TermSums& s);
-}  // namespace portable
-namespace avx2 {
-void block_product(const BlockProduct& b);
-void term_sums(const TermSums& s);
-}  // namespace avx2
-namespace avx512 {
-void block_product(const BlockProduct& b);
-void term_sums(const TermSums& s);
-}  // namespace avx512
-
 // The routines of one instruction set's path, and whether it takes the wide blocks where they
-// pay (tuning.hpp: kWideBlockRows).
+// pay (kernel_fast/tuning.hpp: kWideBlockRows).
 struct ProductPath {
   BlockProductFn* product;
   TermSumsFn* sums;
   bool wide_blocks;
 };
 
-// Each filled by its instruction set's source (block_product_<set>.cpp).
-const ProductPath& portable_product_path();
-const ProductPath& avx2_product_path();
-const ProductPath& avx512_product_path();
+// <set>_product_path(), each filled by its instruction set's source (block_product_<set>.cpp).
+VARNHOLT_DECLARE_PATHS(ProductPath, product_path)
 
 // The path to run when `isa` is asked for; a path the processor lacks falls back to the widest it
 // runs.
 inline const ProductPath& select_product_path(Isa isa) {
-  static PathTable<ProductPath> paths = {&portable_product_path(), &avx2_product_path(),
-                                         &avx512_product_path()};
+  static PathTable<ProductPath> paths = VARNHOLT_PATHS(product_path);
   return select_path(paths, isa);
 }
 
-}  // namespace varnholt::fast
+}  // namespace varnholt::compute

@@ -4,17 +4,17 @@
 #define VARNHOLT_TILE_COLUMNS 6
 #include "kernel_common/lanes.inc"
 
-namespace varnholt::fast::portable {
+namespace varnholt::compute::portable {
 using Lanes = varnholt::portable::TwoLanes;
-}  // namespace varnholt::fast::portable
+}  // namespace varnholt::compute::portable
 
-#include "kernel_fast/block_product.inc"
+#include "compute/block_product.inc"
 
-namespace varnholt::fast {
+namespace varnholt::compute {
 
 const ProductPath& portable_product_path() {
   static const ProductPath path{&portable::block_product, &portable::term_sums, false};
   return path;
 }
 
-}  // namespace varnholt::fast
+}  // namespace varnholt::compute

@@ -4,7 +4,10 @@
 
 #include <cstddef>
 
-namespace varnholt::fast {
+namespace varnholt::compute {
+
+// Buffers of at least this many bytes are aligned to it and offered huge pages (Linux).
+constexpr std::size_t kHugePageBytes = std::size_t{1} << 21;
 
 // bytes (a multiple of align, a power of two) aligned to align; from a huge page's alignment
 // on, offered huge pages where the system has them. Null when the memory cannot be had.
@@ -14,4 +17,7 @@ void release_aligned(void* p);
 // The logical processors this process may run its threads on (at least one).
 int usable_processors();
 
-}  // namespace varnholt::fast
+// usable_processors(), read once: the system call behind it costs as much as a small call.
+int processor_count();
+
+}  // namespace varnholt::compute

@@ -1,14 +1,13 @@
 #include <cstdlib>
 #include <thread>
 
-#include "kernel_fast/system_resources.hpp"
-#include "kernel_fast/tuning.hpp"
+#include "compute/system_resources.hpp"
 
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
 
-namespace varnholt::fast {
+namespace varnholt::compute {
 
 void* allocate_aligned(std::size_t align, std::size_t bytes) {
   void* p = std::aligned_alloc(align, bytes);
@@ -25,4 +24,4 @@ int usable_processors() {
   return c == 0 ? 1 : static_cast<int>(c);
 }
 
-}  // namespace varnholt::fast
+}  // namespace varnholt::compute

@@ -1,9 +1,9 @@
 #include <windows.h>
 #include <malloc.h>
 
-#include "kernel_fast/system_resources.hpp"
+#include "compute/system_resources.hpp"
 
-namespace varnholt::fast {
+namespace varnholt::compute {
 
 // Blocks of this size come from the system's virtual memory directly and go back to it when
 // freed, so a large call leaves no hole in the address space for the next one.
@@ -28,4 +28,4 @@ int usable_processors() {
   return count;
 }
 
-}  // namespace varnholt::fast
+}  // namespace varnholt::compute

@@ -1,0 +1,37 @@
+// The monomial index of jets and the table of their truncated product, for n variables and
+// order K (see varnholt/jets.hpp for the index: monomials by degree, then packed rank).
+//
+// The product c = a * b truncated after degree K sums, for each monomial g, a[alpha] * b[beta]
+// over every split alpha + beta = g. The table lists these pairs grouped by g in index order,
+// and within g by ascending alpha: the first pair of each group is (0, g) and the last (g, 0),
+// so a product with a factor of no constant term drops the last pair of each group.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "kernel_common/sorted_tuples.hpp"
+
+namespace varnholt::engine {
+
+struct JetTables {
+  std::int64_t n = 0;
+  int order = 0;
+  std::int64_t length = 0;                 // monomials of degree 0..K
+  std::int64_t degree_start[kMaxOrder + 2] = {};  // first monomial of each degree; [K+1]: length
+  std::vector<std::int64_t> pair_start;    // [length + 1]: first pair of each monomial's group
+  std::vector<std::int32_t> left, right;   // the pairs' alpha and beta
+  std::vector<double> factorials;          // [length]: alpha! of each monomial
+  common::SortedRanks ranks;
+};
+
+// Pairs in the product table of n variables and order K: C(2n+K, K), saturated at INT64_MAX.
+std::int64_t jet_pair_count(std::int64_t n, int order);
+
+// The tables of (n, K), built on first use and shared by every jet of that shape (a process-wide
+// cache of the last few shapes; the tables are immutable). Throws Error when they
+// cannot fit in memory or in 32-bit monomial indices.
+std::shared_ptr<const JetTables> jet_tables(std::int64_t n, int order);
+
+}  // namespace varnholt::engine
