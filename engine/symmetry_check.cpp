@@ -56,27 +56,35 @@ bool check_symmetric(const char* function, const char* who, const ArrayView& a,
     columns *= n;
   const double* A = a.data;
   std::int64_t found_row = -1, found_column = columns;
-  double largest[kBlockRows];
+  double largest[kBlockRows], worst[kBlockRows];
   for (std::int64_t r0 = 0; r0 < rows; r0 += kBlockRows) {
     const std::int64_t block = std::min(kBlockRows, rows - r0);
+    // One pass: each row's largest magnitude and its largest difference from a sorted
+    // arrangement; only a block that fails is walked again, to find its first such entry.
     std::fill(largest, largest + block, 0.0);
+    std::fill(worst, worst + block, 0.0);
     for (std::int64_t p = 0; p < columns; ++p) {
       if (p % kColumnsPerPoll == 0) poll_interrupt();
-      for (std::int64_t i = 0; i < block; ++i)
-        largest[i] = std::max(largest[i], std::fabs(A[r0 + i + p * rows]));
+      const double* x = A + r0 + p * rows;
+      const double* y = A + r0 + sorted_column(p, n, j) * rows;
+      for (std::int64_t i = 0; i < block; ++i) {
+        largest[i] = std::max(largest[i], std::fabs(x[i]));
+        worst[i] = std::max(worst[i], std::fabs(x[i] - y[i]));
+      }
     }
+    bool fails = false;
+    for (std::int64_t i = 0; i < block; ++i)
+      fails = fails || worst[i] > kSymmetryTolerance * largest[i];
+    if (!fails) continue;
     // Only columns before the first offending one found so far can hold an earlier entry.
     for (std::int64_t p = 0; p < found_column; ++p) {
-      if (p % kColumnsPerPoll == 0) poll_interrupt();
       const std::int64_t q = sorted_column(p, n, j);
       if (q == p) continue;
       for (std::int64_t i = 0; i < block; ++i)
         if (std::fabs(A[r0 + i + p * rows] - A[r0 + i + q * rows]) >
             kSymmetryTolerance * largest[i]) {
-          if (p < found_column || r0 + i < found_row) {
-            found_column = p;
-            found_row = r0 + i;
-          }
+          found_column = p;
+          found_row = r0 + i;
           break;
         }
     }
