@@ -224,11 +224,12 @@ py::tuple propagate(const std::vector<py::array>& F, const std::vector<py::array
     c.progress_context = &progress;
   }
   c.outputs = outputs > 0 ? outputs : std::max(c.order > 0 ? c.order : c.F_count, 1);
+  // The plan too runs without the GIL: the symmetry check reads every full input.
   engine::PropagatePlan p;
-  if (!engine::plan_propagate(c, p, err)) raise_call_error(err);
   std::vector<double> D[varnholt::kMaxOrder + 1];
   run_without_gil(
       [&] {
+        if (!engine::plan_propagate(c, p, err)) throw varnholt::Error(err.id, err.text);
         double* out[varnholt::kMaxOrder + 1] = {};
         for (int k = 1; k <= p.order; ++k) {
           D[k].resize(static_cast<std::size_t>(p.out_count[k]));
