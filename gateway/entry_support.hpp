@@ -157,8 +157,8 @@ inline void read_option_pairs(const engine::FunctionDescription& f, std::int64_t
   What whats[engine::kMostOptions];
   CallError err;
   for (std::int64_t i = first; i < nrhs; i += 2) {
-    char name[32];
-    read_option_name(f, &prhs[i], i, name, 16);
+    char name[16];
+    read_option_name(f, &prhs[i], i, name, sizeof name);
     char id[64];
     std::snprintf(id, sizeof id, "varnholt:%s:option", f.function);
     if (i + 1 >= nrhs) raise(id, "Option '%s' has no value.", name);
