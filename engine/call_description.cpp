@@ -277,6 +277,23 @@ bool read_options(const FunctionDescription& f, const HostValue given[], Notatio
   return true;
 }
 
+bool array_kind_error(const char* function, const char* name, std::int64_t element,
+                      const char* what, Notation n, CallError& err) {
+  const bool python = n == Notation::python;
+  if (element < 0)
+    return python ? refuse_in(err, function, "inputType",
+                              "%s must be a list or tuple [%s1, ..., %sk] of arrays.", name, name,
+                              name)
+                  : refuse_in(err, function, "inputType", "%s must be a cell array {%s1, ..., %sk}.",
+                              name, name, name);
+  const Ref who = element == 0 ? Ref{} : cell_ref(n, name, element);
+  const char* const shown = element == 0 ? name : who.text;
+  if (what == nullptr)
+    return refuse_in(err, function, "inputType", "%s must be a real double array.", shown);
+  return refuse_in(err, function, "inputType", "%s must be a real double array; it is %s.", shown,
+                   what);
+}
+
 Ref cell_ref(Notation n, const char* list, std::int64_t j) {
   Ref r{};
   if (n == Notation::python)

@@ -119,6 +119,12 @@ bool read_argument(const char* function, const Parameter& p, int position, const
 bool read_options(const FunctionDescription& f, const HostValue given[], Notation n,
                   OptionValue out[], CallError& err);
 
+// The error varnholt:FUNCTION:inputType of an array argument of the wrong kind: of a list of
+// arrays itself (element -1: not a cell / not a list or tuple), of its element `element`
+// (one-based; `what` names what it is, or null), or of a single array `name` (element 0).
+bool array_kind_error(const char* function, const char* name, std::int64_t element,
+                      const char* what, Notation n, CallError& err);
+
 // ---- references to arguments in the host's notation ----
 
 // "F{2}" or "F[1]": element j (one-based) of a list of arrays.

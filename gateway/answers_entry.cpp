@@ -49,14 +49,6 @@ int read_inputs(const FunctionDescription& f, std::int64_t nlhs, std::int64_t mo
   return read_cell(&prhs[0], 'D', D, engine::kAnswersMaxOrder, f.function);
 }
 
-// The second input, a real double array named `role`.
-ArrayView array_at(const FunctionDescription& f, MxArray* const* a, const char* role) {
-  char id[64];
-  std::snprintf(id, sizeof id, "varnholt:%s:inputType", f.function);
-  if (!real_double(a)) raise(id, "%s must be a real double array.", role);
-  return view_of(a);
-}
-
 }  // namespace
 
 // Y = varnholt_taylor(D, H, 'Value', f0, 'Order', k, 'Threads', n, 'CheckSymmetry', flag)
@@ -65,7 +57,7 @@ void taylor_mexfunction(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs,
   const FunctionDescription& f = engine::kTaylorDescription;
   ArrayView D[engine::kAnswersMaxOrder];
   const int count = read_inputs(f, nlhs, 1, nrhs, prhs, f.call, D);
-  const ArrayView H = array_at(f, &prhs[1], "H");
+  const ArrayView H = array_argument(&prhs[1], "H", f.function);
   engine::OptionValue v[engine::kMostOptions];
   read_option_pairs(f, nrhs, prhs, 2, v);
   TaylorOptions o;
@@ -86,7 +78,7 @@ void moments_mexfunction(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs,
   const FunctionDescription& f = engine::kMomentsDescription;
   ArrayView D[engine::kAnswersMaxOrder];
   const int count = read_inputs(f, nlhs, 2, nrhs, prhs, f.call, D);
-  const ArrayView Sigma = array_at(f, &prhs[1], "Sigma");
+  const ArrayView Sigma = array_argument(&prhs[1], "Sigma", f.function);
   engine::OptionValue v[engine::kMostOptions];
   read_option_pairs(f, nrhs, prhs, 2, v);
   MomentsOptions o;

@@ -56,21 +56,29 @@ inline ArrayView view_of(MxArray* const* a) {
 // element that is not a real double array is the error varnholt:FUNCTION:inputType.
 inline int read_cell(MxArray* const* cell, char name, ArrayView* views, int most,
                      const char* function) {
-  char id[64];
-  std::snprintf(id, sizeof id, "varnholt:%s:inputType", function);
-  if (!MXISCELL(cell))
-    raise(id, "%c must be a cell array {%c1, ..., %ck}.", name, name, name);
+  const char list[2] = {name, '\0'};
+  CallError err;
+  const engine::Notation octave = engine::Notation::octave;
+  if (!MXISCELL(cell)) raise((engine::array_kind_error(function, list, -1, nullptr, octave, err), err));
   const std::int64_t count = MXGETNUMBEROFELEMENTS(cell);
   for (std::int64_t j = 0; j < count && j < most; ++j) {
     MxArray* element = MXGETCELL(cell, &j);
-    if (element == nullptr)
-      raise(id, "%c{%lld} must be a real double array.", name, static_cast<long long>(j + 1));
-    if (!real_double(&element))
-      raise(id, "%c{%lld} must be a real double array; it is %s.", name,
-            static_cast<long long>(j + 1), what_of(&element).text);
+    if (element == nullptr || !real_double(&element)) {
+      engine::array_kind_error(function, list, j + 1,
+                               element == nullptr ? nullptr : what_of(&element).text, octave, err);
+      raise(err);
+    }
     views[j] = view_of(&element);
   }
   return static_cast<int>(std::min<std::int64_t>(count, INT32_MAX));
+}
+
+// The array argument `name` of varnholt_FUNCTION, a real double array, or its error.
+inline ArrayView array_argument(MxArray* const* a, const char* name, const char* function) {
+  CallError err;
+  if (!real_double(a))
+    raise((engine::array_kind_error(function, name, 0, nullptr, engine::Notation::octave, err), err));
+  return view_of(a);
 }
 
 // Text of an option name or value: a row of characters (or ''); the hosts read a character

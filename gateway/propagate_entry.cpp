@@ -211,11 +211,10 @@ void pack_mexfunction(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs, MxAr
   if (nrhs < 2 || nrhs % 2 != 0)
     raise("varnholt:layout:nInput", "Call as P = varnholt_pack(A, j, Name, Value, ...).");
   if (nlhs > 1) raise("varnholt:layout:nOutput", "One output.");
-  if (!real_double(&prhs[0])) raise("varnholt:layout:inputType", "A must be a real double array.");
+  const ArrayView a = array_argument(&prhs[0], "A", "layout");
   const int j = static_cast<int>(layout_argument(engine::kLayoutOrderArgument, &prhs[1], 2));
   engine::OptionValue o[engine::kMostOptions];
   read_option_pairs(engine::kPackDescription, nrhs, prhs, 2, o);
-  const ArrayView a = view_of(&prhs[0]);
   engine::LayoutPlan p;
   CallError err;
   const bool planned = engine::plan_pack(a, j, o[engine::kPackSymmetry].choice != 0,
@@ -230,10 +229,9 @@ void unpack_mexfunction(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs,
                         MxArray* const* prhs) {
   if (nrhs != 3) raise("varnholt:layout:nInput", "Call as A = varnholt_unpack(P, N5, j).");
   if (nlhs > 1) raise("varnholt:layout:nOutput", "One output.");
-  if (!real_double(&prhs[0])) raise("varnholt:layout:inputType", "P must be a real double array.");
+  const ArrayView packed = array_argument(&prhs[0], "P", "layout");
   const std::int64_t n = layout_argument(engine::kVariablesArgument, &prhs[1], 2);
   const int j = static_cast<int>(layout_argument(engine::kLayoutOrderArgument, &prhs[2], 3));
-  const ArrayView packed = view_of(&prhs[0]);
   engine::LayoutPlan p;
   CallError err;
   MxArray* A = layout_output(engine::plan_unpack(packed, n, j, p, err), p, err, "The full array");

@@ -519,6 +519,15 @@ PYBIND11_MODULE(_varnholt, m) {
   }
   m.def("pack", &pack, py::arg("A"), py::arg("j"), py::arg("check_symmetry"));
   m.def("unpack", &unpack, py::arg("P"), py::arg("n"), py::arg("j"));
+  m.def("array_kind_error",
+        [](const std::string& function, const std::string& name, std::int64_t element,
+           const std::optional<std::string>& what) {
+          engine::CallError err;
+          engine::array_kind_error(function.c_str(), name.c_str(), element,
+                                   what ? what->c_str() : nullptr, kPython, err);
+          return py::make_tuple(std::string(err.id), std::string(err.text));
+        },
+        py::arg("function"), py::arg("name"), py::arg("element"), py::arg("what"));
   m.def("default_threads", [] { return varnholt::fast::default_threads(); });
   m.attr("max_threads") = varnholt::kMaxThreads;
   m.attr("answers_max_order") = engine::kAnswersMaxOrder;

@@ -75,30 +75,32 @@ def _class_name(a: ArrayLike) -> str:
     return names.get(kind, str(dtype))
 
 
-def _fail(cls: type, id: str, message: str):
-    raise cls(message, id)
+def _kind_error(function: str, name: str, element: int, what: Optional[str] = None):
+    """The inputType error of an array argument, as the shared description words it."""
+    id, message = _varnholt.array_kind_error(function, name, element, what)
+    raise InputTypeError(message, id)
 
 
-def _array(role: str, a: ArrayLike, function: str, named: bool = False) -> np.ndarray:
-    """a converted, or the inputType error; named: the message says what a is, as the Octave
-    functions do for the arrays of a cell."""
+def _array(name: str, a: ArrayLike, function: str) -> np.ndarray:
+    """a converted, or the inputType error."""
     view = as_input(a)
     if view is None:
-        what = f"; it is {_class_name(a)}" if named else ""
-        _fail(InputTypeError, f"varnholt:{function}:inputType",
-              f"{role} must be a real double array{what}.")
+        _kind_error(function, name, 0)
     return view
 
 
 def _arrays(name: str, arrays: Sequence[ArrayLike], function: str = "propagate",
             most: Optional[int] = None) -> list:
-    """The arrays converted, the first `most` of them where more are refused by their number."""
+    """The arrays converted, the first `most` of them where more are refused by their number;
+    the error of one that does not convert says what it is."""
     if not isinstance(arrays, (list, tuple)) and (isinstance(arrays, (np.ndarray, str, bytes))
                                                  or not isinstance(arrays, Sequence)):
-        _fail(InputTypeError, f"varnholt:{function}:inputType",
-              f"{name} must be a list or tuple [{name}1, ..., {name}k] of arrays.")
-    return [_array(f"{name}[{j}]", a, function, named=True)
-            for j, a in enumerate(arrays[:most])]
+        _kind_error(function, name, -1)
+    views = [as_input(a) for a in arrays[:most]]
+    for j, (view, a) in enumerate(zip(views, arrays)):
+        if view is None:
+            _kind_error(function, name, j + 1, _class_name(a))
+    return views
 
 
 def _value(x: Any) -> Any:
