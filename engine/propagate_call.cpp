@@ -511,11 +511,12 @@ void run_propagate(const PropagateCall& c, const PropagatePlan& p, double* const
 
 }  // namespace varnholt::engine
 
-namespace varnholt::engine {
+namespace varnholt {
 
 PropagateResult propagate(const std::vector<ArrayView>& F, const std::vector<ArrayView>& G,
-                          std::int64_t steps, const PropagateOptions& options, int outputs,
-                          Notation notation) {
+                          std::int64_t steps, const PropagateOptions& options, int outputs) {
+  using namespace engine;
+  const Notation notation = Notation::octave;
   // The typed options go through the description as every host's values do; only Order can
   // be out of its range there (Threads reads every whole number, Keep is checked with steps).
   CallError err;
@@ -558,15 +559,6 @@ PropagateResult propagate(const std::vector<ArrayView>& F, const std::vector<Arr
   }
   run_propagate(c, p, D);
   return r;
-}
-
-}  // namespace varnholt::engine
-
-namespace varnholt {
-
-PropagateResult propagate(const std::vector<ArrayView>& F, const std::vector<ArrayView>& G,
-                          std::int64_t steps, const PropagateOptions& options, int outputs) {
-  return engine::propagate(F, G, steps, options, outputs, engine::Notation::octave);
 }
 
 }  // namespace varnholt

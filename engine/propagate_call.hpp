@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "engine/call_checks.hpp"
 #include "engine/call_description.hpp"
@@ -60,10 +59,5 @@ bool plan_propagate(const PropagateCall& c, PropagatePlan& p, CallError& err);
 // are not read). Throws std::bad_alloc when memory runs out and whatever the host's interrupt
 // poll throws.
 void run_propagate(const PropagateCall& c, const PropagatePlan& p, double* const D[kMaxOrder + 1]);
-
-// The C++ interface's call (varnholt/propagate.hpp) with messages in the given notation.
-PropagateResult propagate(const std::vector<ArrayView>& F, const std::vector<ArrayView>& G,
-                          std::int64_t steps, const PropagateOptions& options, int outputs,
-                          Notation notation);
 
 }  // namespace varnholt::engine
