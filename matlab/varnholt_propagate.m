@@ -98,7 +98,11 @@
 %     outOfMemory       outputs that together take more than the memory and
 %                       swap available: refused before any is created
 %   Option names and text values with a NUL character are refused, as are
-%   names longer than any option.
+%   names longer than any option. The checks run in one order, the same from
+%   Octave, MATLAB, Python and C++: the input and output counts, F and G,
+%   steps, the options in the order listed above (whatever the order given),
+%   then the arrays' count and shapes, steps and Keep, the method and its
+%   threads, Order and the outputs, memory, and last symmetry.
 %
 %   Example: g(x) = 2x + x^2 at its fixed point 0, f(x) = x, two steps:
 %     [D1, D2] = varnholt_propagate({1, 0}, {2, 2}, 2, 'Keep', [0 1 2])
