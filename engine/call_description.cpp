@@ -61,6 +61,9 @@ template <int N>
 constexpr int count_of(const Parameter (&)[N]) {
   return N;
 }
+static_assert(count_of(kPropagateOptions) <= kMostOptions && count_of(kTaylorOptions) <= kMostOptions &&
+                  count_of(kMomentsOptions) <= kMostOptions && count_of(kPackOptions) <= kMostOptions,
+              "every host holds kMostOptions values of a call");
 
 // Appends to out, cut to fit.
 __attribute__((format(printf, 3, 4))) void append(char* out, std::size_t size, const char* format,
