@@ -1,7 +1,9 @@
 # The 64-bit Windows build, cross-built with MinGW-w64 (cmake/MingwW64.cmake; "make windows"):
 #   build/win64/NAME.mexw64 with NAME.m   the MEX files for MATLAB, beside their help files and
-#                                         Contents.m, varnholt_version.m, varnholt_shard.m
-#   build/win64/host/                     the stand-in host: libmx.dll, libmex.dll, mexhost.exe
+#                                         Contents.m, varnholt_version.m, varnholt_shard.m,
+#                                         varnholt_predator_prey.m
+#   build/win64/host/                     the stand-in host: libmx.dll, libmex.dll (and their
+#                                         array store standin.dll), mexhost.exe
 #   build/varnholt-VERSION-win64.zip      what a MATLAB user puts on the path, with README.txt
 # A MEX file imports the array interface from libmx.dll and libmex.dll by the upper-case names
 # of the by-reference interface, through import libraries made here from the list below (no file
@@ -23,20 +25,26 @@ add_compile_definitions(VARNHOLT_ZEROED_CREATION_ONLY VARNHOLT_MATLAB_ROUTINES_O
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${VARNHOLT_HOST_DIR})
 set(VARNHOLT_WIN64_ZIP_DIR ${CMAKE_BINARY_DIR}/.. CACHE PATH "Where the zip file goes")
 
-# The routines the entry layer calls, by library: those of the thirteen-input call, then those
-# the call by name adds (all of MATLAB's documented Fortran interface).
-set(VARNHOLT_MX_ROUTINES MXGETPR MXCLASSIDFROMCLASSNAME MXCREATENUMERICARRAY730 MXISDOUBLE
-    MXISCOMPLEX MXISSPARSE MXGETNUMBEROFELEMENTS
-    MXGETNUMBEROFDIMENSIONS MXGETDIMENSIONS MXISCELL MXGETCELL MXISCHAR MXGETSTRING MXISLOGICAL
-    MXISLOGICALSCALARTRUE MXGETCLASSNAME)
-set(VARNHOLT_MEX_ROUTINES MEXERRMSGIDANDTXT MEXPRINTF)
+# The routines of MATLAB's Fortran interface the entry layer calls, by library, read from their
+# table (gateway/mex_routines.hpp): the import libraries of the MEX files, and the export lists
+# of the stand-in's libmx.dll and libmex.dll (platform/CMakeLists.txt), which export those and
+# nothing else, so that a MEX file importing any other name fails to load in our tests too.
+set(table ${PROJECT_SOURCE_DIR}/gateway/mex_routines.hpp)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${table})
+file(READ ${table} text)
+string(REGEX MATCHALL "\nVARNHOLT_MEX_ROUTINE\\((mx|mex), [A-Z0-9]+," entries "${text}")
 set(VARNHOLT_MATLAB_IMPORTS "")
 foreach(lib mx mex)
-  string(TOUPPER ${lib} LIB)
-  string(REPLACE ";" "\n  " names "${VARNHOLT_${LIB}_ROUTINES}")
+  set(names "")
+  foreach(entry ${entries})
+    if(entry MATCHES "\\(${lib}, ([A-Z0-9]+),")
+      string(APPEND names "  ${CMAKE_MATCH_1}\n")
+    endif()
+  endforeach()
   set(def ${CMAKE_BINARY_DIR}/imports/lib${lib}.def)
   set(implib ${CMAKE_BINARY_DIR}/imports/lib${lib}_matlab.a)
-  file(WRITE ${def} "LIBRARY lib${lib}.dll\nEXPORTS\n  ${names}\n")
+  file(WRITE ${def} "LIBRARY lib${lib}.dll\nEXPORTS\n${names}")
+  set(VARNHOLT_LIB${lib}_DEF ${def})
   add_custom_command(OUTPUT ${implib} COMMAND ${CMAKE_DLLTOOL} -d ${def} -l ${implib} DEPENDS ${def}
                      COMMENT "import library of lib${lib}.dll")
   list(APPEND VARNHOLT_MATLAB_IMPORTS ${implib})
@@ -59,28 +67,48 @@ function(varnholt_add_mexw64 name kernel_target)
   set_property(GLOBAL APPEND PROPERTY VARNHOLT_MEXW64_TARGETS ${name})
 endfunction()
 
-# The folder a MATLAB user takes: the MEX files, every .m file, Contents.m; and the zip of it.
+# The first help line of a help file, without the name before it.
+function(varnholt_first_help_line file out)
+  file(STRINGS ${file} line LIMIT_COUNT 1 REGEX "^%[A-Z_0-9]+  ")
+  string(REGEX REPLACE "^%[A-Z_0-9]+  +" "" line "${line}")
+  set(${out} "${line}" PARENT_SCOPE)
+endfunction()
+
+# The folder a MATLAB user takes: the MEX files, every .m file their help texts and README.txt
+# call (the examples' model varnholt_predator_prey.m too), Contents.m, and README.txt, which
+# lists every file with its first help line; and the zip of it.
 function(varnholt_win64_bundle)
-  foreach(file varnholt_shard.m varnholt_version.m)
-    configure_file(${PROJECT_SOURCE_DIR}/matlab/${file} ${CMAKE_BINARY_DIR}/${file} COPYONLY)
+  set(matlab ${PROJECT_SOURCE_DIR}/matlab)
+  set(scripts ${matlab}/varnholt_shard.m ${matlab}/varnholt_version.m ${matlab}/varnholt_jet.m
+              ${matlab}/varnholt_arrays.m ${PROJECT_SOURCE_DIR}/examples/varnholt_predator_prey.m)
+  set(files ${CMAKE_BINARY_DIR}/Contents.m)
+  set(VARNHOLT_ZIP_FILES "")
+  get_property(targets GLOBAL PROPERTY VARNHOLT_MEXW64_TARGETS)
+  foreach(target ${targets})
+    list(APPEND files $<TARGET_FILE:${target}> ${CMAKE_BINARY_DIR}/${target}.m)
+    varnholt_first_help_line(${PROJECT_SOURCE_DIR}/matlab/${target}.m line)
+    string(APPEND VARNHOLT_ZIP_FILES "  ${target}.mexw64 and ${target}.m: ${line}\n")
   endforeach()
+  foreach(script ${scripts})
+    get_filename_component(name ${script} NAME)
+    configure_file(${script} ${CMAKE_BINARY_DIR}/${name} COPYONLY)
+    list(APPEND files ${CMAKE_BINARY_DIR}/${name})
+    varnholt_first_help_line(${script} line)
+    string(APPEND VARNHOLT_ZIP_FILES "  ${name}: ${line}\n")
+  endforeach()
+  string(APPEND VARNHOLT_ZIP_FILES "  Contents.m: the table of contents (doc Contents)\n")
+  string(APPEND VARNHOLT_ZIP_FILES "  README.txt: this file")
   string(TIMESTAMP VARNHOLT_DATE "%d-%b-%Y" UTC)
   configure_file(${PROJECT_SOURCE_DIR}/matlab/Contents.m.in ${CMAKE_BINARY_DIR}/Contents.m @ONLY)
   set(folder varnholt-${PROJECT_VERSION}-win64)
   set(stage ${CMAKE_BINARY_DIR}/zip/${folder})
   configure_file(${PROJECT_SOURCE_DIR}/matlab/README-win64.txt.in ${stage}/README.txt @ONLY)
-  get_property(targets GLOBAL PROPERTY VARNHOLT_MEXW64_TARGETS)
-  set(files ${CMAKE_BINARY_DIR}/Contents.m ${CMAKE_BINARY_DIR}/varnholt_shard.m
-            ${CMAKE_BINARY_DIR}/varnholt_version.m)
-  foreach(target ${targets})
-    list(APPEND files $<TARGET_FILE:${target}> ${CMAKE_BINARY_DIR}/${target}.m)
-  endforeach()
   set(zip ${VARNHOLT_WIN64_ZIP_DIR}/${folder}.zip)
   add_custom_command(OUTPUT ${zip}
                      COMMAND ${CMAKE_COMMAND} -E copy ${files} ${stage}
                      COMMAND ${CMAKE_COMMAND} -E tar cf ${zip} --format=zip ${folder}
                      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/zip
-                     DEPENDS ${targets} ${stage}/README.txt
+                     DEPENDS ${targets} ${files} ${stage}/README.txt
                      COMMENT "${folder}.zip")
   add_custom_target(varnholt_win64_zip ALL DEPENDS ${zip})
 endfunction()

@@ -6,7 +6,10 @@
 #include <cstring>
 #include <thread>
 
+#include "engine/available_memory.hpp"
+#include "engine/call_checks.hpp"
 #include "engine/symmetry_check.hpp"
+#include "kernel_common/threads.hpp"
 
 namespace varnholt::engine {
 
@@ -130,7 +133,10 @@ DerivativeArrays read_derivative_arrays(const char* function, const ArrayView* D
   d.N4 = extent(D1, 0);
   d.slots = extent(D1, 1);
   d.N5 = extent(D1, 2);
-  d.rows = d.N4 * d.slots;  // within the element count of D1
+  // An empty D1 bounds no product of its extents: rows and slots of every result must fit.
+  if (__builtin_mul_overflow(d.N4, d.slots, &d.rows) || d.rows > INT64_MAX / 8)
+    fail(function, "outOfMemory", "Not enough memory for the results: %lld rows, %lld slots.",
+         static_cast<long long>(d.N4), static_cast<long long>(d.slots));
   for (int j = 2; j <= d.order; ++j) {
     const Fit fit = fit_of(D[j - 1], d, j);
     if (fit == Fit::none) shape_error(function, j, D[j - 1], d);
@@ -172,12 +178,21 @@ const double* symmetric_part(const DerivativeArrays& d, int j, const common::Sor
   return storage.data();
 }
 
+void check_results_fit(const char* function, __int128 bytes) {
+  if (fits_in_memory(bytes)) return;
+  fail(function, "outOfMemory",
+       "Not enough memory for the results: they take %s bytes, more than the %s bytes of memory "
+       "and swap available.",
+       decimal(bytes).text, decimal(machine_memory_bytes()).text);
+}
+
 int threads_for(double work, std::int64_t items, int requested) {
   // About a millisecond of work per thread at the least, where starting one costs tens of
   // microseconds.
   constexpr double kWorkPerThread = 4e6;
   const std::int64_t most = std::max<std::int64_t>(items, 1);
-  if (requested >= 1) return static_cast<int>(std::min<std::int64_t>(requested, most));
+  if (requested >= 1)
+    return static_cast<int>(std::min<std::int64_t>(std::min(requested, kMaxThreads), most));
   const double by_work = std::max(1.0, work / kWorkPerThread);
   const std::int64_t processors = std::max(1u, std::thread::hardware_concurrency());
   return static_cast<int>(std::min<std::int64_t>(

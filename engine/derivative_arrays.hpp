@@ -58,8 +58,13 @@ void check_symmetric_arrays(const char* function, const DerivativeArrays& d);
 const double* symmetric_part(const DerivativeArrays& d, int j, const common::SortedTuples& t,
                              std::vector<double>& storage);
 
+// Throws varnholt:FUNCTION:outOfMemory unless results of `bytes` in all fit the memory and swap
+// available (the bound every entry checks before it creates its outputs).
+void check_results_fit(const char* function, __int128 bytes);
+
 // Threads for work of `work` multiply-adds cut into `items`: one per few milliseconds of work,
-// at most one per processor and per item; `requested` >= 1 is taken as given (at most items).
+// at most one per processor and per item; `requested` >= 1 is taken as given (at most items and
+// kMaxThreads).
 int threads_for(double work, std::int64_t items, int requested);
 
 }  // namespace varnholt::engine

@@ -290,8 +290,9 @@ MomentsPlan plan_moments(const ArrayView* D, int count, const ArrayView& Sigma,
     p.spread_dims[2] = d.slots;
     p.spread_count = d.N4 * d.rows;
   }
+  check_results_fit("moments", __int128{8} * p.mean_count + __int128{8} * p.spread_count);
   if (o.check_symmetry) check_symmetric_arrays("moments", d);
-  p.factor = gaussian_factor("moments", Sigma.data, d.N5, n);
+  p.factor = gaussian_factor("moments", Sigma.data, d.N5, o.threads, n);
   p.threads = o.threads;
   return p;
 }

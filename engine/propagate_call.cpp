@@ -237,6 +237,8 @@ bool check_order_and_outputs(const PropagateCall& c, PropagatePlan& p, CallError
     return refuse(err, "order",
                   "%s must be a whole number from 1 to %d (the arrays given); it is %d.",
                   name_in(c.notation, "Order").text, c.F_count, c.order);
+  if (c.outputs < 1)
+    return refuse(err, "nOutput", "At least one output; %d requested.", c.outputs);
   if (c.outputs > order)
     return refuse(err, "nOutput", "Order %d gives at most %d outputs; %d requested.", order, order,
                   c.outputs);
@@ -542,7 +544,7 @@ PropagateResult propagate(const std::vector<ArrayView>& F, const std::vector<Arr
   c.method = options.method;
   c.threads = options.threads;
   const int order = options.order > 0 ? options.order : c.F_count;
-  c.outputs = outputs > 0 ? outputs : std::max(order, 1);
+  c.outputs = outputs == 0 ? std::max(order, 1) : outputs;
   c.progress = options.progress;
   c.progress_context = options.progress_context;
   c.check_symmetry = options.check_symmetry;

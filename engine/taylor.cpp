@@ -120,6 +120,7 @@ TaylorPlan plan_taylor(const ArrayView* D, int count, const ArrayView& H,
          static_cast<long long>(d.N4), static_cast<long long>(d.slots),
          static_cast<long long>(p.P));
   p.count = d.rows * p.P;
+  check_results_fit("taylor", __int128{8} * p.count);
   double terms = 0, below = 1;
   for (int j = 1; j <= d.order; ++j) {
     below = below * static_cast<double>(d.N5 + j - 1) / j;

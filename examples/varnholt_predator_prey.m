@@ -1,5 +1,5 @@
 function [F, G, g, f, zs] = varnholt_predator_prey()
-%VARNHOLT_PREDATOR_PREY  The demo's model: a predator-prey map, an observable, their arrays.
+%VARNHOLT_PREDATOR_PREY  A predator-prey map, an observable and their derivative arrays.
 %
 %   [F, G, g, f, zs] = varnholt_predator_prey()
 %

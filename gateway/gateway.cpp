@@ -30,7 +30,7 @@ void check_input_types(MxArray* const* prhs, std::int64_t count) {
 // The first element of input k, or NaN when it has none.
 double first_element(MxArray* const* prhs, int k) {
   MxArray* const* a = &prhs[k - 1];
-  return MXGETNUMBEROFELEMENTS(a) >= 1 ? MXGETPR(a)[0] : NAN;
+  return element_count(a) >= 1 ? MXGETPR(a)[0] : NAN;
 }
 
 // Outputs are created uninitialised: the kernel writes every element but those that
@@ -57,7 +57,7 @@ void prepare(std::int64_t nrhs_checked_inputs, MxArray* const* prhs, PreparedCal
   if (!plan_moment_call(first, c.e, err)) raise(err);
   std::int64_t held[8];
   for (int k = 1; k <= 8; ++k)
-    held[k - 1] = MXGETNUMBEROFELEMENTS(&prhs[k - 1]);
+    held[k - 1] = element_count(&prhs[k - 1]);
   if (!check_input_sizes(held, c.e, err)) raise(err);
 
   for (int k = 1; k <= kOutputs; ++k) {

@@ -47,7 +47,7 @@ std::int64_t whole_input(MxArray* const* a, const char* what, double lowest, dou
 }
 
 double real_scalar(MxArray* const* a, const char* what) {
-  if (!real_double(a) || MXGETNUMBEROFELEMENTS(a) != 1)
+  if (!real_double(a) || element_count(a) != 1)
     raise("varnholt:jets:inputType", "%s must be a real double scalar.", what);
   return MXGETPR(a)[0];
 }
@@ -59,9 +59,9 @@ struct Matrix {
 };
 
 Matrix matrix_input(MxArray* const* a, const char* what) {
-  if (!real_double(a) || MXGETNUMBEROFDIMENSIONS(a) != 2)
+  if (!real_double(a) || MXGETNUMBEROFDIMENSIONS730(a) != 2)
     raise("varnholt:jets:inputType", "%s must be a real double matrix.", what);
-  const std::int64_t* dims = MXGETDIMENSIONS(a);
+  const std::int64_t* dims = MXGETDIMENSIONS730(a);
   return {MXGETPR(a), dims[0], dims[1]};
 }
 

@@ -91,7 +91,7 @@
 %       Varnholt_v3_Mex takes about N5^8/24 per row, shared over all rows:
 %       it is the faster one for few variables and many rows, this library
 %       from about eight variables on (at N5 = 12 and N4 = 64 it takes less
-%       time than Varnholt_v3_Mex; see the timings in the README).
+%       time than Varnholt_v3_Mex).
 %     - side effect: none here. Varnholt_v3_Mex makes sure of a file "tmp.txt"
 %       in the current working directory on every call: it creates it, empty,
 %       when no entry of that name exists, and never opens one that does.
@@ -113,6 +113,11 @@
 %     count); no output is created before every check has passed. Octave puts
 %     the function name before the message ("Varnholt_Mex: 13 input
 %     required."); the identifiers are the same.
+%
+%   Stopping a call: Ctrl-C stops it within a fraction of a second in
+%   Octave. MATLAB gives MEX files no documented way to see Ctrl-C: there a
+%   call runs to its end (or to its error), so split long work into shorter
+%   calls.
 %
 %   Example: one variable, g(x) = 2x + x^2 at its fixed point 0 (g' = 2,
 %   g'' = 2), f(x) = x (f' = 1), two steps: f(g(g(x))) = 4x + 6x^2 + ...

@@ -37,6 +37,11 @@
 %   or 14 (MATLAB:dblmat:nInput, "13 or 14 inputs required."); THREADS is
 %   checked like N1..N5 (MATLAB:dblmat:inputType, MATLAB:dblmat:dimension).
 %
+%   Stopping a call: Ctrl-C stops it within a fraction of a second in
+%   Octave. MATLAB gives MEX files no documented way to see Ctrl-C: there a
+%   call runs to its end (or to its error), so split long work into shorter
+%   calls.
+%
 %   Example: one variable, g(x) = 2x + x^2 at its fixed point 0, f(x) = x:
 %     [O1, O2] = Varnholt_fast_Mex(1, 0, 0, 0, 2, 2, 0, 0, 2, 1, 2, 1, 1, 2)
 %     % O1 = [1 2 4], O2 = [0 2 12], computed with two threads

@@ -113,6 +113,11 @@
 %     the function name before the message ("Varnholt_v3_Mex: 13 input
 %     required."); the identifiers are the same.
 %
+%   Stopping a call: Ctrl-C stops it within a fraction of a second in
+%   Octave. MATLAB gives MEX files no documented way to see Ctrl-C: there a
+%   call runs to its end (or to its error), so split long work into shorter
+%   calls.
+%
 %   Example: one variable, g(x) = 2x + x^2 at its fixed point 0 (g' = 2,
 %   g'' = 2), f(x) = x (f' = 1), two steps: f(g(g(x))) = 4x + 6x^2 + ...
 %     [O1, O2] = Varnholt_v3_Mex(1, 0, 0, 0, 2, 2, 0, 0, 2, 1, 2, 1, 1);

@@ -17,7 +17,9 @@
 %   With a constant term f0, the mean is f0 + m; the covariance is the same.
 %
 %   Method: Sigma = L*L' from its symmetric eigendecomposition (eigenvalues
-%   within 16*N5*eps*max|lambda| of zero count as zero); every Dj is
+%   within 16*N5*eps*max|lambda| of zero count as zero), computed on Sigma
+%   scaled by a power of two near one, so that every scale gives the same
+%   answer; every Dj is
 %   contracted with L one index at a time, which writes p in z ~ N(0, I);
 %   in the Hermite basis of z the mean is the constant coefficient and the
 %   covariance the sum over orders j of the inner products of the order-j
@@ -30,7 +32,7 @@
 %   + per thread 64 * (Pk(N5) + m * (P(k-1)(N5) + ... + P1(N5)))
 %   (the rows run in blocks of 8; at N5 = m = 20, order four, 2.8 MB a thread); the threads are
 %   fewer where their workspaces would pass 4 GiB. The symmetric part of a full Dj is copied,
-%   8 * N4 * slots * Pj(N5).
+%   8 * N4 * slots * Pj(N5). The eigendecomposition of Sigma takes 24 * N5^2 while it runs.
 %
 %   Options (names in any case):
 %     'Output'   'covariance' (default) or 'variance'.
@@ -53,6 +55,12 @@
 %     notSymmetric   Sigma(a, b) and Sigma(b, a) differ beyond 16 eps max|Sigma|,
 %                    or a full Dj is not symmetric (see 'CheckSymmetry')
 %     indefinite     an eigenvalue of Sigma below -16*N5*eps*max|lambda|
+%     notConverged   the eigendecomposition did not converge (not seen in practice)
+%
+%   Stopping a call: Ctrl-C stops it within a fraction of a second in
+%   Octave. MATLAB gives MEX files no documented way to see Ctrl-C: there a
+%   call runs to its end (or to its error), so split long work into shorter
+%   calls.
 %
 %   Example: the demo's model, the standard deviation of the log total
 %   population after 0..8 steps when the start is uncertain:

@@ -59,7 +59,7 @@
 %                 second and is expected to take three or more, or has run
 %                 three without finishing a step; true or false force it on
 %                 or off. Refreshed at most four times a second; never
-%                 changes a result. Ctrl-C stops the call at any time.
+%                 changes a result.
 %     'CheckSymmetry'  true (default): every full input of order 2 and up
 %                 must be symmetric in its trailing indices, as every method
 %                 takes it to be: an entry that differs from the entry at the
@@ -103,6 +103,11 @@
 %   steps, the options in the order listed above (whatever the order given),
 %   then the arrays' count and shapes, steps and Keep, the method and its
 %   threads, Order and the outputs, memory, and last symmetry.
+%
+%   Stopping a call: Ctrl-C stops it within a fraction of a second in
+%   Octave. MATLAB gives MEX files no documented way to see Ctrl-C: there a
+%   call runs to its end (or to its error), so split long work into shorter
+%   calls.
 %
 %   Example: g(x) = 2x + x^2 at its fixed point 0, f(x) = x, two steps:
 %     [D1, D2] = varnholt_propagate({1, 0}, {2, 2}, 2, 'Keep', [0 1 2])

@@ -53,8 +53,9 @@ function varargout = varnholt_shard(F, G, steps, varargin)
 %   again with pconnect; its servers keep running, and a server's session for the closed
 %   network ends once its block is done).
 %
-%   Ctrl-C. On a cluster the call stops within a second and closes the network. With
-%   'Workers' it stops at once: the worker processes are ended and collected (Ctrl-C in a
+%   Ctrl-C. In MATLAB the blocks are calls of varnholt_propagate on the pool, which see no
+%   Ctrl-C (see "help varnholt_propagate"). In Octave, on a cluster the call stops within a
+%   second and closes the network; with 'Workers' it stops at once: the worker processes are ended and collected (Ctrl-C in a
 %   terminal reaches them too; each ends without a word). When the calling Octave itself
 %   ends during the call, by any signal (SIGKILL included), a watcher process it started
 %   for the call ends the workers and removes the folders.
@@ -69,12 +70,12 @@ function varargout = varnholt_shard(F, G, steps, varargin)
 %                              not be started or return its outputs
 %   and every error of varnholt_propagate, raised before any block starts.
 %
-%   Example (Octave, four local processes):
-%     pkg load parallel
-%     [D1, D2, D3, D4] = varnholt_shard(F, G, 3, 'Workers', 4, 'Keep', [1 3]);
-%   (Outputs come in order: with two outputs asked for, the second is D2.)
+%   Example: the examples' model on two local workers (in Octave after
+%   "pkg load parallel"); with two outputs asked for, the second is D2:
+%     [F, G] = varnholt_predator_prey();
+%     [D1, D2] = varnholt_shard(F, G, 3, 'Workers', 2, 'Keep', [1 3]);
 %
-%   See also VARNHOLT_PROPAGATE, PARCELLFUN, PCONNECT.
+%   See also VARNHOLT_PROPAGATE, PARFOR.
 
 % Tests: run with "test varnholt_shard" (the libraries on the path; the worker test needs
 % Octave's parallel package and is skipped without it).

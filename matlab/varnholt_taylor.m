@@ -43,6 +43,11 @@
 %     shape (names the role, the expected and the actual shape), outOfMemory,
 %     notSymmetric (a full Dj not symmetric in its trailing indices)
 %
+%   Stopping a call: Ctrl-C stops it within a fraction of a second in
+%   Octave. MATLAB gives MEX files no documented way to see Ctrl-C: there a
+%   call runs to its end (or to its error), so split long work into shorter
+%   calls.
+%
 %   Example: g(x) = 2x + x^2 at its fixed point 0, f(x) = x: after two steps
 %   f(g(g(x))) = 4x + 6x^2 + ..., near x = 0.01:
 %     [D1, D2] = varnholt_propagate({1, 0}, {2, 2}, 2);

@@ -5,6 +5,7 @@
 // the entry point, the class lookup, the output.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -54,52 +55,64 @@ std::int32_t MXISCOMPLEX(MxArray* const* array) {
 std::int32_t MXISSPARSE(MxArray* const* array) {
   return mxIsSparse(varnholt::platform::c_array(array)) ? 1 : 0;
 }
-std::int64_t MXGETNUMBEROFELEMENTS(MxArray* const* array) {
+std::int64_t MXGETNUMBEROFELEMENTS730(MxArray* const* array) {
   return static_cast<std::int64_t>(mxGetNumberOfElements(varnholt::platform::c_array(array)));
 }
-const char* MXGETCLASSNAME(MxArray* const* array) {
-  return mxGetClassName(varnholt::platform::c_array(array));
+std::int32_t MXGETCLASSID(MxArray* const* array) {
+  return static_cast<std::int32_t>(mxGetClassID(varnholt::platform::c_array(array)));
 }
 
 MxArray* MXCREATENUMERICARRAY730(const std::int64_t* ndim, const std::int64_t* dims,
-                                 const std::int32_t* classid, const std::int32_t* complexity) {
-  return varnholt::platform::numeric_array(mxCreateNumericArray, ndim, dims, classid, complexity);
+                                 const std::int32_t* classid, const std::int32_t* complexflag) {
+  return varnholt::platform::numeric_array(mxCreateNumericArray, ndim, dims, classid, complexflag);
 }
 MxArray* MXCREATEUNINITNUMERICARRAY730(const std::int64_t* ndim, const std::int64_t* dims,
                                        const std::int32_t* classid,
-                                       const std::int32_t* complexity) {
+                                       const std::int32_t* complexflag) {
   return varnholt::platform::numeric_array(mxCreateUninitNumericArray, ndim, dims, classid,
-                                           complexity);
+                                           complexflag);
 }
 
-std::int64_t MXGETNUMBEROFDIMENSIONS(MxArray* const* array) {
+std::int64_t MXGETNUMBEROFDIMENSIONS730(MxArray* const* array) {
   return static_cast<std::int64_t>(mxGetNumberOfDimensions(varnholt::platform::c_array(array)));
 }
 // mwSize is a 64-bit integer on both hosts, so the extents are read in place.
-const std::int64_t* MXGETDIMENSIONS(MxArray* const* array) {
+const std::int64_t* MXGETDIMENSIONS730(MxArray* const* array) {
   static_assert(sizeof(mwSize) == sizeof(std::int64_t), "64-bit extents");
   return reinterpret_cast<const std::int64_t*>(mxGetDimensions(varnholt::platform::c_array(array)));
 }
 std::int32_t MXISCELL(MxArray* const* array) {
   return mxIsCell(varnholt::platform::c_array(array)) ? 1 : 0;
 }
-MxArray* MXGETCELL(MxArray* const* array, const std::int64_t* index) {
+// One-based, as the by-reference interface counts; the C API counts from zero.
+MxArray* MXGETCELL730(MxArray* const* array, const std::int64_t* index) {
+  if (*index < 1) return nullptr;
   return reinterpret_cast<MxArray*>(
-      mxGetCell(varnholt::platform::c_array(array), static_cast<mwIndex>(*index)));
+      mxGetCell(varnholt::platform::c_array(array), static_cast<mwIndex>(*index - 1)));
 }
 std::int32_t MXISCHAR(MxArray* const* array) {
   return mxIsChar(varnholt::platform::c_array(array)) ? 1 : 0;
 }
-std::int32_t MXGETSTRING(MxArray* const* array, char* buffer, const std::int64_t* size) {
-  return mxGetString(varnholt::platform::c_array(array), buffer, static_cast<mwSize>(*size)) == 0
-             ? 0
-             : 1;
+// At most the smaller of size and the buffer's length, with no NUL: the C API writes one more
+// character, the NUL, so it writes into a copy.
+std::int32_t MXGETSTRING730(MxArray* const* array, char* buffer, const std::int64_t* size,
+                            std::size_t buffer_len) {
+  const std::int64_t room = *size < static_cast<std::int64_t>(buffer_len)
+                                ? (*size > 0 ? *size : 0)
+                                : static_cast<std::int64_t>(buffer_len);
+  const mxArray* a = varnholt::platform::c_array(array);
+  std::vector<char> text(static_cast<std::size_t>(room) + 1);
+  const int status = mxGetString(a, text.data(), static_cast<mwSize>(text.size()));
+  // Every character copied, a NUL inside the text too.
+  const std::size_t n = mxIsChar(a) ? std::min<std::size_t>(room, mxGetNumberOfElements(a)) : 0;
+  for (std::size_t i = 0; i < buffer_len; ++i) buffer[i] = i < n ? text[i] : ' ';
+  return status == 0 ? 0 : 1;
 }
 std::int32_t MXISLOGICAL(MxArray* const* array) {
   return mxIsLogical(varnholt::platform::c_array(array)) ? 1 : 0;
 }
-std::int32_t MXISLOGICALSCALARTRUE(MxArray* const* array) {
-  return mxIsLogicalScalarTrue(varnholt::platform::c_array(array)) ? 1 : 0;
+double MXGETSCALAR(MxArray* const* array) {
+  return mxGetScalar(varnholt::platform::c_array(array));
 }
 
 }  // extern "C"

@@ -15,18 +15,32 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A UTF-8 name as the system's path (wide on Windows).
+fs::path path_of(const std::string& utf8) { return fs::u8path(utf8); }
+
 std::string input_file(const std::string& dir, int k) {
   return dir + "/IN" + std::to_string(k) + ".bin";
 }
 
+// Whether the folder of `file` lists its name: a name the system cannot examine (a FIFO under
+// Wine, a dangling link) is listed though its status says there is no such file.
+bool listed(const std::string& file) {
+  const fs::path path = path_of(file), folder = path.has_parent_path() ? path.parent_path() : ".";
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    if (it->path().filename() == path.filename()) return true;
+  return false;
+}
+
 // What keeps `file` from being read or replaced as a plain file ("" when it is one or is
 // missing): opening a FIFO waits for a writer, and a directory reads as an error that names
-// no file. std::filesystem answers alike on every system.
+// no file.
 std::string not_a_regular_file(const std::string& file) {
   std::error_code ec;
-  const fs::file_status st = fs::status(file, ec);
+  const fs::file_status st = fs::status(path_of(file), ec);
   switch (st.type()) {
     case fs::file_type::not_found:
+      return listed(file) ? file + " is not a regular file" : "";
     case fs::file_type::regular:
       return "";
     case fs::file_type::directory:
@@ -47,8 +61,8 @@ void require_regular_or_missing(const std::string& file) {
 std::vector<double> read_doubles(const std::string& file) {
   std::error_code ec;
   require_regular_or_missing(file);
-  if (!fs::exists(file, ec)) return {};
-  std::ifstream in(file, std::ios::binary);
+  if (!fs::exists(path_of(file), ec)) return {};
+  std::ifstream in(path_of(file), std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + file);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (bytes.size() % sizeof(double) != 0)
@@ -62,7 +76,7 @@ std::vector<double> read_doubles(const std::string& file) {
 // The five numbers of dims.txt, separated by white space.
 void read_dims(const std::string& file, double* scalars) {
   require_regular_or_missing(file);
-  std::ifstream in(file);
+  std::ifstream in(path_of(file));
   if (!in) throw std::runtime_error(file + " is missing");
   std::vector<std::string> words;
   for (std::string w; in >> w;) words.push_back(w);
@@ -99,7 +113,7 @@ std::int64_t power(std::int64_t n, int k) {
 
 StoredCase read_case(const std::string& dir) {
   std::error_code ec;
-  if (!fs::is_directory(dir, ec)) throw std::runtime_error("case folder " + dir + " is missing");
+  if (!fs::is_directory(path_of(dir), ec)) throw std::runtime_error("case folder " + dir + " is missing");
   StoredCase c;
   read_dims(dir + "/dims.txt", c.scalars);
   for (int k = 1; k <= 8; ++k) c.inputs[k - 1] = read_doubles(input_file(dir, k));
@@ -117,10 +131,11 @@ void write_case(const std::string& dir, const std::int64_t extents[5]) {
         "the inputs of a made case must stay below 2^27 values: (N4 + N5) * (N5 + N5^2 + N5^3 + "
         "N5^4) is too large");
   std::error_code ec;
-  fs::create_directories(dir, ec);
-  if (!fs::is_directory(dir, ec)) throw std::runtime_error("cannot create the case folder " + dir);
+  fs::create_directories(path_of(dir), ec);
+  if (!fs::is_directory(path_of(dir), ec))
+    throw std::runtime_error("cannot create the case folder " + dir);
   {
-    std::ofstream dims(dir + "/dims.txt");
+    std::ofstream dims(path_of(dir + "/dims.txt"));
     dims << extents[0] << " " << extents[1] << " " << extents[2] << " " << rows << " " << n << "\n";
     if (!dims) throw std::runtime_error("cannot write " + dir + "/dims.txt");
   }
@@ -145,43 +160,95 @@ std::string part_name(const std::string& file) {
   return file + ".part";
 }
 
+// Where an earlier output waits while the new ones are renamed into place.
+std::string earlier_name(const std::string& file) {
+  return file + ".prev";
+}
+
+std::string output_file(const std::string& dir, int k) {
+  return dir + "/OUT" + std::to_string(k) + ".bin";
+}
+
+std::vector<std::string> output_part_files(const std::string& dir) {
+  std::vector<std::string> parts;
+  for (int k = 1; k <= 4; ++k) parts.push_back(part_name(output_file(dir, k)));
+  return parts;
+}
+
 std::vector<std::string> prepare_outputs(const std::string& dir) {
   std::error_code ec;
-  fs::create_directories(dir, ec);
-  if (!fs::is_directory(dir, ec))
+  fs::create_directories(path_of(dir), ec);
+  if (!fs::is_directory(path_of(dir), ec))
     throw std::runtime_error("cannot create the output folder " + dir +
                              (ec ? ": " + ec.message() : std::string()));
   std::vector<std::string> files;
   for (int k = 1; k <= 4; ++k) {
-    files.push_back(dir + "/OUT" + std::to_string(k) + ".bin");
+    files.push_back(output_file(dir, k));
     require_regular_or_missing(files.back());
     require_regular_or_missing(part_name(files.back()));
-    if (!std::ofstream(part_name(files.back()), std::ios::binary))
-      throw std::runtime_error("cannot write " + part_name(files.back()));
   }
+  for (std::size_t k = 0; k < files.size(); ++k)
+    if (!std::ofstream(path_of(part_name(files[k])), std::ios::binary)) {
+      discard_outputs(files);
+      throw std::runtime_error("cannot write " + part_name(files[k]));
+    }
   return files;
 }
 
 void discard_outputs(const std::vector<std::string>& files) {
   std::error_code ec;
   for (const std::string& f : files)
-    fs::remove(part_name(f), ec);
+    fs::remove(path_of(part_name(f)), ec);
 }
+
+namespace {
+
+void rename_or_throw(const std::string& from, const std::string& to) {
+  std::error_code ec;
+  fs::rename(path_of(from), path_of(to), ec);
+  if (ec) throw std::runtime_error("cannot rename " + from + " to " + to + ": " + ec.message());
+}
+
+// Renames every temporary file to its output's name, all or nothing: the earlier outputs are
+// moved aside first, and a rename that fails moves every file back where it was.
+void rename_all(const std::vector<std::string>& files) {
+  const std::size_t n = files.size();
+  std::vector<bool> moved_aside(n, false), renamed(n, false);
+  try {
+    for (std::size_t k = 0; k < n; ++k) {
+      std::error_code ec;
+      if (!fs::exists(path_of(files[k]), ec)) continue;
+      rename_or_throw(files[k], earlier_name(files[k]));
+      moved_aside[k] = true;
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+      rename_or_throw(part_name(files[k]), files[k]);
+      renamed[k] = true;
+    }
+  } catch (...) {
+    std::error_code ec;
+    for (std::size_t k = 0; k < n; ++k) {
+      if (renamed[k]) fs::rename(path_of(files[k]), path_of(part_name(files[k])), ec);
+      if (moved_aside[k]) fs::rename(path_of(earlier_name(files[k])), path_of(files[k]), ec);
+    }
+    throw;
+  }
+  std::error_code ec;
+  for (std::size_t k = 0; k < n; ++k)
+    if (moved_aside[k]) fs::remove(path_of(earlier_name(files[k])), ec);
+}
+
+}  // namespace
 
 void write_outputs(const std::vector<std::string>& files, const double* const values[],
                    const std::int64_t counts[]) {
   for (std::size_t k = 0; k < files.size(); ++k)
     write_doubles(part_name(files[k]), values[k], counts[k]);
-  for (const std::string& f : files) {
-    std::error_code ec;
-    fs::rename(part_name(f), f, ec);
-    if (ec)
-      throw std::runtime_error("cannot rename " + part_name(f) + " to " + f + ": " + ec.message());
-  }
+  rename_all(files);
 }
 
 void write_doubles(const std::string& file, const double* values, std::int64_t count) {
-  std::ofstream out(file, std::ios::binary);
+  std::ofstream out(path_of(file), std::ios::binary);
   out.write(reinterpret_cast<const char*>(values), static_cast<std::streamsize>(sizeof(double) * count));
   if (!out) throw std::runtime_error("cannot write " + file);
 }

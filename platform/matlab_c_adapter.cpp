@@ -22,9 +22,10 @@ std::int32_t MXCLASSIDFROMCLASSNAME(const char* name, std::size_t name_len) {
   return static_cast<std::int32_t>(mxClassIDFromClassName(std::string(name, name_len).c_str()));
 }
 
-void MEXPRINTF(const char* text, std::size_t text_len) {
+std::int32_t MEXPRINTF(const char* text, std::size_t text_len) {
   mexPrintf("%s", std::string(text, text_len).c_str());
   mexEvalString("drawnow;");
+  return static_cast<std::int32_t>(text_len);
 }
 // The desktop is running.
 std::int32_t MEXISINTERACTIVE() {

@@ -40,7 +40,21 @@ std::vector<double> values_of(MxArray* array) {
   return std::vector<double>(p, p + numel_of(array));
 }
 
+namespace {
+
+// The platform's libmx and libmex are in the process before any library loads, as in the
+// platform itself, where a library's imports bind to them by name: one routine of each, taken
+// here, makes this host import both.
+void hold_platform_libraries() {
+  [[maybe_unused]] static void* volatile held[2];
+  held[0] = reinterpret_cast<void*>(&MXGETPR);
+  held[1] = reinterpret_cast<void*>(&MEXERRMSGIDANDTXT);
+}
+
+}  // namespace
+
 MexLibrary::MexLibrary(const std::string& file) {
+  hold_platform_libraries();
   handle_ = load_library(file);
   mex_function_ = reinterpret_cast<MexFunctionFn*>(find_entry(handle_, "MEXFUNCTION"));
   api_version_ = reinterpret_cast<MexApiVersionFn*>(find_entry(handle_, "MEXFILEREQUIREDAPIVERSION"));

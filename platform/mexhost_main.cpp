@@ -9,8 +9,21 @@
 
 #include "platform/case_folder.hpp"
 #include "platform/mex_host.hpp"
+#include "platform/run_outputs.hpp"
 
 namespace {
+
+// What LIBRARY_FILE is on this system.
+#if defined(_WIN32)
+#define VARNHOLT_LIBRARY_FILES \
+  "LIBRARY_FILE is a library built for this host (build/win64/NAME.mexw64, which binds to the\n" \
+  "stand-in's libmx.dll and libmex.dll beside mexhost.exe); a file that imports a routine those\n" \
+  "lack is refused, as are Octave's .mex and .oct files.\n"
+#else
+#define VARNHOLT_LIBRARY_FILES \
+  "LIBRARY_FILE is a library built for this host (build/host/NAME.so); Octave's .mex and .oct\n" \
+  "files are refused.\n"
+#endif
 
 const char kHelp[] = R"(usage:
   mexhost run LIBRARY_FILE CASE_DIR OUT_DIR [THREADS]
@@ -22,8 +35,8 @@ const char kHelp[] = R"(usage:
   mexhost version LIBRARY_FILE  print builtByRelease and targetApiVersion
   mexhost --help                this text
 
-LIBRARY_FILE is a library built for this host (build/host/NAME.so); Octave's .mex and .oct files are
-refused. A case is a folder holding
+)" VARNHOLT_LIBRARY_FILES R"(Paths may hold any characters (on Windows they are read from the wide
+command line). A case is a folder holding
   dims.txt          exactly five numbers N1 N2 N3 N4 N5, separated by white space (3.7 is fine:
                     the library truncates them toward zero)
   IN1.bin..IN8.bin  raw little-endian float64, column-major; each file's length sets the
@@ -32,7 +45,9 @@ refused. A case is a folder holding
 run creates OUT_DIR when missing and checks that it can write there before it computes, then
 writes OUT1.bin..OUT4.bin (raw float64, column-major, shapes [N4, N1+N2, N5^k]) and prints one
 line per output with its shape. The outputs are written as OUTk.bin.part and renamed once all
-four are written: a call that fails leaves the outputs of an earlier run as they were. Inputs,
+four are written, all or nothing (the earlier ones wait as OUTk.bin.prev meanwhile): a call that
+fails, or a run ended by Ctrl-C or a termination signal (which removes the .part files and exits
+non-zero), leaves the outputs of an earlier run as they were. Inputs,
 dims.txt and outputs must be regular files (a FIFO or a folder of that name is refused). A
 made case holds at most 2^27 values in all its files. An error raised by the library is printed as
 "error IDENTIFIER: MESSAGE" and the exit status is 2; any other failure is printed as
@@ -65,6 +80,7 @@ int run(const std::vector<std::string>& args) {
     owned.push_back(standin::make_double({static_cast<std::int64_t>(v.size()), 1}, v));
   for (double s : stored.scalars) owned.push_back(standin::make_scalar(s));
   if (args.size() == 5) owned.push_back(standin::make_scalar(parse_number(args[4], "thread count")));
+  standin::remove_on_interrupt(standin::output_part_files(out_dir));
   const std::vector<std::string> files = standin::prepare_outputs(out_dir);
 
   std::vector<MxArray*> inputs;
@@ -82,6 +98,7 @@ int run(const std::vector<std::string>& args) {
     counts[k - 1] = standin::numel_of(r.outputs[k - 1].get());
   }
   try {
+    const standin::WritingOutputs writing;
     standin::write_outputs(files, values, counts);
   } catch (...) {
     standin::discard_outputs(files);
@@ -114,7 +131,7 @@ int version(const std::string& library) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
+  const std::vector<std::string> args = standin::utf8_arguments(argc, argv);
   const std::string command = args.empty() ? "" : args[0];
   try {
     if (command == "run" && (args.size() == 4 || args.size() == 5)) return run(args);

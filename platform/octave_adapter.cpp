@@ -45,7 +45,7 @@ void MEXERRMSGIDANDTXT(const char* id, const char* text, std::size_t id_len,
   __builtin_unreachable();
 }
 
-// Octave's interface has no lookup by class name; the numeric classes are named here.
+// Octave's interface has no lookup by class name; the classes are named here.
 std::int32_t MXCLASSIDFROMCLASSNAME(const char* name, std::size_t name_len) {
   struct Named {
     const char* name;
@@ -56,6 +56,7 @@ std::int32_t MXCLASSIDFROMCLASSNAME(const char* name, std::size_t name_len) {
       {"uint8", mxUINT8_CLASS},   {"int16", mxINT16_CLASS},   {"uint16", mxUINT16_CLASS},
       {"int32", mxINT32_CLASS},   {"uint32", mxUINT32_CLASS}, {"int64", mxINT64_CLASS},
       {"uint64", mxUINT64_CLASS}, {"logical", mxLOGICAL_CLASS}, {"char", mxCHAR_CLASS},
+      {"cell", mxCELL_CLASS},     {"struct", mxSTRUCT_CLASS}, {"function_handle", mxFUNCTION_CLASS},
   };
   const std::string wanted(name, name_len);
   for (const Named& c : kClasses)
@@ -63,9 +64,10 @@ std::int32_t MXCLASSIDFROMCLASSNAME(const char* name, std::size_t name_len) {
   return static_cast<std::int32_t>(mxUNKNOWN_CLASS);
 }
 
-void MEXPRINTF(const char* text, std::size_t text_len) {
+std::int32_t MEXPRINTF(const char* text, std::size_t text_len) {
   mexPrintf("%s", std::string(text, text_len).c_str());
   mexEvalString("fflush (stdout);");
+  return static_cast<std::int32_t>(text_len);
 }
 // A terminal on both ends, or the desktop.
 std::int32_t MEXISINTERACTIVE() {

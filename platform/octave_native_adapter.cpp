@@ -17,8 +17,10 @@
 #include <octave/quit.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <fstream>
 #include <memory>
 #include <new>
@@ -43,9 +45,8 @@ struct MxArray {
   // An input of the call, and its double data once asked for (shared with the value, no copy).
   octave_value value;
   NDArray input;
-  // Its extents as 64-bit integers and its class name, once asked for.
+  // Its extents as 64-bit integers, once asked for.
   std::vector<std::int64_t> extents;
-  std::string class_name;
   // An output: its buffer of count elements, owned here until handed to Octave.
   double* data = nullptr;
   std::size_t count = 0;
@@ -62,8 +63,16 @@ struct MxArray {
 namespace {
 
 constexpr const char* kName = VARNHOLT_NAME_OF(VARNHOLT_LIBRARY);
-// Class ids as the platform numbers them.
+// Class ids of this adapter: a name's position in kClassNames ("double" at 6, as MATLAB counts).
+constexpr const char* kClassNames[] = {"unknown", "cell",   "struct", "logical", "char",   "void",
+                                       "double",  "single", "int8",   "uint8",   "int16",  "uint16",
+                                       "int32",   "uint32", "int64",  "uint64",  "function_handle"};
 constexpr std::int32_t kUnknownClass = 0, kDoubleClass = 6;
+std::int32_t class_id(const std::string& name) {
+  for (std::int32_t id = 1; id < static_cast<std::int32_t>(std::size(kClassNames)); ++id)
+    if (name == kClassNames[id]) return id;
+  return kUnknownClass;
+}
 
 // What one call has created; the innermost call of this thread is current.
 struct CallFrame {
@@ -94,6 +103,8 @@ void advise_huge_pages(double* p, std::size_t bytes) {
 const char* out_of_memory_id() {
   const std::string name = kName;
   if (name == "varnholt_propagate") return "varnholt:propagate:outOfMemory";
+  if (name == "varnholt_taylor") return "varnholt:taylor:outOfMemory";
+  if (name == "varnholt_moments") return "varnholt:moments:outOfMemory";
   if (name.rfind("varnholt_", 0) == 0) return "varnholt:layout:outOfMemory";
   return "MATLAB:dblmat:outOfMemory";
 }
@@ -212,18 +223,18 @@ double* MXGETPR(MxArray* const* array) {
 }
 
 std::int32_t MXCLASSIDFROMCLASSNAME(const char* name, std::size_t name_len) {
-  return std::string(name, name_len) == "double" ? kDoubleClass : kUnknownClass;
+  return class_id(std::string(name, name_len));
 }
 
 MxArray* MXCREATEUNINITNUMERICARRAY730(const std::int64_t* ndim, const std::int64_t* dims,
                                        const std::int32_t* classid,
-                                       const std::int32_t* complexity) {
-  return create_output(ndim, dims, classid, complexity);
+                                       const std::int32_t* complexflag) {
+  return create_output(ndim, dims, classid, complexflag);
 }
 
 MxArray* MXCREATENUMERICARRAY730(const std::int64_t* ndim, const std::int64_t* dims,
-                                 const std::int32_t* classid, const std::int32_t* complexity) {
-  MxArray* a = create_output(ndim, dims, classid, complexity);
+                                 const std::int32_t* classid, const std::int32_t* complexflag) {
+  MxArray* a = create_output(ndim, dims, classid, complexflag);
   if (a->count > 0) std::memset(a->data, 0, sizeof(double) * a->count);  // data may be null when empty
   return a;
 }
@@ -231,17 +242,13 @@ MxArray* MXCREATENUMERICARRAY730(const std::int64_t* ndim, const std::int64_t* d
 std::int32_t MXISDOUBLE(MxArray* const* array) { return (*array)->value.is_double_type() ? 1 : 0; }
 std::int32_t MXISCOMPLEX(MxArray* const* array) { return (*array)->value.iscomplex() ? 1 : 0; }
 std::int32_t MXISSPARSE(MxArray* const* array) { return (*array)->value.issparse() ? 1 : 0; }
-std::int64_t MXGETNUMBEROFELEMENTS(MxArray* const* array) {
+std::int64_t MXGETNUMBEROFELEMENTS730(MxArray* const* array) {
   return static_cast<std::int64_t>((*array)->value.numel());
 }
-const char* MXGETCLASSNAME(MxArray* const* array) {
-  MxArray* a = *array;
-  a->class_name = a->value.class_name();
-  return a->class_name.c_str();
-}
+std::int32_t MXGETCLASSID(MxArray* const* array) { return class_id((*array)->value.class_name()); }
 
-std::int64_t MXGETNUMBEROFDIMENSIONS(MxArray* const* array) { return (*array)->value.ndims(); }
-const std::int64_t* MXGETDIMENSIONS(MxArray* const* array) {
+std::int64_t MXGETNUMBEROFDIMENSIONS730(MxArray* const* array) { return (*array)->value.ndims(); }
+const std::int64_t* MXGETDIMENSIONS730(MxArray* const* array) {
   MxArray* a = *array;
   const dim_vector d = a->value.dims();
   a->extents.resize(static_cast<std::size_t>(d.ndims()));
@@ -249,30 +256,37 @@ const std::int64_t* MXGETDIMENSIONS(MxArray* const* array) {
   return a->extents.data();
 }
 std::int32_t MXISCELL(MxArray* const* array) { return (*array)->value.iscell() ? 1 : 0; }
-MxArray* MXGETCELL(MxArray* const* array, const std::int64_t* index) {
+// One-based, as the by-reference interface counts.
+MxArray* MXGETCELL730(MxArray* const* array, const std::int64_t* index) {
+  const octave_value& cell = (*array)->value;
+  if (!cell.iscell() || *index < 1 || *index > static_cast<std::int64_t>(cell.numel()))
+    return nullptr;
   auto element = std::make_unique<MxArray>();
-  element->value = (*array)->value.cell_value()(static_cast<octave_idx_type>(*index));
+  element->value = cell.cell_value()(static_cast<octave_idx_type>(*index - 1));
   t_frame->elements.push_back(std::move(element));
   return t_frame->elements.back().get();
 }
 std::int32_t MXISCHAR(MxArray* const* array) { return (*array)->value.is_string() ? 1 : 0; }
-std::int32_t MXGETSTRING(MxArray* const* array, char* buffer, const std::int64_t* size) {
-  if (*size < 1) return 1;
-  buffer[0] = '\0';
-  if (!(*array)->value.is_string()) return 1;
-  const std::string text = (*array)->value.string_value();
-  if (static_cast<std::int64_t>(text.size()) >= *size) return 1;
-  std::memcpy(buffer, text.c_str(), text.size() + 1);
-  return 0;
+// At most the smaller of size and the buffer's length, the rest blank, no NUL.
+std::int32_t MXGETSTRING730(MxArray* const* array, char* buffer, const std::int64_t* size,
+                            std::size_t buffer_len) {
+  const std::size_t room = *size < 0 ? 0 : std::min<std::size_t>(*size, buffer_len);
+  const bool text = (*array)->value.is_string();
+  const std::string chars = text ? (*array)->value.string_value() : std::string();
+  const std::size_t n = std::min(room, chars.size());
+  std::memcpy(buffer, chars.data(), n);
+  std::memset(buffer + n, ' ', buffer_len - n);
+  return text && n == chars.size() ? 0 : 1;
 }
 std::int32_t MXISLOGICAL(MxArray* const* array) { return (*array)->value.islogical() ? 1 : 0; }
-std::int32_t MXISLOGICALSCALARTRUE(MxArray* const* array) {
+double MXGETSCALAR(MxArray* const* array) {
   const octave_value& v = (*array)->value;
-  return v.islogical() && v.numel() == 1 && v.bool_value() ? 1 : 0;
+  return v.numel() > 0 && (v.isnumeric() || v.islogical() || v.is_string()) ? v.array_value()(0) : 0;
 }
-void MEXPRINTF(const char* text, std::size_t text_len) {
+std::int32_t MEXPRINTF(const char* text, std::size_t text_len) {
   octave_stdout.write(text, static_cast<std::streamsize>(text_len));
   octave_stdout.flush();
+  return static_cast<std::int32_t>(text_len);
 }
 // A terminal on both ends, or the desktop.
 std::int32_t MEXISINTERACTIVE() {

@@ -1,25 +1,21 @@
-// libmex of the stand-in platform: the error call. It throws; the host catches at the end of
-// the call, the call frame destroys every array the call created.
+// libmex of the stand-in platform: the error call and the output. The error call throws; the
+// host catches at the end of the call, the call frame destroys every array the call created.
 #include <cstdio>
 #include <string>
 
-#include "platform/standin.hpp"
+// Every 4-byte result is returned in a full register (standin::int4).
+#define VARNHOLT_INT4 std::uint64_t
+#include "platform/standin_array.hpp"
 
-namespace standin {
-
-MexError::MexError(std::string id, std::string message)
-    : id_(std::move(id)), message_(std::move(message)) {}
-MexError::~MexError() = default;
-const char* MexError::what() const noexcept { return message_.c_str(); }
-
-}  // namespace standin
-
-extern "C" void MEXERRMSGIDANDTXT(const char* id, const char* text, std::size_t id_len,
-                                  std::size_t text_len) {
-  throw standin::MexError(std::string(id, id_len), std::string(text, text_len));
+extern "C" void MEXERRMSGIDANDTXT(const char* errorid, const char* errormsg,
+                                  std::size_t errorid_len, std::size_t errormsg_len) {
+  throw standin::MexError(std::string(errorid, errorid_len), std::string(errormsg, errormsg_len));
 }
 
-extern "C" void MEXPRINTF(const char* text, std::size_t text_len) {
-  std::fwrite(text, 1, text_len, stdout);
+extern "C" std::uint64_t MEXPRINTF(const char* message, std::size_t message_len) {
+  std::fwrite(message, 1, message_len, stdout);
   std::fflush(stdout);
+  return standin::int4(static_cast<std::int32_t>(message_len));
 }
+
+extern "C" std::uint64_t MEXISINTERACTIVE() { return standin::int4(false); }

@@ -5,6 +5,7 @@ Sigma among them; Octave with one thread, Python with another count), and the er
 identifiers (the messages name arguments each in its own notation). One octave-cli
 session runs the whole table; arrays pass as raw little-endian doubles in the test's own folder."""
 
+import re
 import shutil
 import subprocess
 
@@ -96,6 +97,11 @@ ERROR_CASES = [
      f"varnholt_moments({ANSWER_D_OCTAVE}, eye(3), 'Output', 'spread')"),
     (lambda: varnholt.moments(ANSWER_D, np.eye(3), order=3),
      f"varnholt_moments({ANSWER_D_OCTAVE}, eye(3), 'Order', 3)"),
+    # Results of 32 TiB, refused before they are allocated.
+    (lambda: varnholt.taylor([np.zeros((2**21, 1, 1))], np.zeros((1, 2**21))),
+     "varnholt_taylor({zeros(2^21, 1, 1)}, zeros(1, 2^21))"),
+    (lambda: varnholt.moments([np.zeros((2**21, 1, 1))], np.ones((1, 1))),
+     "[m, C] = varnholt_moments({zeros(2^21, 1, 1)}, 1)"),
 ]
 
 
@@ -202,4 +208,7 @@ def test_python_and_octave_give_the_same_bits_and_errors(tmp_path, monkeypatch):
     for name, D in expected:
         from_octave = np.fromfile(tmp_path / name, dtype="<f8").reshape(D.shape, order="F")
         assert_same_bits(D, from_octave)
-    assert (tmp_path / "errors.txt").read_text().splitlines() == python_errors
+    # The memory available, which memory refusals name, changes from one moment to the next.
+    def steady(lines):
+        return [re.sub(r"more than the \d+ bytes", "more than the N bytes", x) for x in lines]
+    assert steady((tmp_path / "errors.txt").read_text().splitlines()) == steady(python_errors)

@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/taylor.hpp"
+#include "kernel_common/threads.hpp"
+
 #include "tests/support/fixtures.hpp"
 
 namespace varnholt::testing {
@@ -318,6 +321,43 @@ TEST(Answers, RefuseViewsTheHostsNeverMake) {
   // Within rounding of zero: a semidefinite matrix, taken as it is.
   const std::vector<double> rounding = {1, 0, 0, 0, -1e-17, 0, 0, 0, 1};
   EXPECT_NO_THROW(moments(a.as_packed, ArrayView{rounding.data(), S_dims, 2}));
+}
+
+// Results too large for any machine here, or whose extents overflow, are refused before they
+// are allocated (the views' data, a single element, is never read).
+TEST(Answers, ResultsThatCannotFitAreRefusedBeforeAllocation) {
+  const double none = 1;
+  const std::int64_t big = std::int64_t{1} << 21, huge = std::int64_t{1} << 40;
+  const std::int64_t rows_dims[3] = {big, 1, 1}, one[2] = {1, 1}, points[2] = {1, big},
+                     overflowing[3] = {huge, huge, 0}, empty_H[2] = {0, 1},
+                     empty_S[2] = {0, 0};
+  const std::vector<ArrayView> tall = {{&none, rows_dims, 3}}, wide = {{&none, overflowing, 3}};
+  const ArrayView scalar{&none, one, 2}, H{&none, points, 2}, no_points{&none, empty_H, 2},
+      Sigma0{&none, empty_S, 2};
+  // Y [2^21, 1, 2^21] and a covariance [2^21, 2^21]: 32 TiB each.
+  expect_error([&] { taylor(tall, H); }, "varnholt:taylor:outOfMemory",
+               "they take 35184372088832 bytes");
+  expect_error([&] { moments(tall, scalar); }, "varnholt:moments:outOfMemory",
+               "they take 35184388866048 bytes");  // and the mean's
+  // N4 * slots = 2^80 rows of an empty D1.
+  expect_error([&] { taylor(wide, no_points); }, "varnholt:taylor:outOfMemory",
+               "1099511627776 rows, 1099511627776 slots");
+  expect_error([&] { moments(wide, Sigma0); }, "varnholt:moments:outOfMemory",
+               "1099511627776 rows, 1099511627776 slots");
+}
+
+// A count named beyond the cap runs the cap, as propagate's does (the plan of a call of a
+// 32768 items of points, whose data is not read; the rule moments shares).
+TEST(Answers, ThreadsNamedBeyondTheCapRunTheCap) {
+  const double none = 1;
+  const std::int64_t D1_dims[3] = {1, 1, 1}, H_dims[2] = {1, 120 << 15};
+  TaylorOptions t;
+  t.threads = 19999;
+  const engine::TaylorPlan p =
+      engine::plan_taylor(std::vector<ArrayView>{{&none, D1_dims, 3}}.data(), 1,
+                          ArrayView{&none, H_dims, 2}, t);
+  EXPECT_EQ(p.threads, kMaxThreads);
+  EXPECT_EQ(engine::threads_for(1e12, 1 << 20, 19999), kMaxThreads);
 }
 
 }  // namespace

@@ -340,9 +340,9 @@ void held_values(MxArray* a, std::vector<double>& out) {
     out.insert(out.end(), v.begin(), v.end());
   }
   if (standin::class_of(a) == standin::kCellClass)
-    for (std::int64_t i = 0; i < standin::numel_of(a); ++i) {
+    for (std::int64_t i = 1; i <= standin::numel_of(a); ++i) {
       MxArray* const cell = a;
-      MxArray* e = MXGETCELL(&cell, &i);
+      MxArray* e = MXGETCELL730(&cell, &i);
       if (e != nullptr) held_values(e, out);
     }
 }

@@ -188,6 +188,8 @@ TEST(MexhostCommand, BadInvocationsAreRefusedWithAClearMessage) {
        "folder4/IN4.bin is a directory, not a file"},
       {"run " + v3 + " " + good + " " + odd("fifoout", "OUT1.bin", true),
        "fifoout/OUT1.bin is a FIFO, not a regular file"},
+      {"run " + v3 + " " + good + " " + odd("folderout", "OUT3.bin", false),
+       "folderout/OUT3.bin is a directory, not a file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("mexhost " + c.args);
@@ -198,6 +200,9 @@ TEST(MexhostCommand, BadInvocationsAreRefusedWithAClearMessage) {
   }
   EXPECT_FALSE(std::filesystem::exists(out + "/OUT1.bin"));
   EXPECT_FALSE(std::filesystem::exists(dir + "/made/IN8.bin"));
+  for (const char* out_dir : {"/fifoout", "/folderout"})
+    for (const auto& entry : std::filesystem::directory_iterator(dir + out_dir))
+      EXPECT_NE(entry.path().extension().string(), ".part") << entry.path();
   std::filesystem::remove_all(dir);
 }
 
@@ -213,11 +218,24 @@ TEST(MexhostCommand, AFailedRunKeepsTheEarlierOutputs) {
     before.push_back(read_doubles(dir + "/out/OUT" + std::to_string(k) + ".bin"));
   std::filesystem::resize_file(dir + "/case/IN8.bin", 8);  // too short: the library refuses it
   EXPECT_EQ(run_host("run " + v3, dir + "/log.txt"), 2);
-  for (int k = 1; k <= 4; ++k) {
-    const std::string file = dir + "/out/OUT" + std::to_string(k) + ".bin";
-    EXPECT_TRUE(BitwiseEqual(read_doubles(file), before[k - 1])) << file;
-    EXPECT_FALSE(std::filesystem::exists(file + ".part")) << file;
-  }
+  const auto expect_earlier_outputs = [&] {
+    for (int k = 1; k <= 4; ++k) {
+      const std::string file = dir + "/out/OUT" + std::to_string(k) + ".bin";
+      EXPECT_TRUE(BitwiseEqual(read_doubles(file), before[k - 1])) << file;
+      EXPECT_FALSE(std::filesystem::exists(file + ".part")) << file;
+    }
+  };
+  expect_earlier_outputs();
+  // A call that succeeds but whose third output cannot be moved into place (its earlier one
+  // cannot be moved aside onto a folder of that name): no output changes.
+  std::filesystem::resize_file(dir + "/case/IN8.bin", 2 * 16 * 8);
+  std::filesystem::create_directories(dir + "/out/OUT3.bin.prev/full");
+  EXPECT_EQ(run_host("run " + v3, dir + "/log.txt"), 1);
+  EXPECT_NE(read_text(dir + "/log.txt").find("cannot rename " + dir + "/out/OUT3.bin"),
+            std::string::npos);
+  expect_earlier_outputs();
+  for (int k : {1, 2, 4})
+    EXPECT_FALSE(std::filesystem::exists(dir + "/out/OUT" + std::to_string(k) + ".bin.prev"));
   std::filesystem::remove_all(dir);
 }
 

@@ -508,7 +508,8 @@ TEST(Propagate, StepsKeepAndOrderErrors) {
                        {2, {1, 3}, 0, 0, "varnholt:propagate:keep"},
                        {2, {-1}, 0, 0, "varnholt:propagate:keep"},
                        {2, {}, 3, 0, "varnholt:propagate:order"},
-                       {2, {}, 1, 2, "varnholt:propagate:nOutput"}};
+                       {2, {}, 1, 2, "varnholt:propagate:nOutput"},
+                       {2, {}, 0, -1, "varnholt:propagate:nOutput"}};
   for (const Bad& b : cases) {
     PropagateOptions o;
     for (std::int64_t v : b.keep)

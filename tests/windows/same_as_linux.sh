@@ -79,5 +79,25 @@ for threads in 0 -2 2.5 1e30 nan; do
   compare Varnholt_fast_Mex "$bad" "$threads"
 done
 
+# An input named by a FIFO: both hosts refuse it by name (status 1), neither reads it as empty
+# nor waits for a writer. Linux can say it is a FIFO; under Wine its status names no type.
+fifo=$work/fifo
+cp -r "$bad" "$fifo"
+rm "$fifo/IN1.bin"
+mkfifo "$fifo/IN1.bin"
+"$linux_host" run "$linux_dir/Varnholt_v3_Mex.so" "$fifo" "$work/fifo.linux" > "$work/fifo.linux.txt" 2>&1
+linux_status=$?
+timeout 60 "$WINE" "$win_host" run "$win_dir/Varnholt_v3_Mex.mexw64" "$fifo" "$work/fifo.win" 2>&1 |
+  tr -d '\r' > "$work/fifo.win.txt"
+win_status=${PIPESTATUS[0]}
+calls=$((calls + 1))
+for host in linux win; do
+  status=$([ $host = linux ] && echo "$linux_status" || echo "$win_status")
+  if [ "$status" != 1 ] || ! grep -q "mexhost: $fifo/IN1.bin is .*not a regular file" "$work/fifo.$host.txt"; then
+    echo "a FIFO input on $host: status $status, $(cat "$work/fifo.$host.txt")"
+    failed=1
+  fi
+done
+
 [ $failed -eq 0 ] && echo "$calls calls: the same outputs, bits, texts and status on Windows and Linux"
 exit $failed

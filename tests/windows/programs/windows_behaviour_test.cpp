@@ -1,10 +1,14 @@
 // What the libraries do on Windows where Linux differs, through the stand-in host: "tmp.txt" in a
 // working directory whose name is long and not ASCII, an entry of that name that exists already,
-// and the processors the fast kernel counts.
+// and the processors the fast kernel counts; and the stand-in's libmx.dll as strict as MATLAB's
+// Fortran interface: a name outside the table does not load, a 4-byte result's high half is
+// garbage, text comes back without a NUL, a cell counts from one.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <stdexcept>
 #include <string>
 
 #include "compute/system_resources.hpp"
@@ -105,6 +109,69 @@ TEST(WindowsProcessors, CountedFromTheProcessAffinityMask) {
     GTEST_SKIP() << "the process affinity cannot be set here (error " << GetLastError() << ")";
   EXPECT_EQ(compute::usable_processors(), 3);
   SetProcessAffinityMask(GetCurrentProcess(), process);
+}
+
+TEST(WindowsStrictStandin, AFileImportingANameOutsideTheTableDoesNotLoad) {
+  try {
+    standin::MexLibrary refused(VARNHOLT_OUTSIDE_TABLE_FILE);
+    ADD_FAILURE() << "loaded";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("MXGETNUMBEROFELEMENTS from libmx.dll"), std::string::npos)
+        << e.what();
+  }
+  EXPECT_NO_THROW(standin::MexLibrary(library_file("varnholt_propagate")));
+}
+
+TEST(WindowsStrictStandin, AFourByteResultFillsOnlyTheLowHalfOfItsRegister) {
+  using Wide = std::uint64_t(MxArray* const*);
+  const HMODULE mx = GetModuleHandleW(L"libmx.dll");
+  ASSERT_NE(mx, nullptr) << "libmx.dll is not in the process";
+  const auto is_double =
+      reinterpret_cast<Wide*>(reinterpret_cast<void*>(GetProcAddress(mx, "MXISDOUBLE")));
+  ASSERT_NE(is_double, nullptr);
+  const standin::Array d = standin::make_scalar(1), t = standin::make_text("x");
+  MxArray* const dh = d.get();
+  MxArray* const th = t.get();
+  EXPECT_EQ(is_double(&dh) & 0xFFFFFFFFu, 1u);
+  EXPECT_EQ(is_double(&th) & 0xFFFFFFFFu, 0u);
+  EXPECT_NE(is_double(&th) >> 32, 0u) << "a caller reading 8 bytes would see a clean 0";
+  EXPECT_EQ(MXISDOUBLE(&dh), 1);  // read as the table declares it
+  EXPECT_EQ(MXISDOUBLE(&th), 0);
+}
+
+TEST(WindowsStrictStandin, TextComesBackBlankPaddedWithoutANul) {
+  const standin::Array t = standin::make_text("abc");
+  MxArray* const h = t.get();
+  struct Case {
+    std::int64_t size;
+    std::int32_t status;
+    const char* buffer;  // all eight characters after the call
+  };
+  for (const Case& c : {Case{8, 0, "abc     "}, Case{3, 0, "abc     "}, Case{2, 1, "ab      "},
+                        Case{0, 1, "        "}}) {
+    char buffer[9] = "XXXXXXXX";
+    EXPECT_EQ(MXGETSTRING730(&h, buffer, &c.size, 8), c.status) << c.size;
+    EXPECT_EQ(std::string(buffer, 8), c.buffer) << c.size;
+  }
+  const standin::Array d = standin::make_scalar(1);
+  MxArray* const dh = d.get();
+  char buffer[4] = "XXX";
+  const std::int64_t size = 3;
+  EXPECT_EQ(MXGETSTRING730(&dh, buffer, &size, 3), 1) << "not text";
+}
+
+TEST(WindowsStrictStandin, CellElementsCountFromOne) {
+  std::vector<standin::Array> elements;
+  elements.push_back(standin::make_scalar(5));
+  elements.push_back(standin::make_scalar(6));
+  const standin::Array cell = standin::make_cell({1, 2}, std::move(elements));
+  MxArray* const h = cell.get();
+  for (const std::int64_t index : {0, 3}) EXPECT_EQ(MXGETCELL730(&h, &index), nullptr) << index;
+  for (const std::int64_t index : {1, 2}) {
+    MxArray* const e = MXGETCELL730(&h, &index);
+    ASSERT_NE(e, nullptr) << index;
+    EXPECT_EQ(MXGETSCALAR(&e), 4 + index);
+  }
 }
 
 }  // namespace
