@@ -126,7 +126,7 @@ struct Value {
   explicit Value(const py::handle& x) : held(py::reinterpret_borrow<py::object>(x)) {
     if (x.is_none()) return;
     v.given = true;
-    if (py::isinstance<py::bool_>(x) || py::str(py::type::of(x).attr("__name__")).cast<std::string>() == "bool_") {
+    if (py::isinstance<py::bool_>(x)) {
       v.logical = x.cast<bool>() ? 1 : 0;
       what = "bool";
     } else if (py::isinstance<py::str>(x)) {

@@ -107,7 +107,9 @@ def _value(x: Any) -> Any:
     """An option's value as the shared checks read it: None, a bool, a str or a callable as it is,
     a number or an array converted (float64, Fortran order) where it converts exactly, anything
     else as it is (refused there, named by its type)."""
-    if x is None or isinstance(x, (bool, np.bool_, str)) or callable(x):
+    if isinstance(x, np.bool_):
+        return bool(x)
+    if x is None or isinstance(x, (bool, str)) or callable(x):
         return x
     converted = as_input(x)
     return x if converted is None else converted
