@@ -97,7 +97,7 @@ void step(benchmark::State& state, Isa isa) {
   c.keep = &steps;
   c.slots = 1;
   c.D_packed = true;
-  c.threads = static_cast<int>(state.range(2));
+  c.context = varnholt::call_context(isa, static_cast<int>(state.range(2)));
   std::vector<double> out[5];
   double tuples = 1;
   for (int k = 1; k <= 4; ++k) {
@@ -108,7 +108,7 @@ void step(benchmark::State& state, Isa isa) {
     c.D[k] = out[k].data();
   }
   for (auto _ : state) {
-    varnholt::fast::run_sorted_state(c, isa);
+    varnholt::fast::run_sorted_state(c);
     benchmark::DoNotOptimize(out[4].data());
     benchmark::ClobberMemory();
   }

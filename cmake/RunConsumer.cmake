@@ -1,5 +1,6 @@
 # cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DGENERATOR=... -DCXX=... -P RunConsumer.cmake
-# Stages an install of the project in BUILD_DIR/stage and builds and runs the consumer against it.
+# Stages an install of the project in BUILD_DIR/stage and builds and runs the consumers (C++ and
+# C) against it.
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
@@ -16,3 +17,4 @@ run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${consumer} -G ${GENERATOR} -DCMAKE_CXX
 run(${CMAKE_COMMAND} --build ${consumer})
 # In its own folder: the current kernel creates "tmp.txt" in the working folder.
 run(${CMAKE_COMMAND} -E chdir ${consumer} ${consumer}/varnholt_consumer)
+run(${CMAKE_COMMAND} -E chdir ${consumer} ${consumer}/varnholt_c_consumer)

@@ -1,8 +1,8 @@
 # The C++ library of the three kernels (Varnholt::kernels after find_package(Varnholt)): the kernel
 # sources, the call by name and the interrupt hook compiled once more with
 # VARNHOLT_EXPORT_KERNELS, so that the three MOMENTKERNEL routines, default_threads, propagate and
-# the layout routines and the hook are exported, plus install rules for every public header and
-# the package files.
+# the layout routines, the answers, the hook and the C interface are exported, plus install rules
+# for every public header and the package files.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 find_package(Threads REQUIRED)
@@ -20,9 +20,10 @@ endforeach()
 
 # The engine: the call by name over the three kernels and the symmetric layouts
 # (include/varnholt/propagate.hpp), the answers from the arrays (include/varnholt/answers.hpp),
-# the jets (include/varnholt/jets.hpp), and what the first two read: the description of every
-# function called by name.
-foreach(engine propagate_engine answers_engine jet_engine call_description)
+# the jets (include/varnholt/jets.hpp), the plain C interface over the calls by name
+# (include/varnholt/varnholt.h), and what the first two read: the description of every function
+# called by name.
+foreach(engine propagate_engine answers_engine jet_engine c_interface call_description)
   get_target_property(sources varnholt_${engine} SOURCES)
   foreach(source IN LISTS sources)
     list(APPEND varnholt_kernel_sources ${PROJECT_SOURCE_DIR}/engine/${source})
@@ -47,7 +48,7 @@ install(TARGETS varnholt_kernels EXPORT VarnholtTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/varnholt DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
-        FILES_MATCHING PATTERN "*.hpp")
+        FILES_MATCHING PATTERN "*.hpp" PATTERN "*.h")
 set(varnholt_package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/Varnholt)
 install(EXPORT VarnholtTargets NAMESPACE Varnholt:: DESTINATION ${varnholt_package_dir})
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/VarnholtConfig.cmake.in

@@ -14,7 +14,11 @@
 
 #include <cstdint>
 
-#include "kernel_common/isa.hpp"
+#include "kernel_common/isa_paths.hpp"
+
+namespace varnholt {
+struct CallContext;
+}  // namespace varnholt
 
 namespace varnholt::compute {
 
@@ -60,11 +64,8 @@ struct ProductPath {
 // <set>_product_path(), each filled by its instruction set's source (block_product_<set>.cpp).
 VARNHOLT_DECLARE_PATHS(ProductPath, product_path)
 
-// The path to run when `isa` is asked for; a path the processor lacks falls back to the widest it
-// runs.
-inline const ProductPath& select_product_path(Isa isa) {
-  static PathTable<ProductPath> paths = VARNHOLT_PATHS(product_path);
-  return select_path(paths, isa);
-}
+// The path of the set the call's context resolved (block_product_path.cpp, compiled without a
+// set's flags, as is everything but the routines of the sets' own sources).
+const ProductPath& product_path(const CallContext& context);
 
 }  // namespace varnholt::compute

@@ -1,10 +1,17 @@
+#include <cerrno>
 #include <cstdlib>
 #include <thread>
 
 #include "compute/system_resources.hpp"
 
 #if defined(__linux__)
+#include <sched.h>
 #include <sys/mman.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "compute/cpu_quota.hpp"
 #endif
 
 namespace varnholt::compute {
@@ -19,9 +26,48 @@ void* allocate_aligned(std::size_t align, std::size_t bytes) {
 
 void release_aligned(void* p) { std::free(p); }
 
+#if defined(__linux__)
+namespace {
+
+// The processors of the process's affinity mask (taskset, a batch scheduler's cpuset), in a set
+// grown until it holds every processor of the system; 0 when the mask cannot be read.
+int affinity_processors() {
+  for (int size = 1024; size <= (1 << 20); size *= 2) {
+    cpu_set_t* set = CPU_ALLOC(size);
+    if (set == nullptr) return 0;
+    const std::size_t bytes = CPU_ALLOC_SIZE(size);
+    const int read = sched_getaffinity(0, bytes, set);
+    const int count = read == 0 ? CPU_COUNT_S(bytes, set) : 0;
+    CPU_FREE(set);
+    if (read == 0) return count;
+    if (errno != EINVAL) return 0;
+  }
+  return 0;
+}
+
+std::optional<std::string> read_file(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+#endif
+
+// The processors of the affinity mask, at most as many as a CPU quota of the process's cgroups
+// allows (rounded up); elsewhere the processors of the system.
 int usable_processors() {
-  const unsigned c = std::thread::hardware_concurrency();
-  return c == 0 ? 1 : static_cast<int>(c);
+  const unsigned all = std::thread::hardware_concurrency();
+  int count = all == 0 ? 1 : static_cast<int>(all);
+#if defined(__linux__)
+  const int mask = affinity_processors();
+  if (mask > 0) count = mask;
+  const int quota = cgroup_cpu_limit(read_file);
+  if (quota > 0 && quota < count) count = quota;
+#endif
+  return count;
 }
 
 }  // namespace varnholt::compute

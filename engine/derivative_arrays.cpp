@@ -1,10 +1,11 @@
 #include "engine/derivative_arrays.hpp"
 
+#include "compute/thread_count.hpp"
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 #include "engine/available_memory.hpp"
 #include "engine/call_checks.hpp"
@@ -114,7 +115,7 @@ DerivativeArrays read_derivative_arrays(const char* function, const ArrayView* D
                                         int order, Notation n) {
   const bool python = n == Notation::python;
   if (count < 1 || count > kAnswersMaxOrder)
-    fail(function, "arrayCount", "D must hold one to four arrays %s; it holds %d.",
+    fail(function, "arrayCount", "D must hold 1 to %d arrays %s; it holds %d.", kAnswersMaxOrder,
          python ? "[D1, ..., Dk]" : "{D1, ..., Dk}", count);
   if (order < 0 || order > count)
     fail(function, "optionValue", "%s must be a whole number from 1 to %d (the arrays given); it is %d.",
@@ -186,17 +187,16 @@ void check_results_fit(const char* function, __int128 bytes) {
        decimal(bytes).text, decimal(machine_memory_bytes()).text);
 }
 
-int threads_for(double work, std::int64_t items, int requested) {
+CallContext answer_context(double work, std::int64_t items, int named) {
   // About a millisecond of work per thread at the least, where starting one costs tens of
   // microseconds.
   constexpr double kWorkPerThread = 4e6;
-  const std::int64_t most = std::max<std::int64_t>(items, 1);
-  if (requested >= 1)
-    return static_cast<int>(std::min<std::int64_t>(std::min(requested, kMaxThreads), most));
-  const double by_work = std::max(1.0, work / kWorkPerThread);
-  const std::int64_t processors = std::max(1u, std::thread::hardware_concurrency());
-  return static_cast<int>(std::min<std::int64_t>(
-      std::min<std::int64_t>(processors, most), static_cast<std::int64_t>(std::min(by_work, 1e6))));
+  const int threads = compute::call_threads(named_threads(named), [&](int most) {
+    const double by_work = std::max(1.0, work / kWorkPerThread);
+    const std::int64_t limit = std::min<std::int64_t>(std::max<std::int64_t>(items, 1), most);
+    return static_cast<int>(std::min(by_work, static_cast<double>(limit)));
+  });
+  return call_context(kWidestFirst[0], threads);
 }
 
 }  // namespace varnholt::engine

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/call_description.hpp"
+#include "kernel_common/call_context.hpp"
 #include "kernel_common/sorted_tuples.hpp"
 #include "varnholt/propagate.hpp"
 
@@ -62,9 +63,10 @@ const double* symmetric_part(const DerivativeArrays& d, int j, const common::Sor
 // available (the bound every entry checks before it creates its outputs).
 void check_results_fit(const char* function, __int128 bytes);
 
-// Threads for work of `work` multiply-adds cut into `items`: one per few milliseconds of work,
-// at most one per processor and per item; `requested` >= 1 is taken as given (at most items and
-// kMaxThreads).
-int threads_for(double work, std::int64_t items, int requested);
+// The context of an answer's call of `work` multiply-adds cut into `items` (each phase runs at
+// most one member per item) on `named` threads (below 1: none): the fastest instruction set, and
+// the threads by the one rule (compute/thread_count.hpp), the answers' own choice one per few
+// milliseconds of work, one per item at most.
+CallContext answer_context(double work, std::int64_t items, int named);
 
 }  // namespace varnholt::engine

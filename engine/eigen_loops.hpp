@@ -7,8 +7,11 @@
 
 #include <cstdint>
 
-#include "kernel_common/isa.hpp"
 #include "kernel_common/isa_paths.hpp"
+
+namespace varnholt {
+struct CallContext;
+}  // namespace varnholt
 
 namespace varnholt::engine {
 
@@ -40,10 +43,8 @@ constexpr std::int64_t kRotationRows = 32;
 // <set>_eigen_loops(), each filled by its instruction set's source (eigen_loops_<set>.cpp).
 VARNHOLT_DECLARE_PATHS(EigenLoops, eigen_loops)
 
-// The loops to run when `isa` is asked for, or the widest the processor runs below it.
-inline const EigenLoops& select_eigen_loops(Isa isa) {
-  static PathTable<EigenLoops> paths = VARNHOLT_PATHS(eigen_loops);
-  return select_path(paths, isa);
-}
+// The loops of the set the call's context resolved (symmetric_eigen.cpp, compiled without a
+// set's flags).
+const EigenLoops& eigen_loops(const CallContext& context);
 
 }  // namespace varnholt::engine

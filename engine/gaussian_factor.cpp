@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "compute/thread_count.hpp"
 #include "engine/derivative_arrays.hpp"
 #include "engine/symmetric_eigen.hpp"
 
@@ -48,7 +49,10 @@ GaussianFactor gaussian_factor(const char* function, const double* Sigma, std::i
       A[a + b * n] = a == b ? x : 0.5 * (x + std::ldexp(Sigma[b + a * n], -scale));
     }
   std::vector<double> lambda, Q;
-  symmetric_eigen(function, n, A.data(), lambda, Q, std::max(threads, 1));
+  // One thread unless a count is named: the factor's own choice under the one rule.
+  const CallContext context = call_context(
+      kWidestFirst[0], compute::call_threads(named_threads(threads), [](int) { return 1; }));
+  symmetric_eigen(function, n, A.data(), lambda, Q, context);
   double top = 0, bottom = 0;
   std::int64_t at = 0;
   for (std::int64_t i = 0; i < n; ++i) {

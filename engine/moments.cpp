@@ -8,9 +8,7 @@
 #include "compute/block_product.hpp"
 #include "compute/buffer.hpp"
 #include "compute/team.hpp"
-#include "kernel_common/isa.hpp"
 #include "kernel_common/sorted_tuples.hpp"
-#include "varnholt/interrupt.hpp"
 
 namespace varnholt::engine {
 
@@ -262,6 +260,10 @@ void set_options(const OptionValue v[], MomentsOptions& o) {
 MomentsPlan plan_moments(const ArrayView* D, int count, const ArrayView& Sigma,
                          const MomentsOptions& o, Notation n) {
   MomentsPlan p;
+  // An output that is none of the two (a C++ caller's cast, a C caller's name) is refused.
+  if (o.output != MomentOutput::covariance && o.output != MomentOutput::variance)
+    fail("moments", "optionValue", "%s must be 'covariance' or 'variance'.",
+         name_in(n, "Output").text);
   p.d = read_derivative_arrays("moments", D, count, o.order, n);
   const DerivativeArrays& d = p.d;
   check_view("moments", "Sigma", Sigma);
@@ -293,7 +295,17 @@ MomentsPlan plan_moments(const ArrayView* D, int count, const ArrayView& Sigma,
   check_results_fit("moments", __int128{8} * p.mean_count + __int128{8} * p.spread_count);
   if (o.check_symmetry) check_symmetric_arrays("moments", d);
   p.factor = gaussian_factor("moments", Sigma.data, d.N5, o.threads, n);
-  p.threads = o.threads;
+  // The call's work: the contractions, and the inner products of the covariance over the T
+  // weighted columns; the phases share the call's threads, each at most one per item.
+  double T = 0;
+  for (int j = 1; j <= d.order; ++j)
+    T += tuple_count(p.factor.m, j);
+  const double covariance_work =
+      o.output == MomentOutput::covariance ? T * static_cast<double>(d.N4 * d.rows) : 0;
+  const std::int64_t blocks = (d.rows + kBlockRows - 1) / kBlockRows;
+  const std::int64_t columns = (d.N4 + kCovarianceColumns - 1) / kCovarianceColumns * d.slots;
+  p.context = answer_context(contraction_work(d.N5, p.factor.m, d.rows, d.order) + covariance_work,
+                             std::max(blocks, columns), o.threads);
   return p;
 }
 
@@ -304,12 +316,11 @@ void run_moments(const MomentsPlan& plan, double* mean, double* spread) {
   double member_bytes = 8 * kBlockRows * tuple_count(d.N5, d.order);
   for (int q = 1; q < d.order; ++q)
     member_bytes += 8 * kBlockRows * tuple_count(d.N5, d.order - q) * static_cast<double>(plan.factor.m);
-  const int wanted = threads_for(contraction_work(d.N5, plan.factor.m, d.rows, d.order), blocks,
-                                 plan.threads);
+  const std::int64_t wanted = std::min<std::int64_t>(plan.context.threads, blocks);
   const int members = static_cast<int>(
       std::max(1.0, std::min<double>(wanted, std::floor(kWorkspaceBytes / member_bytes))));
   Setup s = set_up(plan, members);
-  compute::BlockProductFn* const product = compute::select_product_path(best_isa()).product;
+  compute::BlockProductFn* const product = compute::product_path(plan.context).product;
   const bool variance = plan.output == MomentOutput::variance;
 
   {
@@ -323,7 +334,7 @@ void run_moments(const MomentsPlan& plan, double* mean, double* spread) {
           contract(s, j, t0, rows, member, product);
         hermite(s, t0, rows, mean);
         weigh(s, t0, rows, variance ? spread : nullptr);
-        if (member == 0) poll_interrupt();
+        if (member == 0) plan.context.poll_interrupt();
       }
     });
   }
@@ -333,8 +344,7 @@ void run_moments(const MomentsPlan& plan, double* mean, double* spread) {
   // t of the slot against row c. The rest is mirrored from there.
   const std::int64_t N4 = d.N4, chunks = (N4 + kCovarianceColumns - 1) / kCovarianceColumns;
   const std::int64_t items = chunks * d.slots;
-  const int cov_members =
-      threads_for(static_cast<double>(s.T) * static_cast<double>(N4 * d.rows), items, plan.threads);
+  const int cov_members = static_cast<int>(std::min<std::int64_t>(plan.context.threads, items));
   compute::Team team(cov_members);
   compute::ItemCounter counter;
   team.run([&](int member) {
@@ -352,7 +362,7 @@ void run_moments(const MomentsPlan& plan, double* mean, double* spread) {
       b.out = spread + N4 * (v * N4 + c0);
       b.ostride = N4;
       product(b);
-      if (member == 0) poll_interrupt();
+      if (member == 0) plan.context.poll_interrupt();
     }
   });
   // Exactly symmetric: the part below the diagonal from the part above.

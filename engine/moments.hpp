@@ -25,7 +25,7 @@ struct MomentsPlan {
   DerivativeArrays d;
   GaussianFactor factor;
   MomentOutput output = MomentOutput::covariance;
-  int threads = 1;
+  CallContext context;  // the set and threads that run, the interrupt poll
   std::int64_t mean_dims[2] = {};
   int spread_ndims = 2;
   std::int64_t spread_dims[3] = {};

@@ -246,7 +246,7 @@ bool check_order_and_outputs(const PropagateCall& c, PropagatePlan& p, CallError
   return true;
 }
 
-// The three methods compute orders one to four.
+// The three methods compute the orders of the thirteen-input call, up to kThirteenInputMaxOrder.
 bool check_method_order(const PropagateCall& c, const PropagatePlan& p, CallError& err) {
   if (p.order <= kThirteenInputMaxOrder) return true;
   const char* name = c.method == Method::fast      ? "fast"
@@ -374,7 +374,8 @@ std::vector<double> unpacked(const double* P, std::int64_t rows, std::int64_t n,
 }
 
 // The call's problem, built once: the given arrays in their layouts, the outputs, the steps each
-// slot keeps, the threads named, the progress report.
+// slot keeps, and the call's context (the instruction set, the threads that run, the progress
+// report, the interrupt poll), resolved here for every kernel the call runs.
 MomentProblem call_problem(const PropagateCall& c, const PropagatePlan& p,
                            const std::vector<std::int64_t>& keep, double* const D[kMaxOrder + 1]) {
   MomentProblem q;
@@ -389,10 +390,10 @@ MomentProblem call_problem(const PropagateCall& c, const PropagatePlan& p,
   q.out_packed = c.layout == Layout::packed;
   q.keep = keep.data();
   q.runs = p.runs;
-  q.threads = named_threads(c.threads);  // none named: the fast kernel's choice for the call
   q.options = default_options();
-  q.progress = c.progress;
-  q.progress_context = c.progress_context;
+  q.context = call_context(q.options.isa, 1, c.progress, c.progress_context);
+  if (c.method == Method::fast)
+    q.context.threads = fast::threads_for(q.frame, p.runs, q.context, named_threads(c.threads));
   return q;
 }
 
@@ -443,8 +444,9 @@ void run_exact(void (*kernel)(const MomentProblem&), const MomentProblem& q) {
   // Each kernel call runs per_call steps from the state in `in`, one slot per step.
   step.frame = CallFrame{N4, n, per_call, 0, order};
   step.options = q.options;
+  step.context = q.context;
   for (std::int64_t done = 0, call = 0; done < q.runs; done += per_call, ++call) {
-    poll_interrupt();
+    q.context.poll_interrupt();
     for (int k = 1; k <= order; ++k) {
       step.in[k - 1] = in[k - 1];
       step.out[k - 1] = state[call % buffers][k - 1].data();
@@ -459,8 +461,7 @@ void run_exact(void (*kernel)(const MomentProblem&), const MomentProblem& q) {
     }
     for (int k = 1; k <= order; ++k)
       in[k - 1] = step.out[k - 1];
-    if (q.progress != nullptr)
-      q.progress(q.progress_context, static_cast<double>(done + per_call), q.runs);
+    q.context.report(static_cast<double>(done + per_call), static_cast<double>(q.runs));
   }
 }
 

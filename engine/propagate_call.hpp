@@ -42,7 +42,7 @@ struct PropagatePlan {
   bool F_packed[kMaxOrder + 1] = {}, G_packed[kMaxOrder + 1] = {};
   int out_ndims[kMaxOrder + 1] = {};
   std::int64_t out_dims[kMaxOrder + 1][kMaxOrder + 2] = {};
-  std::int64_t out_count[kMaxOrder + 1] = {};  // elements of D1..D4
+  std::int64_t out_count[kMaxOrder + 1] = {};  // elements of D1..D_order
 };
 
 // steps as given, of a kind it can be (a number); its range is checked with the arrays.

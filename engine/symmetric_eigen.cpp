@@ -220,7 +220,7 @@ class Rotations {
     const std::int64_t blocks = (n + kRotationRows - 1) / kRotationRows;
     const std::int64_t work = static_cast<std::int64_t>(size()),
                        count = static_cast<std::int64_t>(sweeps.size());
-    compute::Team team(threads_for(static_cast<double>(work * n), blocks, threads));
+    compute::Team team(static_cast<int>(std::min<std::int64_t>(threads, blocks)));
     compute::ItemCounter counter;
     team.run([&](int member) {
       std::int64_t block;
@@ -305,9 +305,15 @@ void tridiagonal_ql(const EigenLoops& loops, const char* function, std::int64_t 
 
 }  // namespace
 
+const EigenLoops& eigen_loops(const CallContext& context) {
+  static PathTable<EigenLoops> paths = VARNHOLT_PATHS(eigen_loops);
+  return path_for(paths, context);
+}
+
 void symmetric_eigen(const char* function, std::int64_t n, double* A, std::vector<double>& lambda,
-                     std::vector<double>& Q, int threads, Isa isa) {
-  const EigenLoops& loops = select_eigen_loops(isa);
+                     std::vector<double>& Q, const CallContext& context) {
+  const EigenLoops& loops = eigen_loops(context);
+  const int threads = context.threads;
   Poller poller;
   Tridiagonal t = tridiagonalize(loops, n, A, poller);
   Q = form_q(loops, n, A, t, poller);

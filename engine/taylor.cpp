@@ -6,9 +6,7 @@
 
 #include "compute/block_product.hpp"
 #include "compute/team.hpp"
-#include "kernel_common/isa.hpp"
 #include "kernel_common/sorted_tuples.hpp"
-#include "varnholt/interrupt.hpp"
 
 namespace varnholt::engine {
 
@@ -127,7 +125,7 @@ TaylorPlan plan_taylor(const ArrayView* D, int count, const ArrayView& H,
     terms += below;
   }
   const std::int64_t items = (p.P + kPointsPerItem - 1) / kPointsPerItem;
-  p.threads = threads_for(terms * static_cast<double>(p.count), items, o.threads);
+  p.context = answer_context(terms * static_cast<double>(p.count), items, o.threads);
   if (o.check_symmetry) check_symmetric_arrays("taylor", d);
   return p;
 }
@@ -146,10 +144,10 @@ void run_taylor(const TaylorPlan& plan, double* Y) {
   const std::int64_t row_chunk = std::min(rows, std::max<std::int64_t>(16, fit_rows / 16 * 16));
 
   const std::int64_t items = (P + kPointsPerItem - 1) / kPointsPerItem;
-  const int members = static_cast<int>(std::min<std::int64_t>(plan.threads, items));
+  const int members = static_cast<int>(std::min<std::int64_t>(plan.context.threads, items));
   // Every member's monomials, allocated on the calling thread (members allocate nothing).
   std::vector<double> M(static_cast<std::size_t>(members * T * kPointsPerItem));
-  compute::BlockProductFn* const product = compute::select_product_path(best_isa()).product;
+  compute::BlockProductFn* const product = compute::product_path(plan.context).product;
 
   compute::Team team(members);
   compute::ItemCounter counter;
@@ -183,7 +181,7 @@ void run_taylor(const TaylorPlan& plan, double* Y) {
               yv[t] = yv[t] + f0[t];
           }
       }
-      if (member == 0) poll_interrupt();
+      if (member == 0) plan.context.poll_interrupt();
     }
   });
 }

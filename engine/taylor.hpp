@@ -15,7 +15,7 @@ struct TaylorPlan {
   std::int64_t P = 0;
   const double* value = nullptr;  // f0, or null
   bool value_per_slot = false;    // f0 [N4, slots]; else [N4, 1]
-  int threads = 1;
+  CallContext context;  // the set and threads that run, the interrupt poll
   std::int64_t dims[3] = {};  // of Y: N4, slots, P
   std::int64_t count = 0;     // elements of Y
 };

@@ -1,5 +1,7 @@
 #include "varnholt/interrupt.hpp"
 
+#include "kernel_common/call_context.hpp"
+
 namespace varnholt {
 
 namespace {
@@ -10,6 +12,10 @@ InterruptPoll set_interrupt_poll(InterruptPoll poll) {
   const InterruptPoll previous = t_interrupt_poll;
   t_interrupt_poll = poll;
   return previous;
+}
+
+InterruptPoll installed_interrupt_poll() {
+  return t_interrupt_poll;
 }
 
 void poll_interrupt() {

@@ -18,7 +18,7 @@ namespace varnholt {
 
 #define VARNHOLT_ISA_ENUMERATOR(set, a, b) set,
 // The sets a kernel has a path for, in the order of VARNHOLT_ISA_PATHS; which one runs is chosen
-// by select_path below.
+// once per call (runnable below).
 enum class Isa { VARNHOLT_ISA_PATHS(VARNHOLT_ISA_ENUMERATOR, , ) };
 #undef VARNHOLT_ISA_ENUMERATOR
 
@@ -118,16 +118,11 @@ Isa select_isa(Isa requested, const CpuFeatures& features, HasPath has_path) {
   return Isa::portable;
 }
 
-// The set a kernel with a path for every set runs when asked for `requested`.
+// The set that runs when `requested` is asked for: every kernel has a path for every set, so this
+// is the one choice of a call's set, made when its context is built (call_context.hpp), after
+// which each kernel takes its table's entry for it.
 inline Isa runnable(Isa requested) {
   return select_isa(requested, cpu_features(), [](Isa) { return true; });
-}
-
-// The entry of `table` to run when `requested` is asked for, chosen once per call.
-template <class Entry>
-const Entry& select_path(PathTable<Entry>& table, Isa requested) {
-  const auto has_path = [&](Isa isa) { return table[static_cast<int>(isa)] != nullptr; };
-  return *table[static_cast<int>(select_isa(requested, cpu_features(), has_path))];
 }
 
 // The fastest path the processor runs.

@@ -23,4 +23,5 @@
 #define VARNHOLT_PATH_OF(set, unused, getter) &set##_##getter(),
 #define VARNHOLT_DECLARE_PATHS(Entry, getter) \
   VARNHOLT_ISA_PATHS(VARNHOLT_DECLARE_PATH, Entry, getter)
-#define VARNHOLT_PATHS(getter) {VARNHOLT_ISA_PATHS(VARNHOLT_PATH_OF, , getter)}
+#define VARNHOLT_PATHS(getter) \
+  { VARNHOLT_ISA_PATHS(VARNHOLT_PATH_OF, , getter) }

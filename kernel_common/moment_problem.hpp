@@ -1,8 +1,8 @@
 // One call of a kernel, built once by its caller (a library's MOMENTKERNEL, the call by name,
 // a test) and read by const& by each kernel's run(): the call's extents, its arrays and their
-// layouts, the steps each output slot keeps, the threads, the way through the kernel and the
-// progress report. Arrays of order k are at index k - 1; only those of the orders up to
-// frame.order are read or written:
+// layouts, the steps each output slot keeps, the way through the kernel, and the call's context
+// (the instruction set and threads that run, the progress report, the interrupt poll). Arrays of
+// order k are at index k - 1; only those of the orders up to frame.order are read or written:
 //   in[k-1]          the rows' initial arrays, [N4, N5^k] (INk)
 //   transition[k-1]  the map's arrays, [N5, N5^k] (IN4+k)
 //   out[k-1]         the outputs, [N4, slots, N5^k] (OUTk)
@@ -19,10 +19,10 @@
 
 #include <cstdint>
 
+#include "kernel_common/call_context.hpp"
 #include "kernel_common/call_frame.hpp"
 #include "kernel_common/max_order.hpp"
 #include "kernel_common/options.hpp"
-#include "kernel_common/threads.hpp"
 
 namespace varnholt {
 
@@ -36,15 +36,11 @@ struct MomentProblem {
   bool out_packed = false;
   const std::int64_t* keep = nullptr;
   std::int64_t runs = 0;
-  // The count named (named_threads: 1..kMaxThreads), or 0 for none: the fast kernel then takes
-  // its own choice for the call. The exact kernels run on the calling thread.
-  int threads = 0;
-  // The instruction set (chosen once, when the problem is built), the route and the scratch.
+  // The route and the scratch (options.isa is the set asked for, resolved into context.isa).
   Options options;
-  // Called on the calling thread now and then while the fast kernel runs: steps done so far
+  // Resolved once, when the problem is built; the fast kernel reports progress as steps done
   // over all rows (fractional) of `runs`.
-  void (*progress)(void* context, double done, double total) = nullptr;
-  void* progress_context = nullptr;
+  CallContext context;
 
   bool thirteen_input_form() const {
     if (keep != nullptr || out_packed || frame.order > kThirteenInputMaxOrder) return false;
@@ -55,13 +51,14 @@ struct MomentProblem {
 };
 
 // The thirteen-input call as a problem, its extents read as every kernel reads them
-// (read_call); threads as named by the caller (below 1: none).
+// (read_call), on `threads` threads as resolved by the caller (compute::call_threads; the exact
+// kernels run on one).
 inline MomentProblem moment_problem(double* OUT1, double* OUT2, double* OUT3, double* OUT4,
                                     const double* IN1, const double* IN2, const double* IN3,
                                     const double* IN4, const double* IN5, const double* IN6,
                                     const double* IN7, const double* IN8, std::int64_t N1,
                                     std::int64_t N2, std::int64_t N3, std::int64_t N4,
-                                    std::int64_t N5, const Options& options, int threads = 0) {
+                                    std::int64_t N5, const Options& options, int threads = 1) {
   MomentProblem p;
   p.frame = read_call(N1, N2, N3, N4, N5);
   constexpr int K = kThirteenInputMaxOrder;
@@ -72,8 +69,8 @@ inline MomentProblem moment_problem(double* OUT1, double* OUT2, double* OUT3, do
     p.transition[k] = in[K + k];
     p.out[k] = out[k];
   }
-  p.threads = named_threads(threads);
   p.options = options;
+  p.context = call_context(options.isa, threads);
   return p;
 }
 

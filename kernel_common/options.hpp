@@ -16,6 +16,8 @@ namespace varnholt {
 enum class Route { by_size, plain_loops, one_row, blocked };
 
 struct Options {
+  // The set asked for: the call's context runs the widest from it on that the processor runs
+  // (call_context.hpp); default_options() asks for the widest of all.
   Isa isa = Isa::portable;
   Route route = Route::by_size;
   // Doubles of scratch the current kernel's blocked stages may use; 0 keeps the default.
@@ -23,7 +25,7 @@ struct Options {
 };
 
 inline Options default_options() {
-  return Options{best_isa(), Route::by_size, 0};
+  return Options{kWidestFirst[0], Route::by_size, 0};
 }
 
 }  // namespace varnholt

@@ -15,6 +15,12 @@ namespace varnholt::current {
 
 namespace {
 
+// The tiles of the set the call's context resolved.
+const TileKernels& tile_kernels(const CallContext& context) {
+  static PathTable<TileKernels> paths = VARNHOLT_PATHS(tile_kernels);
+  return path_for(paths, context);
+}
+
 // Copies OUT (t, v, flat) back into the state (t, flat): with one slot one contiguous run,
 // otherwise column by column in plain loops (a library call per column costs more than the copy
 // when rows are few).
@@ -43,7 +49,7 @@ void run(const MomentProblem& p) {
   const Extents e = make_extents(f);
   const int order = f.order;
 
-  const TileKernels& tiles = select_tile_kernels(options.isa);
+  const TileKernels& tiles = tile_kernels(p.context);
   const std::int64_t budget = scratch_budget(options);
   const Route route = choose_route(e, options.route);
   // The first step reads the inputs themselves; a state of its own is kept only when later steps
@@ -62,7 +68,7 @@ void run(const MomentProblem& p) {
   const Transition g{p.transition[0], p.transition[1], p.transition[2], p.transition[3]};
   const Stage* const stage = route_stages(route);
   for (std::int64_t v = f.first_step; v < e.slots; ++v) {
-    poll_interrupt();
+    p.context.poll_interrupt();
     const bool first = v == f.first_step;
     const StageContext sc{e,
                           tiles,

@@ -17,7 +17,7 @@
 
 #include <cstdint>
 
-#include "kernel_common/isa.hpp"
+#include "kernel_common/isa_paths.hpp"
 
 namespace varnholt::current {
 
@@ -102,11 +102,5 @@ constexpr std::int64_t quad_stride(std::int64_t len) {
 // The table of each instruction set, <set>_tile_kernels(), in its own source
 // (microkernel_<set>.cpp).
 VARNHOLT_DECLARE_PATHS(TileKernels, tile_kernels)
-
-// The tiles to run when `isa` is asked for.
-inline const TileKernels& select_tile_kernels(Isa isa) {
-  static PathTable<TileKernels> paths = VARNHOLT_PATHS(tile_kernels);
-  return select_path(paths, isa);
-}
 
 }  // namespace varnholt::current

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "kernel_common/copy_doubles.hpp"
-#include "varnholt/interrupt.hpp"
 
 namespace varnholt::fast {
 
@@ -40,7 +39,7 @@ struct PhaseCheck {
   static bool next(void* context) {
     const PhaseCheck& c = *static_cast<const PhaseCheck*>(context);
     if (c.member == 0) {
-      poll_interrupt();
+      c.b.c.context.poll_interrupt();
       c.b.report();
     }
     return !c.team.stopped();

@@ -25,9 +25,9 @@ struct BlockSteps {
   // Steps done so far over all rows, reported by the calling thread at every phase and while it
   // waits, so that a long step shows too.
   void report() const {
-    if (c.progress == nullptr) return;
+    if (c.context.progress == nullptr) return;
     const double done = static_cast<double>(steps_done.load(std::memory_order_relaxed));
-    c.progress(c.progress_context, done / static_cast<double>(blocks), static_cast<double>(c.runs));
+    c.context.report(done / static_cast<double>(blocks), static_cast<double>(c.runs));
   }
 };
 

@@ -5,7 +5,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "compute/system_resources.hpp"
+#include "compute/block_product.hpp"
+#include "compute/thread_count.hpp"
 #include "kernel_common/call_frame.hpp"
 #include "kernel_fast/propagate.hpp"
 #include "kernel_fast/thread_choice.hpp"
@@ -34,9 +35,7 @@ SortedStateCall sorted_state_call(const MomentProblem& p, const std::int64_t* ke
   c.runs = runs;
   c.keep = keep;
   c.slots = f.slots;
-  c.threads = p.threads;
-  c.progress = p.progress;
-  c.progress_context = p.progress_context;
+  c.context = p.context;
   return c;
 }
 
@@ -47,7 +46,7 @@ void run(const MomentProblem& p) {
   if (f.order > kThirteenInputMaxOrder)
     throw std::invalid_argument("the fast kernel computes orders one to four");
   if (p.keep != nullptr) {
-    run_sorted_state(sorted_state_call(p, p.keep, p.runs), p.options.isa);
+    run_sorted_state(sorted_state_call(p, p.keep, p.runs));
     return;
   }
   if (!f.computes_a_step()) {
@@ -59,7 +58,7 @@ void run(const MomentProblem& p) {
   std::vector<std::int64_t> keep(static_cast<std::size_t>(f.slots));
   for (std::int64_t m = 0; m < f.slots; ++m)
     keep[m] = m + 1 - f.first_step;
-  run_sorted_state(sorted_state_call(p, keep.data(), f.slots - f.first_step), p.options.isa);
+  run_sorted_state(sorted_state_call(p, keep.data(), f.slots - f.first_step));
   // After the steps, whose team first touches the outputs' fresh pages in parallel: the initial
   // slot lies in every page, and copied first it would fault them all in on this thread alone.
   copy_initial_slot(f, p.in, p.out);
@@ -70,19 +69,27 @@ void MOMENTKERNEL(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const 
                   const double* IN6, const double* IN7, const double* IN8, const std::int64_t& N1,
                   const std::int64_t& N2, const std::int64_t& N3, const std::int64_t& N4,
                   const std::int64_t& N5, int threads) {
-  run(moment_problem(OUT1, OUT2, OUT3, OUT4, IN1, IN2, IN3, IN4, IN5, IN6, IN7, IN8, N1, N2, N3, N4,
-                     N5, default_options(), threads));
+  MomentProblem p = moment_problem(OUT1, OUT2, OUT3, OUT4, IN1, IN2, IN3, IN4, IN5, IN6, IN7, IN8,
+                                   N1, N2, N3, N4, N5, default_options());
+  p.context.threads =
+      threads_for(p.frame, p.frame.slots - p.frame.first_step, p.context, named_threads(threads));
+  run(p);
+}
+
+int threads_for(const CallFrame& f, std::int64_t runs, const CallContext& context, int named) {
+  return compute::call_threads(named, [&](int most) {
+    return chosen_threads(f.N4, f.slots, runs, f.N5, f.order, compute::product_path(context), most);
+  });
 }
 
 int default_threads() {
-  return compute::processor_count();
+  return compute::most_threads();
 }
 
 int default_threads(std::int64_t N1, std::int64_t N2, std::int64_t N3, std::int64_t N4,
                     std::int64_t N5) {
   const CallFrame f = read_call(N1, N2, N3, N4, N5);
-  return chosen_threads(f.N4, f.slots, f.slots - f.first_step, f.N5, f.order,
-                        compute::select_product_path(best_isa()));
+  return threads_for(f, f.slots - f.first_step, call_context(kWidestFirst[0], 1), 0);
 }
 
 }  // namespace varnholt::fast

@@ -10,4 +10,10 @@ namespace varnholt::fast {
 
 void run(const MomentProblem& p);
 
+// The threads of a call of frame f running `runs` steps on the set of `context`, by the one rule
+// (compute::call_threads): `named` (named_threads: 1..kMaxThreads) as named, none (0) this
+// kernel's choice from a model of the call's time. The planner resolves it once, into the
+// problem's context; run reads it from there.
+int threads_for(const CallFrame& f, std::int64_t runs, const CallContext& context, int named);
+
 }  // namespace varnholt::fast

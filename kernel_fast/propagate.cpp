@@ -11,19 +11,16 @@
 #include <vector>
 
 #include "compute/team.hpp"
-#include "kernel_common/threads.hpp"
 #include "kernel_fast/arrangement_copy.hpp"
 #include "kernel_fast/block_steps.hpp"
 #include "kernel_fast/first_touch.hpp"
 #include "kernel_fast/setup.hpp"
 #include "kernel_fast/steps.hpp"
-#include "kernel_fast/thread_choice.hpp"
 #include "kernel_fast/workspace.hpp"
-#include "varnholt/interrupt.hpp"
 
 namespace varnholt::fast {
 
-void run_sorted_state(const SortedStateCall& c, Isa isa) {
+void run_sorted_state(const SortedStateCall& c) {
   const std::int64_t rows = c.N4, n = c.n;
   if (rows <= 0 || n <= 0 || c.runs <= 0) return;
   const int order = c.order;
@@ -40,9 +37,8 @@ void run_sorted_state(const SortedStateCall& c, Isa isa) {
   shared.P3 = tuples.count[3];
   shared.P4 = tuples.count[4];
   shared.tuples = &tuples;
-  const compute::ProductPath& path = compute::select_product_path(isa);
-  const int threads = threads_to_run(
-      c.threads, [&] { return chosen_threads(rows, c.slots, c.runs, n, order, path); });
+  const compute::ProductPath& path = compute::product_path(c.context);
+  const int threads = c.context.threads;
   shared.product = path.product;
   shared.sums = path.sums;
   shared.x = c.G[1];
@@ -78,11 +74,11 @@ void run_sorted_state(const SortedStateCall& c, Isa isa) {
     // The calling thread polls the host while it waits for the others, too.
     auto idle = [&, member] {
       if (member != 0) return;
-      poll_interrupt();
+      c.context.poll_interrupt();
       block_steps.report();
     };
     if (member == 0) {
-      poll_interrupt();
+      c.context.poll_interrupt();
       spaces = allocate_workspaces(tuples, order, block_rows,
                                    std::min<std::int64_t>(team.running(), blocks));
     }
@@ -105,7 +101,7 @@ void run_sorted_state(const SortedStateCall& c, Isa isa) {
     std::int64_t claimed = 0;
     while (w != nullptr && (first || claim(touch.items() + blocks - 1, claimed))) {
       if (!first && claimed < touch.items()) {
-        if (member == 0) poll_interrupt();
+        if (member == 0) c.context.poll_interrupt();
         touch.run(claimed);
         continue;
       }
@@ -118,7 +114,7 @@ void run_sorted_state(const SortedStateCall& c, Isa isa) {
 
     // The arrangements of many kept slots take seconds: the calling thread polls between items.
     while (claim(copy.items(), item)) {
-      if (member == 0) poll_interrupt();
+      if (member == 0) c.context.poll_interrupt();
       copy.run(item);
     }
   });

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "compute/block_product.hpp"
+#include "kernel_common/call_context.hpp"
 #include "kernel_common/kept_slots.hpp"
 #include "kernel_common/max_order.hpp"
 
@@ -35,15 +36,14 @@ struct SortedStateCall {
   std::int64_t slots = 0;         // entries of keep
   double* D[kMaxOrder + 1] = {};  // D[k] for the orders stored, null for the others
   bool D_packed = false;
-  int threads = 0;  // the count named, 0 for none (kernel_common/threads.hpp)
-  // Called on the calling thread at every phase of its own rows and while it waits for the
-  // others: steps done so far over all rows (fractional) of `runs`.
-  void (*progress)(void* context, double done, double total) = nullptr;
-  void* progress_context = nullptr;
+  // The set and threads that run; progress is reported on the calling thread at every phase of
+  // its own rows and while it waits for the others: steps done so far over all rows
+  // (fractional) of `runs`.
+  CallContext context;
 };
 
 // Throws std::bad_alloc when workspace cannot be had and whatever the host's interrupt poll
 // throws; the outputs are then partly written.
-void run_sorted_state(const SortedStateCall& c, Isa isa);
+void run_sorted_state(const SortedStateCall& c);
 
 }  // namespace varnholt::fast

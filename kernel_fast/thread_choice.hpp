@@ -1,5 +1,5 @@
 // The fast kernel's own choice of threads for a call that names none (the rule of
-// kernel_common/threads.hpp), from a model of the call's time.
+// compute/thread_count.hpp), from a model of the call's time.
 #pragma once
 
 #include <cstdint>
@@ -9,8 +9,8 @@
 namespace varnholt::fast {
 
 // The threads for `rows` rows of `N5` variables through `steps` steps up to `order`, with
-// `slots` slots stored, on `path`: 1 when there is nothing to compute.
+// `slots` slots stored, on `path`, `most` at most: 1 when there is nothing to compute.
 int chosen_threads(std::int64_t rows, std::int64_t slots, std::int64_t steps, std::int64_t N5,
-                   int order, const compute::ProductPath& path);
+                   int order, const compute::ProductPath& path, int most);
 
 }  // namespace varnholt::fast

@@ -69,13 +69,16 @@ struct GroupPath {
   void (*short_group)(const GroupJob&);
 };
 
-// The widest four-lane path from `requested` on that the processor runs.
-const LanePath& widest_four_lanes(PathTable<LanePath>& paths, Isa requested) {
-  const auto four_lanes = [&](Isa isa) {
-    const LanePath* path = paths[static_cast<int>(isa)];
-    return path != nullptr && path->width == 4;
-  };
-  return *paths[static_cast<int>(select_isa(requested, cpu_features(), four_lanes))];
+// The widest four-lane path from the context's set on. The processor runs every set after it in
+// the order of preference (or, built for another family, that set's source is its portable
+// fallback), so this picks a route, not an instruction set.
+const LanePath& widest_four_lanes(PathTable<LanePath>& paths, const CallContext& context) {
+  bool reached = false;
+  for (Isa isa : kWidestFirst) {
+    reached = reached || isa == context.isa;
+    if (reached && paths[static_cast<int>(isa)]->width == 4) return *paths[static_cast<int>(isa)];
+  }
+  return *paths[static_cast<int>(Isa::portable)];
 }
 
 // The widest lanes the options ask for, the processor has and the workspace bound allows: eight
@@ -83,13 +86,14 @@ const LanePath& widest_four_lanes(PathTable<LanePath>& paths, Isa requested) {
 // when even four-row groups would need more than the bound beyond the plain form's state, or when
 // the options ask for one row (or plain loops).
 GroupPath group_path(const LaneLayout& eight, bool eight_fit, const LaneLayout& four, bool four_fit,
-                     const LaneLayout& one, const Options& options) {
+                     const LaneLayout& one, const MomentProblem& p) {
+  const Options& options = p.options;
   const bool one_row = options.route == Route::one_row || options.route == Route::plain_loops;
   if (!four_fit || one_row) return {advance_row_group_single, &one, advance_row_group_single};
   static PathTable<LanePath> paths = VARNHOLT_PATHS(lane_path);
-  const LanePath* lanes = &select_path(paths, options.isa);
+  const LanePath* lanes = &path_for(paths, p.context);
   // Eight-row groups beyond the bound: the four-row groups of the widest set that has them.
-  if (lanes->width == 8 && !eight_fit) lanes = &widest_four_lanes(paths, options.isa);
+  if (lanes->width == 8 && !eight_fit) lanes = &widest_four_lanes(paths, p.context);
   return {lanes->run, lanes->width == 8 ? &eight : &four, lanes->short_group};
 }
 
@@ -111,7 +115,6 @@ void run(const MomentProblem& p) {
   if (!p.thirteen_input_form())
     throw std::invalid_argument("the exact kernels run the thirteen-input form only");
   const CallFrame& e = p.frame;
-  const Options& options = p.options;
   double* const* out = p.out;
   const double* const* in = p.in;
   copy_initial_slot(e, in, out);
@@ -122,7 +125,7 @@ void run(const MomentProblem& p) {
   if (!make_layout(e.N5, 1, order, one)) throw std::bad_alloc();
   const bool four_fit = make_layout(e.N5, 4, order, four) && fits_bound(four, e.N5);
   const bool eight_fit = make_layout(e.N5, 8, order, eight) && fits_bound(eight, e.N5);
-  const GroupPath path = group_path(eight, eight_fit, four, four_fit, one, options);
+  const GroupPath path = group_path(eight, eight_fit, four, four_fit, one, p);
   const LaneLayout& layout = *path.layout;
 
   // One buffer for the whole call, aligned for the lane loads.

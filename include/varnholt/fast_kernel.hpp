@@ -35,12 +35,13 @@ VARNHOLT_API void MOMENTKERNEL(double* OUT1, double* OUT2, double* OUT3, double*
                                const std::int64_t& N2, const std::int64_t& N3,
                                const std::int64_t& N4, const std::int64_t& N5, int threads);
 
-// The processor count (at least 1).
+// The processors this process may use (at least 1): on Linux its affinity mask and the CPU quota
+// of its cgroups, on Windows its affinity mask; 256 at most.
 VARNHOLT_API int default_threads();
 
-// The thread count the library takes for a call when none is given: the processor count at
-// most, and fewer where more threads would not make the call faster (one for a small call, which
-// then starts no thread). Arguments as for MOMENTKERNEL.
+// The thread count the library takes for a call when none is given: default_threads() at most,
+// and fewer where more threads would not make the call faster (one for a small call, which then
+// starts no thread). Arguments as for MOMENTKERNEL.
 VARNHOLT_API int default_threads(std::int64_t N1, std::int64_t N2, std::int64_t N3, std::int64_t N4,
                                  std::int64_t N5);
 

@@ -530,6 +530,7 @@ PYBIND11_MODULE(_varnholt, m) {
         py::arg("function"), py::arg("name"), py::arg("element"), py::arg("what"));
   m.def("default_threads", [] { return varnholt::fast::default_threads(); });
   m.attr("max_threads") = varnholt::kMaxThreads;
+  m.attr("max_order") = varnholt::kMaxOrder;
   m.attr("answers_max_order") = engine::kAnswersMaxOrder;
   bind_jets(m);
 }

@@ -1,11 +1,14 @@
 """Calls from several Python threads at once (the GIL is released while a kernel runs) give the
 bits of one call; Ctrl-C during a long call raises KeyboardInterrupt in the caller soon after,
-and the next call works."""
+and the next call works; under an affinity mask of two processors a call with no thread count
+named runs on two at most."""
 
 import os
 import subprocess
 import sys
 import threading
+
+import pytest
 
 import varnholt
 from conftest import assert_same_bits, symmetric_problem
@@ -49,3 +52,28 @@ def test_ctrl_c_interrupts_a_long_call(tmp_path):
         assert lines[0].startswith("interrupted after "), run.stdout
         assert float(lines[0].split()[2]) < 5
         assert lines[1] == "next call (64, 1, 20)"
+
+
+# Counted in a child process under an affinity mask of two processors: the threads of the
+# process, seen from the progress report while the call's team runs.
+MASKED_CHILD = """
+import os, varnholt
+from conftest import symmetric_problem
+F, G = symmetric_problem(256, 12)
+seen = []
+varnholt.propagate(F, G, 4, progress=lambda done, total: seen.append(len(os.listdir("/proc/self/task"))))
+print(varnholt._varnholt.default_threads(), max(seen) - len(os.listdir("/proc/self/task")) + 1)
+"""
+
+
+def test_default_threads_stay_within_the_affinity_mask(tmp_path):
+    if not os.path.isdir("/proc/self/task") or not hasattr(os, "sched_setaffinity"):
+        pytest.skip("needs Linux's /proc/self/task and affinity masks")
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(
+        [os.path.dirname(os.path.abspath(__file__)), os.environ.get("PYTHONPATH", "")]))
+    run = subprocess.run(["taskset", "-c", "0-1", sys.executable, "-c", MASKED_CHILD],
+                         cwd=tmp_path, capture_output=True, text=True, timeout=60, env=env)
+    assert run.returncode == 0, run.stderr
+    processors, threads_in_call = (int(x) for x in run.stdout.split())
+    assert processors <= 2
+    assert 1 <= threads_in_call <= 2

@@ -29,6 +29,7 @@ def array_kind_error(function: str, name: str, element: int,
                      what: Optional[str]) -> Tuple[str, str]: ...
 def default_threads() -> int: ...
 max_threads: int
+max_order: int
 answers_max_order: int
 
 # Jets (jet_bindings.cpp): Taylor coefficients [rows, jet_length(n, order)] in and out.

@@ -356,8 +356,8 @@ TEST(Answers, ThreadsNamedBeyondTheCapRunTheCap) {
   const engine::TaylorPlan p =
       engine::plan_taylor(std::vector<ArrayView>{{&none, D1_dims, 3}}.data(), 1,
                           ArrayView{&none, H_dims, 2}, t);
-  EXPECT_EQ(p.threads, kMaxThreads);
-  EXPECT_EQ(engine::threads_for(1e12, 1 << 20, 19999), kMaxThreads);
+  EXPECT_EQ(p.context.threads, kMaxThreads);
+  EXPECT_EQ(engine::answer_context(1e12, 1 << 20, 19999).threads, kMaxThreads);
 }
 
 }  // namespace

@@ -184,7 +184,7 @@ TEST(SymmetricEigen, EveryPathAndThreadCountHasThePlainReferencesBitsAndIsRight)
                      << isa_name(runnable(isa)) << ", " << threads << " threads");
         Matrix A = S, Q;
         std::vector<double> lambda;
-        engine::symmetric_eigen("moments", c.n, A.data(), lambda, Q, threads, isa);
+        engine::symmetric_eigen("moments", c.n, A.data(), lambda, Q, call_context(isa, threads));
         EXPECT_EQ(lambda, want_lambda);
         EXPECT_EQ(Q, want_Q);
       }

@@ -1,6 +1,6 @@
 // The choice of a path from the processor's features: the widest set at most the one asked for
 // that the processor runs and the kernel has a path for, the portable path when none is.
-#include "kernel_common/isa.hpp"
+#include "kernel_common/call_context.hpp"
 
 #include <gtest/gtest.h>
 
@@ -42,8 +42,8 @@ VARNHOLT_ISA_PATHS(VARNHOLT_TEST_ENTRY, , )
 
 TEST(IsaChoice, TableEntryOfTheChosenSet) {
   PathTable<int> table = VARNHOLT_PATHS(entry);
-  EXPECT_EQ(select_path(table, Isa::portable), static_cast<int>(Isa::portable));
-  EXPECT_EQ(select_path(table, best_isa()), static_cast<int>(best_isa()));
+  EXPECT_EQ(path_for(table, call_context(Isa::portable, 1)), static_cast<int>(Isa::portable));
+  EXPECT_EQ(path_for(table, call_context(Isa::avx512, 1)), static_cast<int>(best_isa()));
   EXPECT_EQ(kWidestFirst[kIsaCount - 1], Isa::portable);
 }
 

@@ -235,6 +235,7 @@ TEST(FastKernelThreads, DefaultCountFollowsTheWorkOfTheCall) {
       {5, 0, 4, 1, 2, true},     {0, 1, 4, 64, 20, true},
       {4, 0, 4, 0, 20, true},    {1, 0, 4, 64, -3, true},
       {-2, 1, 4, 256, 24, true}, {3, 0, 1, 16, 2, true},
+      {1, 0, 1, 64, 20, true},   {1, 0, 2, 64, 20, true},  // no tables of order four to share
       {1, 0, 4, 256, 20, false}, {10, 0, 4, 64, 16, false},
       {1, 1, 4, 256, 24, false}, {INT64_MAX, 1, 4, INT64_MAX, INT64_MAX, false},
   };

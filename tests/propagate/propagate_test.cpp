@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "compute/thread_count.hpp"
 #include "engine/propagate_call.hpp"
 #include "kernel_common/threads.hpp"
 #include "kernel_fast/driver.hpp"
@@ -445,18 +446,22 @@ TEST(Propagate, SortedTupleCountSaturates) {
   EXPECT_EQ(sorted_tuple_count(std::int64_t{3037000499}, 2), std::int64_t{4611686016981624750});
 }
 
-// The rule every entry reads a thread count by: a count from 1 on runs that many, kMaxThreads at
-// most; below 1 (or NaN) names none and runs the library's choice for the call, capped the same.
+// The rule every call's threads follow: a count from 1 on runs that many, kMaxThreads at most,
+// whatever the processors; below 1 (or NaN) names none and runs the call's own choice, from 1 to
+// the processors this process may use.
 TEST(Propagate, ThreadCountsFollowOneRule) {
+  const int most = compute::most_threads();
   struct Case {
     double named;
     int choice, runs;
   };
-  const Case cases[] = {{-3, 5, 5},    {0, 5, 5},     {NAN, 5, 5},     {1, 5, 1},
-                        {256, 5, 256}, {257, 5, 256}, {1e300, 5, 256}, {0, 1000, 256}};
+  const Case cases[] = {{-3, 1, 1},         {0, most + 7, most}, {NAN, 0, 1},
+                        {1, most, 1},       {256, 5, 256},       {257, 5, 256},
+                        {1e300, 5, 256},    {0, -4, 1},          {0, most, most}};
   for (const Case& c : cases)
-    EXPECT_EQ(threads_to_run(c.named, [&] { return c.choice; }), c.runs)
+    EXPECT_EQ(compute::call_threads(named_threads(c.named), [&](int) { return c.choice; }), c.runs)
         << "named " << c.named << ", choice " << c.choice;
+  EXPECT_LE(most, compute::usable_processors());
   EXPECT_EQ(kMaxThreads, 256);  // the count the README and the help texts state
 }
 
