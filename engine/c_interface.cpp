@@ -194,7 +194,8 @@ void varnholt_options_set_layout(varnholt_options* o, const char* layout) {
 
 void varnholt_options_set_method(varnholt_options* o, const char* method) {
   if (o != nullptr)
-    o->propagate.method = named<varnholt::Method>(method, {"fast", "current", "legacy"});
+    o->propagate.method =
+        named<varnholt::Method>(method, {"fast", "current", "legacy", "series", "auto"});
 }
 
 void varnholt_options_set_outputs(varnholt_options* o, int outputs) {

@@ -35,7 +35,7 @@ constexpr Parameter kPropagateOptions[] = {
     kOrderOption,
     {"Keep", Kind::counts, 0, 0, 0, nullptr, "optionValue", "a real double array of step counts"},
     {"Layout", Kind::choice, 0, 0, 0, "full|packed", "optionValue", nullptr},
-    {"Method", Kind::choice, 0, 0, 0, "fast|current|legacy", "optionValue", nullptr},
+    {"Method", Kind::choice, 0, 0, 0, "auto|fast|series|current|legacy", "optionValue", nullptr},
     kThreadsOption,
     {"Progress", Kind::progress, 0, 0, 2, nullptr, "optionValue", nullptr},
     kSymmetryOption,

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <utility>
 
+#include "compute/thread_count.hpp"
 #include "engine/available_memory.hpp"
 #include "engine/call_checks.hpp"
 #include "varnholt/interrupt.hpp"
@@ -101,6 +102,14 @@ std::shared_ptr<const JetTables> build_tables(std::int64_t n, int order) {
 }
 
 }  // namespace
+
+int jet_threads(std::int64_t rows, double work) {
+  constexpr double kWorkPerThread = 4e6;  // about a millisecond, against tens of microseconds to start one
+  return compute::call_threads(0, [&](int most) {
+    const double blocks = static_cast<double>((rows + kJetRowsPerBlock - 1) / kJetRowsPerBlock);
+    return static_cast<int>(std::min({work / kWorkPerThread, blocks, static_cast<double>(most)}));
+  });
+}
 
 std::int64_t jet_pair_count(std::int64_t n, int order) {
   return common::sorted_tuple_count(2 * n + 1, order);  // C(2n+K, K)

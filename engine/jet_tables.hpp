@@ -26,6 +26,13 @@ struct JetTables {
   common::SortedRanks ranks;
 };
 
+// Jets share their rows among threads in blocks of this many rows.
+constexpr std::int64_t kJetRowsPerBlock = 32;
+
+// The threads a jet operation of `work` multiply-adds over `rows` rows runs on: the one thread
+// rule with none named, a thread per few milliseconds of work and per block of rows at most.
+int jet_threads(std::int64_t rows, double work);
+
 // Pairs in the product table of n variables and order K: C(2n+K, K), saturated at INT64_MAX.
 std::int64_t jet_pair_count(std::int64_t n, int order);
 

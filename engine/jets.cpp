@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "compute/team.hpp"
 #include "engine/jet_tables.hpp"
 #include "engine/univariate_series.hpp"
 #include "varnholt/interrupt.hpp"
@@ -85,23 +86,45 @@ Jet elementwise(const Jet& a, const Jet& b, Op op) {
 }
 
 // out[g] = sum over the pairs of g of a[alpha] * b[beta], for every monomial g of degree at most
-// `degree`, from +0 in table order; without the last pair of each group (beta = 0) when b's
-// constant term is to be taken as zero. a, b and out hold `rows` rows.
-void product(const JetTables& t, std::int64_t rows, const double* a, const double* b,
-             int degree, bool b_without_constant, double* out) {
+// `degree` and the rows r0..r1-1, from +0 in table order; without the last pair of each group
+// (beta = 0) when b's constant term is to be taken as zero. a, b and out hold `rows` rows.
+void product(const JetTables& t, std::int64_t rows, std::int64_t r0, std::int64_t r1,
+             const double* a, const double* b, int degree, bool b_without_constant, double* out) {
   const std::int64_t end = t.degree_start[degree + 1];
   for (std::int64_t g = 0; g < end; ++g) {
     double* o = out + g * rows;
-    for (std::int64_t r = 0; r < rows; ++r) o[r] = 0.0;
+    for (std::int64_t r = r0; r < r1; ++r) o[r] = 0.0;
     const std::int64_t first = t.pair_start[static_cast<std::size_t>(g)];
     const std::int64_t last = t.pair_start[static_cast<std::size_t>(g) + 1] - (b_without_constant ? 1 : 0);
     for (std::int64_t p = first; p < last; ++p) {
       const double* x = a + std::int64_t{t.left[static_cast<std::size_t>(p)]} * rows;
       const double* y = b + std::int64_t{t.right[static_cast<std::size_t>(p)]} * rows;
-      for (std::int64_t r = 0; r < rows; ++r) o[r] += x[r] * y[r];
+      for (std::int64_t r = r0; r < r1; ++r) o[r] += x[r] * y[r];
     }
     if ((g & 255) == 255) poll_interrupt();
   }
+}
+
+// Runs body(r0, r1) over blocks of the rows, on as many threads as `work` multiply-adds pay for
+// (the one thread rule, with none named): each row's operations are the same whichever thread
+// runs its block, so the count changes no bit.
+template <class Body>
+void over_row_blocks(std::int64_t rows, double work, const Body& body) {
+  const int threads = engine::jet_threads(rows, work);
+  if (threads <= 1) {
+    body(std::int64_t{0}, rows);
+    return;
+  }
+  const std::int64_t blocks = (rows + engine::kJetRowsPerBlock - 1) / engine::kJetRowsPerBlock;
+  compute::Team team(threads);
+  compute::ItemCounter counter;
+  team.run([&](int) {
+    std::int64_t block;
+    while (counter.claim(team, blocks, block)) {
+      const std::int64_t r0 = block * engine::kJetRowsPerBlock;
+      body(r0, std::min(rows, r0 + engine::kJetRowsPerBlock));
+    }
+  });
 }
 
 // phi(a) = sum_k c_k (a - a0)^k by Horner's rule, c [rows, order + 1] per row:
@@ -112,13 +135,19 @@ Jet horner(const Jet& a, const std::vector<double>& c) {
   const int order = a.order;
   const std::int64_t rows = a.rows;
   Jet r = zeros(rows, a.variables, order), next = r;
-  for (std::int64_t i = 0; i < rows; ++i) r.c[static_cast<std::size_t>(i)] = c[static_cast<std::size_t>(order * rows + i)];
-  for (int k = order - 1; k >= 0; --k) {
-    product(*tables, rows, r.c.data(), a.c.data(), order - k, true, next.c.data());
-    for (std::int64_t i = 0; i < rows; ++i) next.c[static_cast<std::size_t>(i)] = c[static_cast<std::size_t>(k * rows + i)];
-    std::swap(r, next);
-  }
-  return r;
+  const double work = 1.5 * static_cast<double>(tables->pair_start.back()) * static_cast<double>(rows);
+  over_row_blocks(rows, work, [&](std::int64_t r0, std::int64_t r1) {
+    double* current = r.c.data();
+    double* other = next.c.data();
+    for (std::int64_t i = r0; i < r1; ++i) current[i] = c[static_cast<std::size_t>(order * rows + i)];
+    for (int k = order - 1; k >= 0; --k) {
+      product(*tables, rows, r0, r1, current, a.c.data(), order - k, true, other);
+      for (std::int64_t i = r0; i < r1; ++i) other[i] = c[static_cast<std::size_t>(k * rows + i)];
+      std::swap(current, other);
+    }
+  });
+  // Every block swapped the two arrays `order` times.
+  return order % 2 == 0 ? r : next;
 }
 
 // Per-row Taylor coefficients [rows, order + 1] of a function at each row's value.
@@ -207,7 +236,10 @@ Jet jet_multiply(const Jet& a, const Jet& b) {
   const Jet x = broadcast(a, rows), y = broadcast(b, rows);
   const auto tables = engine::jet_tables(a.variables, a.order);
   Jet out = zeros(rows, a.variables, a.order);
-  product(*tables, rows, x.c.data(), y.c.data(), a.order, false, out.c.data());
+  const double work = static_cast<double>(tables->pair_start.back()) * static_cast<double>(rows);
+  over_row_blocks(rows, work, [&](std::int64_t r0, std::int64_t r1) {
+    product(*tables, rows, r0, r1, x.c.data(), y.c.data(), a.order, false, out.c.data());
+  });
   return out;
 }
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "compute/thread_count.hpp"
 #include "engine/available_memory.hpp"
 #include "engine/symmetric_layout.hpp"
 #include "engine/symmetry_check.hpp"
@@ -19,6 +20,8 @@
 #include "kernel_current/driver.hpp"
 #include "kernel_fast/driver.hpp"
 #include "kernel_legacy/driver.hpp"
+#include "kernel_series/driver.hpp"
+#include "kernel_series/series_tables.hpp"
 #include "varnholt/interrupt.hpp"
 
 namespace varnholt::engine {
@@ -246,15 +249,63 @@ bool check_order_and_outputs(const PropagateCall& c, PropagatePlan& p, CallError
   return true;
 }
 
-// The three methods compute the orders of the thirteen-input call, up to kThirteenInputMaxOrder.
-bool check_method_order(const PropagateCall& c, const PropagatePlan& p, CallError& err) {
-  if (p.order <= kThirteenInputMaxOrder) return true;
-  const char* name = c.method == Method::fast      ? "fast"
-                     : c.method == Method::current ? "current"
-                                                   : "legacy";
+static_assert(sizeof(PropagateResult::D) / sizeof(PropagateResult::D[0]) == kMaxOrder,
+              "one result array per order");
+
+const char* method_name(Method m) {
+  return m == Method::fast      ? "fast"
+         : m == Method::current ? "current"
+         : m == Method::legacy  ? "legacy"
+                                : "series";
+}
+
+// The method that runs: automatic is fast up to order four and series above; the fast and exact
+// methods compute orders one to four.
+bool choose_method(const PropagateCall& c, PropagatePlan& p, CallError& err) {
+  p.method = c.method != Method::automatic           ? c.method
+             : p.order <= kThirteenInputMaxOrder ? Method::fast
+                                                 : Method::series;
+  if (p.order <= kThirteenInputMaxOrder || p.method == Method::series) return true;
   return refuse(err, "order",
-                "The %s method computes orders 1 to %d; %d outputs ask for order %d.", name,
-                kThirteenInputMaxOrder, p.order, p.order);
+                "The %s method computes orders 1 to %d; %d outputs ask for order %d (the series "
+                "method computes every order up to %d).",
+                method_name(p.method), kThirteenInputMaxOrder, p.order, p.order, kMaxOrder);
+}
+
+// The bytes of D1..D_order in the packed layout.
+Wide packed_output_bytes(const PropagatePlan& p) {
+  Wide bytes = 0;
+  for (int j = 1; j <= p.order; ++j)
+    bytes += Wide{8} * p.N4 * p.slots * packed_columns(p.N5, j);
+  return bytes;
+}
+
+// The series method's tables and blocks beside the outputs: their monomials must have 32-bit
+// indices, and the whole must fit the machine's memory with the outputs. Without a count named,
+// the threads are the kernel's choice, fewer where each one's block would not fit.
+bool plan_series_workspace(const PropagateCall& c, PropagatePlan& p, Wide output_bytes,
+                           CallError& err) {
+  if (p.runs == 0 || p.N4 == 0 || p.N5 == 0) return true;
+  const double monomials = static_cast<double>(series::series_monomials(p.N5, p.order));
+  const bool named = c.threads > 0;
+  int threads = compute::call_threads(named_threads(c.threads), [&](int most) {
+    return series::chosen_threads(p.N4, p.N5, p.order, p.runs, most);
+  });
+  const auto fits = [&](int t) {
+    const double work = series::workspace_bytes(p.N5, p.order, t);
+    return monomials < 2147483648.0 && work < 9e18 && fits_in_memory(output_bytes + Wide(work));
+  };
+  while (!named && threads > 1 && !fits(threads))
+    threads = threads / 2;
+  p.series_threads = threads;
+  if (fits(threads)) return true;
+  const double work = series::workspace_bytes(p.N5, p.order, threads);
+  return refuse(err, "outOfMemory",
+                "Not enough memory for the series method at order %d with N5 = %lld: its tables "
+                "and workspace take %.3g bytes beside the outputs' %s, more than the %s bytes of "
+                "memory and swap available.",
+                p.order, static_cast<long long>(p.N5), work, decimal(output_bytes).text,
+                decimal(machine_memory_bytes()).text);
 }
 
 // Extents of D1..D_order; their byte counts must fit a signed 64-bit size, and all of them
@@ -288,14 +339,19 @@ bool plan_outputs(const PropagateCall& c, PropagatePlan& p, CallError& err) {
   }
   if (!fits_in_memory(bytes)) {
     const std::int64_t memory = machine_memory_bytes();
-    char outputs[16] = "D1";
+    char outputs[16] = "D1", packed[160] = "";
     if (p.order > 1) std::snprintf(outputs, sizeof outputs, "D1..D%d", p.order);
+    if (c.layout == Layout::full && p.order >= 2)
+      std::snprintf(packed, sizeof packed,
+                    " In the packed layout ('Layout', 'packed': one column per sorted index "
+                    "tuple) they take %s bytes.",
+                    decimal(packed_output_bytes(p)).text);
     return refuse(err, "outOfMemory",
                   "Not enough memory for the outputs: %s take %s bytes, more than the %s bytes of "
-                  "memory and swap available.",
-                  outputs, decimal(bytes).text, decimal(memory).text);
+                  "memory and swap available.%s",
+                  outputs, decimal(bytes).text, decimal(memory).text, packed);
   }
-  return true;
+  return p.method != Method::series || plan_series_workspace(c, p, bytes, err);
 }
 
 // A call whose method or layout is none of the named ones (a C++ caller's cast) is refused.
@@ -303,14 +359,15 @@ bool check_named_choices(const PropagateCall& c, CallError& err) {
   const int layout = static_cast<int>(c.layout), method = static_cast<int>(c.method);
   if (c.layout != Layout::full && c.layout != Layout::packed)
     return refuse(err, "optionValue", "Layout must be full or packed; it is %d.", layout);
-  if (c.method != Method::fast && c.method != Method::current && c.method != Method::legacy)
-    return refuse(err, "optionValue", "Method must be fast, current or legacy; it is %d.", method);
-  if (c.method != Method::fast && c.threads > 1)
+  if (c.method != Method::fast && c.method != Method::current && c.method != Method::legacy &&
+      c.method != Method::series && c.method != Method::automatic)
+    return refuse(err, "optionValue", "Method must be fast, current, legacy or series; it is %d.",
+                  method);
+  if ((c.method == Method::current || c.method == Method::legacy) && c.threads > 1)
     return refuse(err, "optionValue",
-                  "%s is %d, but the %s method runs on one thread; only the fast method "
-                  "takes more.",
-                  name_in(c.notation, "Threads").text, c.threads,
-                  c.method == Method::current ? "current" : "legacy");
+                  "%s is %d, but the %s method runs on one thread; only the fast and series "
+                  "methods take more.",
+                  name_in(c.notation, "Threads").text, c.threads, method_name(c.method));
   return true;
 }
 
@@ -392,8 +449,12 @@ MomentProblem call_problem(const PropagateCall& c, const PropagatePlan& p,
   q.runs = p.runs;
   q.options = default_options();
   q.context = call_context(q.options.isa, 1, c.progress, c.progress_context);
-  if (c.method == Method::fast)
+  // None named: the fast kernel's choice for the call, the series method's as its workspace
+  // was planned.
+  if (p.method == Method::fast)
     q.context.threads = fast::threads_for(q.frame, p.runs, q.context, named_threads(c.threads));
+  else if (p.method == Method::series)
+    q.context.threads = p.series_threads;
   return q;
 }
 
@@ -488,7 +549,10 @@ void set_options(const OptionValue v[], PropagateCall& c) {
     c.keep_given = true;
   }
   c.layout = v[kLayout].choice == 1 ? Layout::packed : Layout::full;
-  c.method = static_cast<Method>(v[kMethod].choice);  // fast, current, legacy: the words' order
+  // The Method words' order: auto, fast, series, current, legacy.
+  constexpr Method kMethods[] = {Method::automatic, Method::fast, Method::series, Method::current,
+                                 Method::legacy};
+  c.method = kMethods[v[kMethod].choice];
   c.threads = static_cast<int>(v[kThreads].number);
   c.check_symmetry = v[kPropagateSymmetry].choice != 0;
 }
@@ -497,7 +561,7 @@ bool plan_propagate(const PropagateCall& c, PropagatePlan& p, CallError& err) {
   p = PropagatePlan{};
   return check_counts(c, err) && check_shapes(c, p, err) && check_steps_and_keep(c, p, err) &&
          check_named_choices(c, err) && check_order_and_outputs(c, p, err) &&
-         check_method_order(c, p, err) && plan_outputs(c, p, err) && check_symmetry(c, p, err);
+         choose_method(c, p, err) && plan_outputs(c, p, err) && check_symmetry(c, p, err);
 }
 
 void run_propagate(const PropagateCall& c, const PropagatePlan& p, double* const D[kMaxOrder + 1]) {
@@ -506,10 +570,12 @@ void run_propagate(const PropagateCall& c, const PropagatePlan& p, double* const
   const MomentProblem q = call_problem(c, p, keep, D);
   store_given_slots(q);
   if (q.runs == 0) return;
-  if (c.method == Method::fast)
+  if (p.method == Method::fast)
     fast::run(q);
+  else if (p.method == Method::series)
+    series::run(q);
   else
-    run_exact(c.method == Method::current ? &current::run : &legacy::run, q);
+    run_exact(p.method == Method::current ? &current::run : &legacy::run, q);
 }
 
 }  // namespace varnholt::engine

@@ -24,7 +24,7 @@ struct PropagateCall {
   bool keep_given = false;
   int order = 0;  // 0: F_count
   Layout layout = Layout::full;
-  Method method = Method::fast;
+  Method method = Method::automatic;
   int threads = 0;
   int outputs = 1;  // outputs asked for, at least 1
   bool check_symmetry = true;  // refuse full inputs that are not symmetric (symmetry_check.hpp)
@@ -39,6 +39,8 @@ struct PropagatePlan {
   std::int64_t runs = 0;   // steps that are run: the largest kept step count
   std::int64_t slots = 0;  // kept slots
   int order = 1;           // highest order computed: the outputs asked for
+  Method method = Method::fast;  // the method that runs: automatic resolved by the order
+  int series_threads = 0;        // the series method's threads, as its workspace was planned
   bool F_packed[kMaxOrder + 1] = {}, G_packed[kMaxOrder + 1] = {};
   int out_ndims[kMaxOrder + 1] = {};
   std::int64_t out_dims[kMaxOrder + 1][kMaxOrder + 2] = {};

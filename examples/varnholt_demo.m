@@ -1,9 +1,13 @@
-function varnholt_demo(png_file)
+function result = varnholt_demo(png_file)
 %VARNHOLT_DEMO  The arrays the libraries return are the derivatives of a composed map.
 %
 %   varnholt_demo          prints the demo and draws the convergence picture to
 %                          varnholt_convergence.png in the temporary folder
 %   varnholt_demo(FILE)    draws it to FILE instead
+%   R = varnholt_demo(...) also returns the figures it prints: R.ratios(L, q) is
+%                          err(q) / err(q + 1) of library L (1 current, 2 legacy, 3 fast),
+%                          R.agreement the largest relative difference of the legacy and the
+%                          fast library from the current one
 %
 %   A predator-prey map of Ricker type, prey x and predator y,
 %       g(x, y) = ( x * exp(r*(1 - x) - a*y),  y * exp(b*x - d) ),
@@ -46,13 +50,18 @@ end
 % with F(z*) = f(z*) because z* is a fixed point.
 u = [0.6; -0.8];                      % direction of the displacement
 s = 0.16 ./ 2.^(0:6);
-err4 = zeros(size(s)); err3 = zeros(size(s));
+outs = {cur, leg, fst};
+err = zeros(numel(outs), numel(s)); err3 = zeros(size(s));
 for q = 1:numel(s)
   h = s(q) * u;
   exact = f(g_power(g, zs + h, V));
-  err4(q) = abs(exact - taylor(cur, V + 1, f(zs), h, 4));
+  for L = 1:numel(outs)
+    err(L, q) = abs(exact - taylor(outs{L}, V + 1, f(zs), h, 4));
+  end
   err3(q) = abs(exact - taylor(cur, V + 1, f(zs), h, 3));
 end
+err4 = err(1, :);
+ratios = err(:, 1:end-1) ./ err(:, 2:end);
 fprintf('F = f composed with %d copies of g; P = order-four Taylor polynomial from the library\n', V);
 fprintf('%10s  %12s  %8s    %14s  %8s\n', '|h|', '|F - P|', 'ratio', 'orders 1-3 only', 'ratio');
 for q = 1:numel(s)
@@ -63,13 +72,15 @@ for q = 1:numel(s)
             err3(q), err3(q-1) / err3(q));
   end
 end
-last = err4(end-1) / err4(end);
-if abs(last - 32) < 1
+last = ratios(:, end);
+if all(abs(last - 32) < 1)
   fprintf('Halving h divides the error by 2^5 = 32: the four arrays are the derivatives of F\n');
   fprintf('(without the order-four term the ratio is 2^4 = 16).\n');
 else
-  fprintf('The ratio is %.2f, not 2^5 = 32: these arrays are NOT the derivatives of F.\n', last);
+  fprintf('The ratio is %.2f, not 2^5 = 32: these arrays are NOT the derivatives of F.\n', ...
+          last(find(abs(last - 32) >= 1, 1)));
 end
+fprintf('Last ratio of each library: Varnholt_v3_Mex %.2f, Varnholt_Mex %.2f, Varnholt_fast_Mex %.2f\n', last);
 if draw_convergence(png_file, s, err4, err3)
   fprintf('The picture: %s\n\n', png_file);
 else
@@ -87,6 +98,9 @@ fprintf('one index at a time, agrees with them to %.1e.\n', rel_fast);
 fprintf('Median of %d calls after a first one, %d steps, %d variables: Varnholt_v3_Mex %.3g us,\n', ...
         21, V, n, 1e6 * t_cur);
 fprintf('Varnholt_Mex %.3g us, Varnholt_fast_Mex (one thread) %.3g us.\n', 1e6 * t_leg, 1e6 * t_fst);
+if nargout > 0
+  result = struct('ratios', ratios, 'agreement', [rel, rel_fast]);
+end
 end
 
 % Four outputs of one call, and the median time of 21 calls made after a first one (which

@@ -136,15 +136,19 @@ def main(path):
 
     u = np.array([0.6, -0.8])  # direction of the displacement
     s = 0.16 / 2.0 ** np.arange(7)
-    err4, err3 = np.zeros(s.size), np.zeros(s.size)
+    libraries = {"Varnholt_v3_Mex": cur, "Varnholt_Mex": leg, "Varnholt_fast_Mex": fst}
+    err = {name: np.zeros(s.size) for name in libraries}
+    err3 = np.zeros(s.size)
     for q, size in enumerate(s):
         h = size * u
         z = zs + h
         for _ in range(V):
             z = g(z)
         exact = f(z)
-        err4[q] = abs(exact - taylor(cur, V, f(zs), h, 4))
+        for name, out in libraries.items():
+            err[name][q] = abs(exact - taylor(out, V, f(zs), h, 4))
         err3[q] = abs(exact - taylor(cur, V, f(zs), h, 3))
+    err4 = err["Varnholt_v3_Mex"]
     print(f"F = f composed with {V} copies of g; P = order-four Taylor polynomial from the library")
     print(f"{'|h|':>10}  {'|F - P|':>12}  {'ratio':>8}    {'orders 1-3 only':>14}  {'ratio':>8}")
     for q in range(s.size):
@@ -153,12 +157,17 @@ def main(path):
         else:
             print(f"{s[q]:10.5f}  {err4[q]:12.3e}  {err4[q - 1] / err4[q]:8.2f}    "
                   f"{err3[q]:14.3e}  {err3[q - 1] / err3[q]:8.2f}")
-    last = err4[-2] / err4[-1]
-    if abs(last - 32) < 1:
+    # The last three halvings of every library: at the largest steps the terms of order six and
+    # above still show.
+    last = {name: e[-4:-1] / e[-3:] for name, e in err.items()}
+    h5 = all(np.all(abs(r - 32) < 1) for r in last.values())
+    if h5:
         print("Halving h divides the error by 2^5 = 32: the four arrays are the derivatives of F")
         print("(without the order-four term the ratio is 2^4 = 16).")
     else:
-        print(f"The ratio is {last:.2f}, not 2^5 = 32: these arrays are NOT the derivatives of F.")
+        print("The ratio is not 2^5 = 32: these arrays are NOT the derivatives of F.")
+    print("Last ratios: " + ", ".join(f"{name} {' '.join(f'{x:.2f}' for x in r)}"
+                                      for name, r in last.items()))
     draw_convergence(path, s, err4, err3)
     print(f"The picture: {path}\n")
 
@@ -180,7 +189,8 @@ def main(path):
     _, variance = varnholt.moments(D, 0.01**2 * np.eye(n), output="variance")
     print(f"\nStart z* + eps, eps ~ N(0, 0.01^2 I): standard deviation of log(x + y) after "
           f"0..{V} steps\n  " + " ".join(f"{x:.5f}" for x in np.sqrt(variance[0])))
-    return 0 if abs(last - 32) < 1 and same else 1
+    agree = rel < 1e-14 and rel_fast < 1e-14
+    return 0 if h5 and same and agree else 1
 
 
 if __name__ == "__main__":

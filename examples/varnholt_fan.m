@@ -1,9 +1,12 @@
-function varnholt_fan(png_file)
+function result = varnholt_fan(png_file)
 %VARNHOLT_FAN  From arrays to answers: impulse responses and uncertainty of the demo's model.
 %
 %   varnholt_fan          prints the figures and draws the picture to varnholt_fan.png in the
 %                         temporary folder
 %   varnholt_fan(FILE)    draws it to FILE instead
+%   R = varnholt_fan(...) also returns the figures: R.fan_error (the largest |Taylor - map|),
+%                         and at horizons 0..V the standard deviations R.sd1 and R.sd4 (orders
+%                         one and four) and R.mc (Monte Carlo of the map)
 %
 %   The demo's predator-prey map and its observable, the log total population
 %   (varnholt_predator_prey), are propagated once over 0..V steps (varnholt_propagate, packed).
@@ -62,6 +65,9 @@ if draw(png_file, 0:V, fan, exact, sd1, sd4, mc, s)
   fprintf('The picture: %s\n', png_file);
 else
   fprintf('(no picture drawn: gnuplot is missing)\n');
+end
+if nargout > 0
+  result = struct('fan_error', max(abs(fan(:) - exact(:))), 'sd1', sd1, 'sd4', sd4, 'mc', mc);
 end
 end
 

@@ -50,79 +50,27 @@
 
 % Tests: run with "test Varnholt_fast_Mex" (the libraries must be on the path: build/oct or build/mex).
 
-%!function in = problem (N4, N5)
-%!  ## Symmetric arrays with distinct values per sorted tuple; a contractive transition.
-%!  in = cell (1, 8);
-%!  for k = 1:4
-%!    in{k} = reshape (sin (1:N4*N5^k) + k, N4, N5^k);
-%!    in{k + 4} = reshape (cos (1:N5^(k+1)) / (2 * N5 * k), N5, N5^k);
-%!  endfor
-%!  for k = 2:4
-%!    for a = 1:2
-%!      A = in{k + 4 * (a - 1)};
-%!      dims = N5 * ones (1, k);
-%!      for p = 1:N5^k
-%!        idx = cell (1, k);
-%!        [idx{:}] = ind2sub (dims, p);
-%!        s = num2cell (sort ([idx{:}]));
-%!        A(:, p) = A(:, sub2ind (dims, s{:}));
-%!      endfor
-%!      in{k + 4 * (a - 1)} = A;
-%!    endfor
-%!  endfor
-%!endfunction
+% What the libraries share (the closed form, agreement with the current library, the entries
+% each reads, the files each touches) is tested in Varnholt_v3_Mex.m, in tables over them.
 
 %!test
-%! ## One variable: the chain rule in closed form
-%! f1 = 0.7; f2 = -1.3; f3 = 2.1; f4 = 0.4; g1 = 1.1; g2 = 0.3; g3 = -0.6; g4 = 0.9;
-%! [O1, O2, O3, O4] = Varnholt_fast_Mex (f1, f2, f3, f4, g1, g2, g3, g4, 1, 0, 4, 1, 1);
-%! assert (O1, g1 * f1, -4 * eps);
-%! assert (O2, g1^2 * f2 + g2 * f1, -4 * eps);
-%! assert (O3, g1^3 * f3 + 3 * f2 * g1 * g2 + f1 * g3, -8 * eps);
-%! assert (O4, f1 * g4 + 4 * f2 * g1 * g3 + 3 * f2 * g2^2 + 6 * f3 * g1^2 * g2 + f4 * g1^4, -16 * eps);
-
-%!test
-%! ## Agrees with the exact library on symmetric inputs, slot by slot
-%! in = problem (3, 3);
-%! fast = cell (1, 4); exact = cell (1, 4);
-%! [fast{:}] = Varnholt_fast_Mex (in{:}, 4, 1, 4, 3, 3);
-%! [exact{:}] = Varnholt_v3_Mex (in{:}, 4, 1, 4, 3, 3);
+%! ## The thread count changes no bit; computed slots are exactly symmetric. 37 rows span
+%! ## several row blocks (of 8, or 16 on the widest path) and a partial one, so that every
+%! ## count above one splits them among threads.
+%! in = cell (1, 8);
 %! for k = 1:4
-%!   for v = 1:5
-%!     d = fast{k}(:, v, :)(:) - exact{k}(:, v, :)(:);
-%!     assert (norm (d, Inf) <= 1e-13 * norm (exact{k}(:, v, :)(:), Inf));
-%!   endfor
+%!   in{k} = reshape (sin (1:37*3^k) + k, 37, 3^k);
+%!   in{k + 4} = reshape (cos (1:3^(k+1)) / (6 * k), 3, 3^k);
 %! endfor
-
-%!test
-%! ## The thread count changes no bit; computed slots are exactly symmetric
-%! in = problem (7, 3);
-%! one = cell (1, 4); three = cell (1, 4);
-%! [one{:}] = Varnholt_fast_Mex (in{:}, 2, 0, 4, 7, 3, 1);
-%! [three{:}] = Varnholt_fast_Mex (in{:}, 2, 0, 4, 7, 3, 3);
-%! assert (isequal (one, three));
+%! one = cell (1, 4); more = cell (1, 4);
+%! [one{:}] = Varnholt_fast_Mex (in{:}, 2, 0, 4, 37, 3, 1);
+%! for t = [2, 3, 5]
+%!   [more{:}] = Varnholt_fast_Mex (in{:}, 2, 0, 4, 37, 3, t);
+%!   assert (isequal (one, more), "%d threads", t);
+%! endfor
 %! for p = perms (3:6)'
 %!   assert (isequal (one{4}, permute (one{4}, [1 2 p'])));
 %! endfor
-
-%!test
-%! ## Entries at decreasing trailing indices are never read; no file is touched
-%! in = problem (2, 2);
-%! d = tempname (); mkdir (d); old = pwd (); cd (d);
-%! unwind_protect
-%!   ref = cell (1, 4); chg = cell (1, 4);
-%!   [ref{:}] = Varnholt_fast_Mex (in{:}, 2, 0, 4, 2, 2);
-%!   in{2}(:, 2) = 99;    # IN2(:, 2, 1)
-%!   in{6}(:, 2) = 99;    # IN6(:, 2, 1)
-%!   in{8}(:, 10) = 99;   # IN8(:, 2, 1, 1, 2)
-%!   [chg{:}] = Varnholt_fast_Mex (in{:}, 2, 0, 4, 2, 2);
-%!   assert (isequal (ref, chg));
-%!   assert (exist (fullfile (d, "tmp.txt"), "file"), 0);
-%! unwind_protect_cleanup
-%!   cd (old);
-%!   confirm_recursive_rmdir (false, "local");
-%!   rmdir (d, "s");
-%! end_unwind_protect
 
 %!error id=MATLAB:dblmat:nInput Varnholt_fast_Mex (1, 2, 3)
 %!error id=MATLAB:dblmat:nInput Varnholt_fast_Mex (1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1)

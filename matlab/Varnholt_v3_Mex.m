@@ -157,32 +157,57 @@
 %!endfunction
 
 %!test
-%! ## One variable: the chain rule in closed form, orders one and two
+%! ## One variable, one step: the chain rule in closed form, for each of the three libraries
+%! ## and each highest order N3 (orders above N3 stay zero)
 %! f1 = 0.7; f2 = -1.3; f3 = 2.1; f4 = 0.4; g1 = 1.1; g2 = 0.3; g3 = -0.6; g4 = 0.9;
-%! [O1, O2] = Varnholt_v3_Mex (f1, f2, f3, f4, g1, g2, g3, g4, 1, 0, 2, 1, 1);
-%! assert (O1, g1 * f1, -4 * eps);
-%! assert (O2, g1^2 * f2 + g2 * f1, -4 * eps);
-
-%!test
-%! ## One variable: orders three and four of one step
-%! f1 = 0.7; f2 = -1.3; f3 = 2.1; f4 = 0.4; g1 = 1.1; g2 = 0.3; g3 = -0.6; g4 = 0.9;
-%! [~, ~, O3, O4] = Varnholt_v3_Mex (f1, f2, f3, f4, g1, g2, g3, g4, 1, 0, 4, 1, 1);
-%! assert (O3, g1^3 * f3 + 3 * f2 * g1 * g2 + f1 * g3, -8 * eps);
-%! assert (O4, f1 * g4 + 4 * f2 * g1 * g3 + 3 * f2 * g2^2 + 6 * f3 * g1^2 * g2 + f4 * g1^4, -16 * eps);
-
-%!test
-%! ## Shapes, the initial slot for N2 = 1, and N2 = 0 one step ahead
-%! in = problem (3, 2, true);
-%! out = cell (1, 4);
-%! [out{:}] = Varnholt_v3_Mex (in{:}, 2, 1, 4, 3, 2);
-%! for k = 1:4
-%!   assert (size (out{k}), [3, 3, 2 * ones(1, k)]);
-%!   assert (reshape (out{k}(:, 1, :), 3, 2^k), in{k});
+%! want = [g1 * f1, g1^2 * f2 + g2 * f1, g1^3 * f3 + 3 * f2 * g1 * g2 + f1 * g3, ...
+%!         f1 * g4 + 4 * f2 * g1 * g3 + 3 * f2 * g2^2 + 6 * f3 * g1^2 * g2 + f4 * g1^4];
+%! tolerance = [4 4 8 16] * eps;
+%! for library = {@Varnholt_v3_Mex, @Varnholt_Mex, @Varnholt_fast_Mex}
+%!   for N3 = [2, 4]
+%!     O = cell (1, 4);
+%!     [O{:}] = library{1} (f1, f2, f3, f4, g1, g2, g3, g4, 1, 0, N3, 1, 1);
+%!     for k = 1:4
+%!       expected = want(k) * (k <= N3);
+%!       assert (O{k}, expected, -tolerance(k) * (k <= N3));
+%!     endfor
+%!   endfor
 %! endfor
-%! early = cell (1, 4);
-%! [early{:}] = Varnholt_v3_Mex (in{:}, 1, 0, 4, 3, 2);
-%! for k = 1:4
-%!   assert (isequal (early{k}(:, 1, :), out{k}(:, 2, :)));
+
+%!test
+%! ## Both exact libraries: shapes, the initial slot for N2 = 1, and N2 = 0 one step ahead
+%! in = problem (3, 2, true);
+%! for library = {@Varnholt_v3_Mex, @Varnholt_Mex}
+%!   out = cell (1, 4);
+%!   [out{:}] = library{1} (in{:}, 2, 1, 4, 3, 2);
+%!   for k = 1:4
+%!     assert (size (out{k}), [3, 3, 2 * ones(1, k)]);
+%!     assert (reshape (out{k}(:, 1, :), 3, 2^k), in{k});
+%!   endfor
+%!   early = cell (1, 4);
+%!   [early{:}] = library{1} (in{:}, 1, 0, 4, 3, 2);
+%!   for k = 1:4
+%!     assert (isequal (early{k}(:, 1, :), out{k}(:, 2, :)));
+%!   endfor
+%! endfor
+
+%!test
+%! ## The legacy and the fast library compute the current one's quantities on symmetric inputs,
+%! ## to rounding (about 1e-15 relative, as the help texts say), slot by slot
+%! for c = {@Varnholt_Mex, 2, 3, 3; @Varnholt_fast_Mex, 3, 3, 4}'
+%!   [library, N4, N5, steps] = c{:};
+%!   in = problem (N4, N5, true);
+%!   got = cell (1, 4); exact = cell (1, 4);
+%!   [got{:}] = library (in{:}, steps, 1, 4, N4, N5);
+%!   [exact{:}] = Varnholt_v3_Mex (in{:}, steps, 1, 4, N4, N5);
+%!   for k = 1:4
+%!     assert (any (got{k}(:, end, :)(:) != 0));
+%!     for v = 1:steps + 1
+%!       d = got{k}(:, v, :)(:) - exact{k}(:, v, :)(:);
+%!       assert (norm (d, Inf) <= 1e-14 * norm (exact{k}(:, v, :)(:), Inf), ...
+%!               "%s order %d slot %d", func2str (library), k, v);
+%!     endfor
+%!   endfor
 %! endfor
 
 %!test
@@ -199,33 +224,57 @@
 %! assert (all ([O2(:, 2:3, :)(:); O3(:, 2:3, :)(:); O4(:, 2:3, :)(:)] == 0));
 
 %!test
-%! ## Computed slots are exactly symmetric even for non-symmetric inputs
+%! ## Computed slots exactly symmetric even for non-symmetric inputs: every order of the
+%! ## current library, orders two and three of the legacy one (N3 = its highest such order)
 %! in = problem (2, 2, false);
-%! [~, O2, O3, O4] = Varnholt_v3_Mex (in{:}, 2, 1, 4, 2, 2);
 %! s = 2:3;
-%! assert (isequal (O2(:, s, :, :), permute (O2(:, s, :, :), [1 2 4 3])));
-%! for p = perms (3:5)'
-%!   assert (isequal (O3(:, s, :, :, :), permute (O3(:, s, :, :, :), [1 2 p'])));
-%! endfor
-%! for p = perms (3:6)'
-%!   assert (isequal (O4(:, s, :, :, :, :), permute (O4(:, s, :, :, :, :), [1 2 p'])));
+%! for c = {@Varnholt_v3_Mex, 4; @Varnholt_Mex, 3}'
+%!   [library, N3] = c{:};
+%!   O = cell (1, N3);
+%!   [O{:}] = library (in{:}, 2, 1, N3, 2, 2);
+%!   assert (any (O{N3}(:, s, :)(:) != 0));
+%!   for k = 2:N3
+%!     slots = O{k}(:, s, :);
+%!     slots = reshape (slots, [2, 2, 2 * ones(1, k)]);
+%!     for p = perms (3:k+2)'
+%!       assert (isequal (slots, permute (slots, [1 2 p'])), "%s order %d", func2str (library), k);
+%!     endfor
+%!   endfor
 %! endfor
 
 %!test
-%! ## Transition entries at decreasing trailing indices are never read
+%! ## Entries at decreasing trailing indices: the current library never reads them in IN6..IN8,
+%! ## the fast one nowhere, the legacy one reads sorted entries only at orders two and three and
+%! ## every entry at order four. Columns: the library, the entries changed ({input, column}),
+%! ## the orders that must not change, those that must.
 %! in = problem (2, 2, false);
-%! ref = cell (1, 4); chg = cell (1, 4);
-%! [ref{:}] = Varnholt_v3_Mex (in{:}, 2, 1, 4, 2, 2);
-%! in{6}(:, 2) = 99;    # IN6(:, 2, 1)
-%! in{7}(:, 2) = 99;    # IN7(:, 2, 1, 1)
-%! in{8}(:, 10) = 99;   # IN8(:, 2, 1, 1, 2)
-%! [chg{:}] = Varnholt_v3_Mex (in{:}, 2, 1, 4, 2, 2);
-%! assert (isequal (ref, chg));
+%! transition = {6, 2; 7, 2; 8, 10};   # IN6(:, 2, 1), IN7(:, 2, 1, 1), IN8(:, 2, 1, 1, 2)
+%! for c = {@Varnholt_v3_Mex,   transition,            1:4, [];
+%!          @Varnholt_fast_Mex, [{2, 2}; transition],  1:4, [];   # and IN2(:, 2, 1)
+%!          @Varnholt_Mex,      transition,            1:3, 4}'
+%!   [library, entries, unread, read] = c{:};
+%!   changed = in;
+%!   for e = entries'
+%!     changed{e{1}}(:, e{2}) = 99;
+%!   endfor
+%!   ref = cell (1, 4); chg = cell (1, 4);
+%!   [ref{:}] = library (in{:}, 2, 0, 4, 2, 2);
+%!   [chg{:}] = library (changed{:}, 2, 0, 4, 2, 2);
+%!   assert (isequal (ref(unread), chg(unread)), func2str (library));
+%!   for k = read
+%!     assert (! isequal (ref{k}, chg{k}), func2str (library));
+%!   endfor
+%! endfor
 
 %!test
-%! ## "tmp.txt" in the working directory: created when missing, content kept
+%! ## "tmp.txt" in the working directory: the current library creates it when missing and keeps
+%! ## its content; the legacy and the fast library touch no file
 %! d = tempname (); mkdir (d); old = pwd (); cd (d);
 %! unwind_protect
+%!   for library = {@Varnholt_Mex, @Varnholt_fast_Mex}
+%!     library{1} (1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 1, 1, 1);
+%!     assert (isempty (dir (d)(! ismember ({dir(d).name}, {".", ".."}))), func2str (library{1}));
+%!   endfor
 %!   Varnholt_v3_Mex (1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 1, 1, 1);
 %!   assert (exist (fullfile (d, "tmp.txt"), "file") == 2);
 %!   fid = fopen ("tmp.txt", "w"); fputs (fid, "kept"); fclose (fid);

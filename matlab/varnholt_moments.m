@@ -211,6 +211,7 @@
 %! endfor
 %! try
 %!   [a, b, c] = varnholt_moments (D, eye (3));
+%!   error ("no error for three outputs");
 %! catch err
 %!   assert (err.identifier, "varnholt:moments:nOutput");
 %! end_try_catch

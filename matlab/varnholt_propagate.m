@@ -1,9 +1,9 @@
 %VARNHOLT_PROPAGATE  Derivative arrays through repeated composition, sizes read from the arrays.
 %
-%   [D1, D2, D3, D4] = varnholt_propagate(F, G, steps)
+%   [D1, ..., Dk] = varnholt_propagate(F, G, steps)
 %   [...] = varnholt_propagate(F, G, steps, Name, Value, ...)
 %
-%   F = {F1, ..., Fk} holds the derivative arrays of orders 1..k (k <= 4) of
+%   F = {F1, ..., Fk} holds the derivative arrays of orders 1..k (k <= 12) of
 %   N4 scalar functions of N5 variables (the rows), G = {G1, ..., Gk} those of
 %   a map from N5 variables to N5 variables, as for Varnholt_v3_Mex (IN1..IN8):
 %   F1(t, a) = d f_t / d x_a, G1(m, a) = d g_m / d x_a, and so on. Slot m of
@@ -35,18 +35,28 @@
 %                 steps. Only kept slots are stored, and no step beyond the
 %                 largest kept count is run.
 %     'Layout'    'full' (default) or 'packed', the layout of the outputs.
-%     'Method'    'fast' (default): one-index contractions, about N4*N5^5
+%     'Method'    'auto' (default): 'fast' up to order four, 'series' above.
+%                 'series': every order up to 12; the rows' and the map's
+%                 arrays as truncated power series (Taylor coefficients),
+%                 composed by Horner's rule over the sorted index tuples,
+%                 eight rows at a time, shared among threads; reads only the
+%                 sorted arrangement of every input; the same bits for every
+%                 thread count and machine. About W(N5, K) multiply-adds per
+%                 row and step: 3.8e5 at N5 = 6, K = 6; 4.1e6 at 6, 8; 1.5e6
+%                 at 10, 5; 8.5e6 at 10, 6; 4.8e6 at 4, 12; 7.4e8 at 20, 6.
+%                 'fast': one-index contractions, about N4*N5^5
 %                 multiply-adds per step at order four, shared among threads;
 %                 reads only the sorted arrangement of every input (the
 %                 inputs are taken as symmetric); each slot is bit-identical
 %                 to the matching slot of Varnholt_fast_Mex.
+%                 'fast', 'current' and 'legacy' compute orders 1..4 only.
 %                 'current', 'legacy': the exact kernels of Varnholt_v3_Mex and
 %                 Varnholt_Mex, one step at a time (a step reads only the
 %                 state after the previous one); each slot is bit-identical
 %                 to the matching slot of the thirteen-input call.
 %                 'current' makes sure of a file "tmp.txt" in the working
 %                 directory as Varnholt_v3_Mex does, when it runs a step.
-%     'Threads'   threads of the fast method, a whole number; 0 or below
+%     'Threads'   threads of the fast and series methods, a whole number; 0 or below
 %                 (default) lets it choose from the size of the call, as
 %                 Varnholt_fast_Mex does (at most one per processor, one for
 %                 a small call); more than 256 run 256. Never changes a bit
@@ -84,15 +94,28 @@
 %   The exact methods hold the inputs in full layout and two full states,
 %   8 * N4 * N5^j bytes each per order.
 %
+%   Memory, 'series' at order K (bytes, beyond the inputs and outputs), with
+%   M = C(N5+K, K) and T = min(Threads, ceil(N4/8)):
+%       tables    4 * (C(2*N5+K, K) - M) + (12*K + 37 + 12*N5) * M
+%     + T * 64 * (2*M + N5 * (C(N5+K-1, K-1) + C(N5+K-2, K-2) + ... + 1))
+%   (the product of every pair of monomials, the map's series; each thread's
+%   block of 8 rows and the values of Horner's rule at every depth). At
+%   N5 = 20, K = 6: 0.15 GB for one thread, 0.8 GB for eight. The full layout
+%   of order K takes N5^K columns where the packed one takes C(N5+K-1, K): a
+%   call whose full outputs do not fit memory is refused before anything is
+%   created, and the message gives the packed layout's size.
+%
 %   Errors (identifier varnholt:propagate:NAME, nothing created before):
 %     nInput, nOutput   input or output counts (outputs beyond the order)
 %     inputType         F or G not a cell, an element not a real double array
-%     arrayCount        F and G of different lengths, or not 1..4
+%     arrayCount        F and G of different lengths, or not 1..12
 %     shape             an array whose shape does not fit its role; the message
 %                       names the role and gives the expected and actual shape
 %     steps, keep       not whole numbers from 0 (Keep: up to steps), or not
 %                       double (the message names the class)
-%     order, option, optionValue
+%     order             Order above the arrays given, or an order above four
+%                       with 'fast', 'current' or 'legacy'
+%     option, optionValue
 %     notSymmetric      a full input not symmetric in its trailing indices
 %                       (the message names the first entry)
 %     outOfMemory       outputs that together take more than the memory and
@@ -159,6 +182,38 @@
 %! endfor
 
 %!test
+%! ## Orders above four: the series method, by the number of arrays or by Order. A diagonal
+%! ## linear map scales column r of order j by the product of its tuple's factors.
+%! a = [0.5, -0.8]; K = 6;
+%! F = cell (1, K); G = cell (1, K);
+%! for j = 1:K
+%!   F{j} = reshape (sin (1:3*nchoosek (j+1, j)) + j, 3, []);
+%!   G{j} = zeros (2, nchoosek (j+1, j));
+%! endfor
+%! G{1} = diag (a);
+%! D = cell (1, K);
+%! [D{:}] = varnholt_propagate (F, G, 1, "Layout", "packed");
+%! for j = 1:K
+%!   T = varnholt_tuples (2, j);
+%!   assert (squeeze (D{j}), F{j} .* prod (reshape (a(T), size (T)), 2)', -4 * eps);
+%! endfor
+%! E = cell (1, 5);
+%! [E{:}] = varnholt_propagate (F, G, 1, "Layout", "packed", "Order", 5, "Method", "series", ...
+%!                              "Threads", 2);
+%! assert (isequal (E, D(1:5)));
+%! full = cell (1, K);
+%! [full{:}] = varnholt_propagate (F, G, 1);
+%! assert (isequal (full{K}, varnholt_unpack (D{K}, 2, K)));
+%! [s{1:4}] = varnholt_propagate (F(1:4), G(1:4), 2, "Method", "series");
+%! [f{1:4}] = varnholt_propagate (F(1:4), G(1:4), 2);
+%! for j = 1:4
+%!   assert (s{j}, f{j}, -1e-13);
+%! endfor
+
+%!error <The fast method computes orders 1 to 4; 5 outputs ask for order 5> [a, b, c, d, e] = varnholt_propagate ({1, 0, 0, 0, 0}, {1, 0, 0, 0, 0}, 1, "Method", "fast")
+%!error id=varnholt:propagate:order [a, b, c, d, e] = varnholt_propagate ({1, 0, 0, 0, 0}, {1, 0, 0, 0, 0}, 1, "Method", "legacy")
+
+%!test
 %! ## Every method: kept slots bit-identical to the thirteen-input library's, both layouts
 %! libs = struct ("fast", "Varnholt_fast_Mex", "current", "Varnholt_v3_Mex", "legacy", "Varnholt_Mex");
 %! cases = {1, 1, 4, 2, [2 0 1]; 3, 2, 4, 3, [3 1]; 2, 3, 3, 4, [0 4 4 2]; 9, 2, 2, 1, 1};
@@ -199,8 +254,9 @@
 %! endfor
 
 %!test
-%! ## Fewer outputs compute fewer orders with the same bits; 'Order' caps the order
-%! [F, G] = problem (4, 3, 4);
+%! ## Fewer outputs compute fewer orders with the same bits, on one thread or two; 'Order' caps
+%! ## the order. 37 rows: several row blocks, so that two threads share them.
+%! [F, G] = problem (37, 3, 4);
 %! all4 = cell (1, 4);
 %! [all4{:}] = varnholt_propagate (F, G, 3, "Threads", 2);
 %! D1 = varnholt_propagate (F, G, 3, "Threads", 1);

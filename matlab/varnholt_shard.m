@@ -19,15 +19,17 @@ function varargout = varnholt_shard(F, G, steps, varargin)
 %   arguments, for every method, every worker count and every split.
 %
 %   Blocks. Every row costs the same, so a block's work is its row count, except that the
-%   'fast' method works on tiles of eight rows (a part-filled tile costs about as much as a
-%   full one): its blocks are whole tiles, and only the last block ends in a part-filled one.
+%   'fast' and 'series' methods work on tiles of eight rows (a part-filled tile costs about as
+%   much as a full one): their blocks are whole tiles, and only the last block ends in a
+%   part-filled one.
 %   Local workers get equal shares (in Octave at most one worker per processor). On a
 %   cluster each server's share is proportional to the
-%   threads it will use: the 'Threads' value (at most the server's processors) with 'fast',
+%   threads it will use: the 'Threads' value (at most the server's processors) with 'fast' or
+%   'series',
 %   all its processors when 'Threads' is not given, one thread with the exact methods. With
 %   fewer rows than workers some workers get no block.
 %
-%   Threads. Without 'Threads', local workers running 'fast' share the processors:
+%   Threads. Without 'Threads', local workers running 'fast' or 'series' share the processors:
 %   floor(processors / n) threads each (at least one). On a cluster each server uses its
 %   own default. The thread count never changes a bit of the results.
 %
@@ -129,7 +131,7 @@ end
 
 [method, threads] = method_and_threads(options);
 unit = 1;
-if strcmp(method, 'fast')
+if threaded(method)
   unit = 8;
 end
 
@@ -138,7 +140,7 @@ if strcmp(where, 'workers')
     target = min(target, processors());  % more processes than processors only queue
   end
   weights = ones(1, target);
-  if strcmp(method, 'fast') && isempty(threads)
+  if threaded(method) && isempty(threads)
     options = [options, {'Threads', max(1, floor(processors() / target))}];
   end
 else
@@ -227,8 +229,14 @@ else
 end
 end
 
+% The methods that compute eight rows at a time and take threads: fast, series and auto (one
+% of the two by the order).
+function t = threaded(method)
+t = any(strcmp(method, {'auto', 'fast', 'series'}));
+end
+
 function [method, threads] = method_and_threads(options)
-method = 'fast';
+method = 'auto';
 threads = [];
 for a = 1:2:numel(options) - 1
   if ischar(options{a}) && strcmpi(options{a}, 'method') && ischar(options{a + 1})
@@ -654,7 +662,7 @@ end
 end
 
 function weights = cluster_weights(method, threads, nprocs)
-if ~strcmp(method, 'fast')
+if ~threaded(method)
   weights = ones(size(nprocs));
 elseif isempty(threads) || threads < 1
   weights = nprocs;

@@ -167,6 +167,7 @@
 %! endfor
 %! try
 %!   [a, b] = varnholt_taylor (D, ones (3, 1));
+%!   error ("no error for two outputs");
 %! catch err
 %!   assert (err.identifier, "varnholt:taylor:nOutput");
 %! end_try_catch

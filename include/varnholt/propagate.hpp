@@ -1,7 +1,7 @@
 // Propagation by name: the derivative arrays of the rows and of the map as given, sizes read from
 // their extents, the steps to keep, the storage layout and the method chosen by option.
 //
-//   F = {F1, ..., Fk}: the rows' derivative arrays of orders 1..k (k <= 4), Fj [N4, ...];
+//   F = {F1, ..., Fk}: the rows' derivative arrays of orders 1..k (k <= 12), Fj [N4, ...];
 //   G = {G1, ..., Gk}: the map's, G1 [N5, N5], Gj [N5, ...].
 // N4 is the row count of F1, N5 that of G1. Every array of order j >= 2 is, by its extents,
 //   full    [R, N5^j] or [R, N5, ..., N5] (j times): one column per ordered index tuple,
@@ -14,7 +14,9 @@
 // Methods: fast (one-index contractions, threads; reads only the sorted arrangement of every
 // input; its slots are bit-identical to Varnholt_fast_Mex's), current and legacy (the exact
 // kernels of moment_kernel.hpp, run one step at a time: every slot is bit-identical to the
-// matching slot of the thirteen-input call).
+// matching slot of the thirteen-input call), all three of orders 1..4; series (truncated power
+// series composed by Horner's rule, orders 1..12, threads; reads only the sorted arrangement);
+// automatic: fast up to order four, series above.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +29,7 @@
 namespace varnholt {
 
 enum class Layout { full, packed };
-enum class Method { fast, current, legacy };
+enum class Method { fast, current, legacy, series, automatic };
 
 // A column-major double array held by the caller: its data and its extents.
 struct ArrayView {
@@ -44,8 +46,8 @@ struct PropagateOptions {
   std::vector<std::int64_t> keep;  // step counts to return; empty: {steps}
   bool keep_given = false;         // true: keep as given, even empty
   Layout layout = Layout::full;    // of the outputs; inputs are read in the layout of their shape
-  Method method = Method::fast;
-  int threads = 0;  // fast method; below 1: the fast library's count for the call; at most 256 run
+  Method method = Method::automatic;
+  int threads = 0;  // fast and series; below 1: the method's count for the call; at most 256 run
   bool check_symmetry = true;  // refuse full inputs of order 2 and up that are not symmetric in
                                // their trailing indices (varnholt:propagate:notSymmetric)
   ProgressFn* progress = nullptr;
@@ -53,8 +55,8 @@ struct PropagateOptions {
 };
 
 struct PropagateResult {
-  std::vector<double> D[4];           // D[j-1]: Dj, column-major
-  std::vector<std::int64_t> dims[4];  // extents of Dj
+  std::vector<double> D[12];           // D[j-1]: Dj, column-major (j up to the highest order, 12)
+  std::vector<std::int64_t> dims[12];  // extents of Dj
 };
 
 // A call that cannot be run, of any function of the library: identifier (varnholt:propagate:...,

@@ -63,8 +63,9 @@ VARNHOLT_C_API void varnholt_options_set_threads(varnholt_options* options, doub
 /* propagate: the step counts whose state is returned (count 0: none); default {steps}. */
 VARNHOLT_C_API void varnholt_options_set_keep(varnholt_options* options, const int64_t* keep,
                                               int64_t count);
-/* propagate: "full" (default) or "packed" outputs; "fast" (default), "current" or "legacy". A
- * name that is none of these is refused by the call (varnholt:propagate:optionValue). */
+/* propagate: "full" (default) or "packed" outputs; "auto" (default: "fast" up to order four,
+ * "series" above), "fast", "series" (every order), "current" or "legacy". A name that is none of
+ * these is refused by the call (varnholt:propagate:optionValue). */
 VARNHOLT_C_API void varnholt_options_set_layout(varnholt_options* options, const char* layout);
 VARNHOLT_C_API void varnholt_options_set_method(varnholt_options* options, const char* method);
 /* propagate: outputs D1..D_outputs; 0 (default): every order computed. */

@@ -42,7 +42,8 @@ def test_row_blocks_are_contiguous_whole_tiles_in_row_order():
 
 
 @pytest.mark.parametrize("method,layout,blocks", [("fast", "packed", None), ("fast", "full", 5),
-                                                  ("current", "full", 2), ("legacy", "packed", 4)])
+                                                  ("current", "full", 2), ("legacy", "packed", 4),
+                                                  ("series", "packed", 3)])
 def test_sharded_call_gives_the_bits_of_one_call(client, method, layout, blocks, tmp_path,
                                                  monkeypatch):
     monkeypatch.chdir(tmp_path)

@@ -24,6 +24,8 @@ PROPAGATE_CASES = [
     ("current", "packed", 1, 5, 4, 2, 3, [3, 0], True),
     ("legacy", "full", 1, 4, 3, 4, 2, [0, 1, 2], True),
     ("legacy", "packed", 1, 7, 2, 3, 4, [4], False),
+    ("series", "packed", 3, 19, 3, 7, 2, [1, 2], True),
+    ("auto", "full", 1, 9, 2, 6, 1, [0, 1], False),
 ]
 THIRTEEN_INPUT_CASES = [("Varnholt_v3_Mex", 2, 1, 4, 5, 3), ("Varnholt_Mex", 3, 0, 4, 4, 3),
                         ("Varnholt_fast_Mex", 2, 1, 3, 9, 4)]

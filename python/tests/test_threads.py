@@ -38,20 +38,34 @@ def test_calls_from_several_threads_at_once_give_the_bits_of_one_call(in_tmp_pat
             assert_same_bits(got, want)
 
 
-# The interrupt comes 1 s into a call of minutes (interrupt_child.py); generous bounds, since
-# the machine may be loaded (the latency is measured in bench/).
+# The interrupt comes 1, 1.33 and 1.67 s into calls of minutes (interrupt_child.py), which
+# measures the delay from the moment the signal is raised. The README promises milliseconds (the
+# poll takes the GIL back at most every 10 ms): 0.1 s at most. The three phases a third of a
+# second apart make a poll once a second take 2/3 s or more in one of them; a phase whose delay is
+# over is tried once more, so that a loaded machine passes.
 CHILD = os.path.join(os.path.dirname(os.path.abspath(__file__)), "interrupt_child.py")
+BOUND = 0.1
 
 
-def test_ctrl_c_interrupts_a_long_call(tmp_path):
-    for method, threads in (("fast", 1), ("fast", 4), ("legacy", 1)):
-        run = subprocess.run([sys.executable, CHILD, method, str(threads), "1"], cwd=tmp_path,
-                             capture_output=True, text=True, timeout=60, env=os.environ)
-        assert run.returncode == 0, run.stderr
-        lines = run.stdout.splitlines()
-        assert lines[0].startswith("interrupted after "), run.stdout
-        assert float(lines[0].split()[2]) < 5
-        assert lines[1] == "next call (64, 1, 20)"
+def interrupted_call(cwd, method, threads, after):
+    """The delay of one call interrupted `after` s in, after checking that the next call works."""
+    run = subprocess.run([sys.executable, CHILD, method, str(threads), str(after)], cwd=cwd,
+                         capture_output=True, text=True, timeout=60, env=os.environ)
+    assert run.returncode == 0, run.stderr
+    lines = run.stdout.splitlines()
+    assert lines[0].startswith("interrupted after "), run.stdout
+    assert lines[1] == "next call (64, 1, 20)"
+    return float(lines[0].split()[2])
+
+
+@pytest.mark.parametrize("method, threads", [("fast", 1), ("fast", 4), ("legacy", 1)])
+def test_ctrl_c_interrupts_a_long_call(tmp_path, method, threads):
+    delays = {}
+    for after in (1.0, 1.33, 1.67):
+        delays[after] = [interrupted_call(tmp_path, method, threads, after)]
+        if delays[after][0] >= BOUND:
+            delays[after].append(interrupted_call(tmp_path, method, threads, after))
+    assert all(min(d) < BOUND for d in delays.values()), f"interrupt delays {delays} s"
 
 
 # Counted in a child process under an affinity mask of two processors: the threads of the

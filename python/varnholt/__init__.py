@@ -1,5 +1,5 @@
-"""varnholt: derivative arrays of orders one to four propagated through repeated composition
-with a fixed map, from Python: the call by name (`propagate`), the answers from its arrays
+"""varnholt: derivative arrays propagated through repeated composition with a fixed map (orders
+up to twelve by name, up to four in the thirteen-input call), from Python: the call by name (`propagate`), the answers from its arrays
 (`taylor`: Taylor polynomials at many displacements; `moments`: exact Gaussian mean and
 covariance), the packed layout (`tuples`, `pack`, `unpack`) and the thirteen-input call of each
 library (`call`), over the same C++ kernels as the Octave build, with the same bits.

@@ -116,24 +116,25 @@ def _value(x: Any) -> Any:
 
 
 def propagate(F: Sequence[ArrayLike], G: Sequence[ArrayLike], steps: int, *,
-              keep: Optional[ArrayLike] = None, layout: str = "full", method: str = "fast",
+              keep: Optional[ArrayLike] = None, layout: str = "full", method: str = "auto",
               order: Optional[int] = None, threads: Optional[int] = None,
               progress: Progress = None, check_symmetry: bool = True) -> Tuple[np.ndarray, ...]:
     """D1, ..., Dk = propagate([F1, ..., Fk], [G1, ..., Gk], steps, ...), as varnholt_propagate.
 
-    F holds the rows' derivative arrays of orders 1..k (k <= 4), G the map's; N4 is the row
+    F holds the rows' derivative arrays of orders 1..k (k <= 12), G the map's; N4 is the row
     count of F1, N5 that of G1. Each array is full, [R, N5**j] or [R, N5, ..., N5], or packed,
     [R, C(N5+j-1, j)], read in the layout its shape shows.
 
     keep: the step counts to return (0: the given arrays); default [steps]. layout: of the
-    outputs, "full" or "packed". method: "fast", "current" or "legacy". order: the highest
-    order computed (default k). threads: for the fast method; None or below 1 leaves the count
-    to the library. progress: True shows a line of steps done and time left on standard error,
-    a callable is called as progress(done, total) on the calling thread. check_symmetry: every
-    full input of order 2 and up must be symmetric in its trailing indices (an entry may differ
-    from the entry at the sorted arrangement of its indices by at most 1e-10 times the largest
-    magnitude of its row in that array; the error names the first that differs more); False
-    skips the check.
+    outputs, "full" or "packed". method: "auto" (fast up to order four, series above),
+    "series" (every order up to 12), or "fast", "current", "legacy" (orders 1..4). order: the
+    highest order computed (default k). threads: for the fast and series methods; None or below
+    1 leaves the count to the library. progress: True shows a line of steps done and time left
+    on standard error, a callable is called as progress(done, total) on the calling thread.
+    check_symmetry: every full input of order 2 and up must be symmetric in its trailing indices
+    (an entry may differ from the entry at the sorted arrangement of its indices by at most
+    1e-10 times the largest magnitude of its row in that array; the error names the first that
+    differs more); False skips the check.
 
     Returns D1..D_order: Dj is [N4, len(keep), N5, ..., N5] (full) or [N4, len(keep),
     C(N5+j-1, j)] (packed), slot m holding the arrays after keep[m] steps.

@@ -23,7 +23,7 @@ import numpy as np
 
 from . import core
 
-TILE_ROWS = 8  # rows the fast method computes together
+TILE_ROWS = 8  # rows the fast and series methods compute together
 
 
 class BlockError(RuntimeError):
@@ -38,7 +38,7 @@ class BlockError(RuntimeError):
 
 def row_blocks(N4: int, blocks: int, method: str) -> List[range]:
     """Contiguous row ranges, as even as whole tiles allow, none empty, in row order."""
-    unit = TILE_ROWS if method == "fast" else 1
+    unit = TILE_ROWS if method in ("auto", "fast", "series") else 1
     units = math.ceil(N4 / unit)
     blocks = max(1, min(blocks, units))
     bounds = [min(N4, unit * (units * b // blocks)) for b in range(blocks + 1)]
@@ -60,7 +60,7 @@ def _local_client():
 
 
 def propagate(F: Sequence[Any], G: Sequence[Any], steps: int, *, keep: Optional[Any] = None,
-              layout: str = "full", method: str = "fast", order: Optional[int] = None,
+              layout: str = "full", method: str = "auto", order: Optional[int] = None,
               threads: Optional[int] = None, client: Any = None,
               blocks: Optional[int] = None) -> Tuple[np.ndarray, ...]:
     """varnholt.propagate(F, G, steps, ...) with its rows shared among a cluster's workers.

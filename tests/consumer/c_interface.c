@@ -4,6 +4,8 @@
  *  - refused calls: their status, identifier and the absence of a result;
  *  - an interrupt routine that asks to stop on its third poll;
  *  - the layout functions at order six, a plain value like any other;
+ *  - varnholt_propagate at order six by the series method (the default there) on a linear map,
+ *    D_k = g1^k F_k, and the fast method's refusal of that order;
  *  - varnholt_taylor and varnholt_moments on one variable, in closed form.
  * Prints one line per part and exits with the number of failed parts. */
 #include <math.h>
@@ -174,11 +176,36 @@ static int check_answers(const varnholt_result* D) {
   return report("taylor and moments", ok);
 }
 
+/* One variable, six orders, a linear map: the k-th derivative of f(g1 x) is g1^k F_k. */
+static int check_order_six(void) {
+  static const double F[6] = {0.7, -1.3, 2.1, 0.4, -0.9, 1.6}, G[6] = {1.1, 0, 0, 0, 0, 0};
+  varnholt_array Fv[6], Gv[6];
+  for (int k = 0; k < 6; ++k) {
+    Fv[k] = (varnholt_array){&F[k], map_dims, 2};
+    Gv[k] = (varnholt_array){&G[k], map_dims, 2};
+  }
+  varnholt_result* D = NULL;
+  varnholt_error* error = NULL;
+  int ok = varnholt_propagate(Fv, 6, Gv, 6, 1, NULL, &D, NULL) == VARNHOLT_OK &&
+           varnholt_result_count(D) == 6;
+  for (int k = 0; ok && k < 6; ++k)
+    ok = close_to(varnholt_result_data(D, k)[0], pow(1.1, k + 1) * F[k]);
+  varnholt_result_free(D);
+  D = NULL;
+  varnholt_options* fast = varnholt_options_new();
+  varnholt_options_set_method(fast, "fast");
+  const varnholt_status status = varnholt_propagate(Fv, 6, Gv, 6, 1, fast, &D, &error);
+  ok = refused(status, D, error, "varnholt:propagate:order") && ok;
+  varnholt_options_free(fast);
+  return report("order six", ok);
+}
+
 int main(void) {
   varnholt_result* D = NULL;
   int failures = check_propagate(&D);
   if (D != NULL) failures += check_answers(D);
-  failures += check_refusals() + check_symmetry() + check_interrupt() + check_layouts();
+  failures += check_refusals() + check_symmetry() + check_interrupt() + check_layouts() +
+              check_order_six();
   varnholt_result_free(D);
   return failures;
 }

@@ -7,12 +7,19 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
 #include <vector>
+
+#include <sched.h>
 
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
 
+#include "compute/cpu_quota.hpp"
 #include "tests/support/chain_rule.hpp"
 #include "tests/support/fixtures.hpp"
 #include "tests/support/kernel_paths.hpp"
@@ -248,6 +255,36 @@ TEST(FastKernelThreads, DefaultCountFollowsTheWorkOfTheCall) {
     } else if (processors > 1) {
       EXPECT_GT(t, 1) << c.N1 << " " << c.N4 << " " << c.N5;
     }
+  }
+}
+
+// The processors the process may use: those of its affinity mask, at most as many as its
+// cgroups' CPU quota allows (read here through the system's files, as the library does).
+int usable_processors_here() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 0;
+  const int mask = CPU_COUNT(&set);
+  const int quota = compute::cgroup_cpu_limit([](const std::string& path) {
+    std::ifstream in(path);
+    std::optional<std::string> text;
+    if (in) text = std::string(std::istreambuf_iterator<char>(in), {});
+    return text;
+  });
+  return quota > 0 && quota < mask ? quota : mask;
+}
+
+// The processor count follows its rule, and a call whose steps dwarf every cost of a thread takes
+// nearly all of them: the model keeps the smallest count within 5% of the best, so at least
+// processors / 1.05. A count that fell to half would show here.
+TEST(FastKernelThreads, DefaultCountIsTheProcessorsForAVastCall) {
+  const int usable = usable_processors_here();
+  ASSERT_GT(usable, 0) << "the affinity mask cannot be read";
+  const int processors = fast::default_threads();
+  EXPECT_EQ(processors, usable);
+  for (std::int64_t N4 : {std::int64_t{4096}, std::int64_t{1} << 20}) {
+    const int t = fast::default_threads(1000000, 0, 4, N4, 16);
+    EXPECT_LE(t, processors) << N4;
+    EXPECT_GE(t, processors / 1.05) << N4;
   }
 }
 

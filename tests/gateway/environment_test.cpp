@@ -18,6 +18,7 @@
 
 #include "gateway/gateway.hpp"
 #include "tests/gateway/host_call.hpp"
+#include "tests/support/temporary_directory.hpp"
 #include "varnholt/fast_kernel.hpp"
 #include "varnholt/interrupt.hpp"
 
@@ -37,13 +38,6 @@ class WorkingDirectory {
  private:
   std::string saved_;
 };
-
-std::string fresh_directory() {
-  char name[] = "/tmp/varnholt-cwd-XXXXXX";
-  const char* dir = mkdtemp(name);
-  EXPECT_NE(dir, nullptr);
-  return dir ? dir : "/tmp";
-}
 
 std::string contents(const std::string& file) {
   std::ifstream in(file, std::ios::binary);
@@ -65,8 +59,8 @@ std::vector<std::vector<double>> call_outputs(const char* library) {
 }
 
 TEST(ScratchFile, CurrentLibraryCreatesItEmptyAndLeavesContentAlone) {
-  const std::string dir = fresh_directory();
-  WorkingDirectory cwd(dir);
+  const TemporaryDirectory dir;
+  WorkingDirectory cwd(dir.path());
   call_outputs("Varnholt_v3_Mex");
   struct stat st;
   ASSERT_EQ(stat("tmp.txt", &st), 0);
@@ -77,7 +71,8 @@ TEST(ScratchFile, CurrentLibraryCreatesItEmptyAndLeavesContentAlone) {
 }
 
 TEST(ScratchFile, LegacyLibraryDoesNotCreateIt) {
-  WorkingDirectory cwd(fresh_directory());
+  const TemporaryDirectory dir;
+  WorkingDirectory cwd(dir.path());
   call_outputs("Varnholt_Mex");
   EXPECT_NE(access("tmp.txt", F_OK), 0);
 }
@@ -85,10 +80,11 @@ TEST(ScratchFile, LegacyLibraryDoesNotCreateIt) {
 // When "tmp.txt" cannot be had the call still returns its results, unchanged.
 TEST(ScratchFile, CallSucceedsWhereTheFileCannotBeCreated) {
   const auto expected = call_outputs("Varnholt_v3_Mex");
-  const std::string with_directory = fresh_directory();
+  const TemporaryDirectory folder_with_directory, read_only_folder;
+  const std::string with_directory = folder_with_directory.path();
   ASSERT_EQ(mkdir((with_directory + "/tmp.txt").c_str(), 0755), 0);
   // Root may write into a read-only directory; /proc takes no new files from anyone.
-  std::string read_only = fresh_directory();
+  std::string read_only = read_only_folder.path();
   ASSERT_EQ(chmod(read_only.c_str(), 0555), 0);
   if (geteuid() == 0) read_only = "/proc";
   for (const std::string& dir : {with_directory, read_only}) {
@@ -158,8 +154,9 @@ TEST(ScratchFile, AnExistingEntryIsNeitherOpenedNorFollowed) {
   };
   standin::MexLibrary mex(library_file("Varnholt_v3_Mex"));
   for (const Case& c : cases) {
-    const std::string dir = fresh_directory(), entry = dir + "/tmp.txt";
-    const std::string target = fresh_directory() + "/target";
+    const TemporaryDirectory folder, target_folder;
+    const std::string dir = folder.path(), entry = dir + "/tmp.txt";
+    const std::string target = target_folder.path() + "/target";
     c.make(entry, target);
     const mode_t entry_type = type_of(entry);
     const int status = run_in_child(

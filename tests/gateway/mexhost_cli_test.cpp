@@ -11,6 +11,7 @@
 #include <string>
 
 #include "tests/gateway/host_call.hpp"
+#include "tests/support/temporary_directory.hpp"
 
 namespace varnholt::testing {
 namespace {
@@ -28,12 +29,10 @@ std::vector<double> read_doubles(const std::string& file) {
   return v;
 }
 
-std::string make_case(const Problem& p, const std::string& dims_line) {
-  char name[] = "/tmp/varnholt-case-XXXXXX";
-  const std::string dir = mkdtemp(name);
+// Writes the case into dir.
+void make_case(const std::string& dir, const Problem& p, const std::string& dims_line) {
   std::ofstream(dir + "/dims.txt") << dims_line << "\n";
   for (int k = 1; k <= 8; ++k) write_doubles(dir + "/IN" + std::to_string(k) + ".bin", p.in[k - 1]);
-  return dir;
 }
 
 // Exit status of mexhost, -1 when it did not exit normally (a crash).
@@ -46,7 +45,9 @@ int run_host(const std::string& args, const std::string& log) {
 
 TEST(MexhostCommand, RunWritesTheOutputsOfOneCall) {
   const Problem p = random_problem(Dims{2, 1, 4, 3, 2}, 50, false);
-  const std::string dir = make_case(p, "2.5 1 4.9 3 2");
+  const TemporaryDirectory folder;
+  const std::string& dir = folder.path();
+  make_case(dir, p, "2.5 1 4.9 3 2");
   ASSERT_EQ(run_host("run " + library_file("Varnholt_v3_Mex") + " " + dir + " " + dir,
                      dir + "/log.txt"),
             0);
@@ -64,7 +65,9 @@ TEST(MexhostCommand, RunWritesTheOutputsOfOneCall) {
 TEST(MexhostCommand, ErrorsArePrintedWithTheirIdentifier) {
   Problem p = random_problem(Dims{1, 0, 4, 2, 2}, 51, false);
   p.in[7].resize(5);
-  const std::string dir = make_case(p, "1 0 4 2 2");
+  const TemporaryDirectory folder;
+  const std::string& dir = folder.path();
+  make_case(dir, p, "1 0 4 2 2");
   EXPECT_EQ(run_host("run " + library_file("Varnholt_Mex") + " " + dir + " " + dir,
                      dir + "/log.txt"),
             2);
@@ -76,7 +79,8 @@ TEST(MexhostCommand, ErrorsArePrintedWithTheirIdentifier) {
 }
 
 TEST(MexhostCommand, VersionPrintsTheTwoConstants) {
-  const std::string log = "/tmp/varnholt-version-" + std::to_string(getpid()) + ".txt";
+  const TemporaryDirectory folder;
+  const std::string log = folder.path() + "/log.txt";
   ASSERT_EQ(run_host("version " + library_file("Varnholt_Mex"), log), 0);
   std::ifstream in(log);
   std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -89,8 +93,8 @@ std::string read_text(const std::string& file) {
 }
 
 TEST(MexhostCommand, MadeCaseRunsAndTheThreadCountReachesTheLibrary) {
-  char name[] = "/tmp/varnholt-made-XXXXXX";
-  const std::string dir = mkdtemp(name);
+  const TemporaryDirectory folder;
+  const std::string& dir = folder.path();
   ASSERT_EQ(run_host("make-case " + dir + "/case 2 1 4 3 3", dir + "/log.txt"), 0);
   EXPECT_EQ(read_text(dir + "/case/dims.txt"), "2 1 4 3 3\n");
   const std::string fast = library_file("Varnholt_fast_Mex") + " " + dir + "/case ";
@@ -108,14 +112,13 @@ TEST(MexhostCommand, MadeCaseRunsAndTheThreadCountReachesTheLibrary) {
                      dir + "/log.txt"),
             2);
   EXPECT_EQ(read_text(dir + "/log.txt"), "error MATLAB:dblmat:nInput: 13 input required.\n");
-  std::filesystem::remove_all(dir);
 }
 
 // Bad invocations end with a message naming what is wrong and status 1 (status 2 for an error
 // raised by the library), never with a crash, and compute nothing.
 TEST(MexhostCommand, BadInvocationsAreRefusedWithAClearMessage) {
-  char name[] = "/tmp/varnholt-bad-XXXXXX";
-  const std::string dir = mkdtemp(name);
+  const TemporaryDirectory folder;
+  const std::string& dir = folder.path();
   ASSERT_EQ(run_host("make-case " + dir + "/good 1 1 4 2 2", dir + "/log.txt"), 0);
   // Case folders that differ from the good one in one file.
   const auto variant = [&](const std::string& case_name, const std::string& file,
@@ -203,13 +206,12 @@ TEST(MexhostCommand, BadInvocationsAreRefusedWithAClearMessage) {
   for (const char* out_dir : {"/fifoout", "/folderout"})
     for (const auto& entry : std::filesystem::directory_iterator(dir + out_dir))
       EXPECT_NE(entry.path().extension().string(), ".part") << entry.path();
-  std::filesystem::remove_all(dir);
 }
 
 // A run that fails leaves the outputs of the run before it as they were, and no temporary file.
 TEST(MexhostCommand, AFailedRunKeepsTheEarlierOutputs) {
-  char name[] = "/tmp/varnholt-keep-XXXXXX";
-  const std::string dir = mkdtemp(name);
+  const TemporaryDirectory folder;
+  const std::string& dir = folder.path();
   ASSERT_EQ(run_host("make-case " + dir + "/case 1 1 4 2 2", dir + "/log.txt"), 0);
   const std::string v3 = library_file("Varnholt_v3_Mex") + " " + dir + "/case " + dir + "/out";
   ASSERT_EQ(run_host("run " + v3, dir + "/log.txt"), 0);
@@ -236,7 +238,6 @@ TEST(MexhostCommand, AFailedRunKeepsTheEarlierOutputs) {
   expect_earlier_outputs();
   for (int k : {1, 2, 4})
     EXPECT_FALSE(std::filesystem::exists(dir + "/out/OUT" + std::to_string(k) + ".bin.prev"));
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

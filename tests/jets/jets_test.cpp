@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "compute/thread_count.hpp"
+#include "engine/jet_tables.hpp"
 #include "varnholt/propagate.hpp"
 
 namespace varnholt::testing {
@@ -229,6 +231,25 @@ TEST(Jets, EachRowAloneAndOneRowBroadcastGiveTheSameBits) {
     const Jet row = jet_apply(JetFunction::exp, jet_rows(a, {r}) * b);
     const Jet picked = jet_rows(c, {r});
     EXPECT_EQ(row.c, picked.c) << "row " << r;
+  }
+}
+
+// Enough rows and work to share among threads: every row has the bits it has alone in a small
+// jet, which runs on one thread.
+TEST(Jets, ThreadsChangeNoBit) {
+  const std::int64_t rows = 4096, n = 4;
+  const int K = 6;
+  const Jet a = random_jet(rows, n, K, 9, 0.5), b = random_jet(rows, n, K, 10, 1.2);
+  if (compute::most_threads() > 1) {
+    const auto tables = engine::jet_tables(n, K);
+    ASSERT_GT(engine::jet_threads(rows, static_cast<double>(tables->pair_start.back()) * rows), 1);
+  }
+  const Jet c = jet_apply(JetFunction::sin, a * b) / b;
+  for (std::int64_t r0 = 0; r0 < rows; r0 += 512) {
+    std::vector<std::int64_t> some;
+    for (std::int64_t r = r0 + 8; r < r0 + 48; ++r) some.push_back(r);  // across a block
+    const Jet x = jet_rows(a, some), y = jet_rows(b, some);
+    EXPECT_EQ(jet_rows(c, some).c, (jet_apply(JetFunction::sin, x * y) / y).c) << "rows from " << r0;
   }
 }
 

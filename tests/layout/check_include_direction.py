@@ -1,8 +1,8 @@
 """Fails when an include of product code runs against the direction of docs/ARCHITECTURE.md:
 hosts (platform/, python/src/) -> gateway/ -> engine/ -> kernel_current/, kernel_legacy/,
-kernel_fast/ -> compute/ -> kernel_common/. A folder includes its own files, folders below it and the
-public interface include/varnholt/ (which includes only itself); never a folder above it, a peer
-on its own level, tests/ or bench/.
+kernel_fast/, kernel_series/ -> compute/ -> kernel_common/. A folder includes its own files,
+folders below it and the public interface include/varnholt/ (which includes only itself);
+never a folder above it, a peer on its own level, tests/ or bench/.
 
     check_include_direction.py ROOT     checks the tree at ROOT
     check_include_direction.py --plant  checks that a tree with one wrong include fails
@@ -18,7 +18,7 @@ LEVELS = {
     "platform": 5, "python/src": 5,
     "gateway": 4,
     "engine": 3,
-    "kernel_current": 2, "kernel_legacy": 2, "kernel_fast": 2,
+    "kernel_current": 2, "kernel_legacy": 2, "kernel_fast": 2, "kernel_series": 2,
     "compute": 1,
     "kernel_common": 0,
 }

@@ -479,7 +479,7 @@ TEST(Propagate, ChoicesOutsideTheirNamesAreRefused) {
       {"Layout(7)", [](PropagateOptions& o) { o.layout = static_cast<Layout>(7); },
        "Layout must be full or packed; it is 7."},
       {"Method(7)", [](PropagateOptions& o) { o.method = static_cast<Method>(7); },
-       "Method must be fast, current or legacy; it is 7."},
+       "Method must be fast, current, legacy or series; it is 7."},
       {"threads for legacy",
        [](PropagateOptions& o) {
          o.method = Method::legacy;
@@ -598,11 +598,11 @@ TEST(Propagate, OutputsBeyondTheAddressRangeAreRefused) {
 TEST(Propagate, ProgressReportsChangeNoBit) {
   const Dims d{4, 1, 4, 17, 3};
   const Held h = hold(random_problem(d, 9, true, 0.3), 4, true);
-  for (Method m : {Method::fast, Method::current}) {
+  for (Method m : {Method::fast, Method::current, Method::series}) {
     std::vector<double> done;
     PropagateOptions o;
     o.method = m;
-    o.threads = m == Method::fast ? 3 : 1;
+    o.threads = m == Method::current ? 1 : 3;
     o.keep = {2, 4};
     const PropagateResult quiet = propagate(h.F, h.G, 4, o);
     o.progress = [](void* context, double steps_done, double total) {

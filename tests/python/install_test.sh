@@ -22,4 +22,4 @@ cd "$folder"
 PIP_NO_INDEX=1 VARNHOLT_BUILD_JOBS=4 pip install --no-build-isolation --no-index -q ./python
 mkdir run && cd run
 python -c "import varnholt, sys; print('installed', varnholt.__version__, varnholt.__file__); sys.exit('venv' not in varnholt.__file__)"
-PYTHONDONTWRITEBYTECODE=1 python -m pytest -q -p no:cacheprovider "$folder/python/tests/test_golden.py" "$folder/python/tests/test_arrays.py"
+PYTHONDONTWRITEBYTECODE=1 python -m pytest -q -p no:cacheprovider --basetemp="$folder/pytest" "$folder/python/tests/test_golden.py" "$folder/python/tests/test_arrays.py"

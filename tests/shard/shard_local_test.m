@@ -23,6 +23,8 @@ function shard_local_test ()
     'legacy',   1,       4,       'full',   {}
     'legacy',   2,       4,       'packed', {}
     'legacy',   3,       2,       'full',   {}
+    'series',   3,       4,       'packed', {'Layout', 'packed'}
+    'series',   2,       3,       'full',   {'Threads', 2}
   };
   bad = {};
   for c = 1:rows (cases)

@@ -23,9 +23,17 @@ case $action in
       */varnholt-wine.*) ;;
       *) echo "not a prefix of ours: $prefix" >&2; exit 1 ;;
     esac
+    # The server keeps its socket in a folder named by the prefix's device and inode, inside a
+    # folder of its own in the temporary folder: both go once the server has ended.
+    server=$(printf 'server-%x-%x' $(stat -c '%d %i' "$prefix"))
     WINEPREFIX=$prefix wineserver -k > /dev/null 2>&1 || true
     WINEPREFIX=$prefix wineserver -w > /dev/null 2>&1 || true
     rm -rf "$prefix" "$state"
+    for socket_dir in "${TMPDIR:-/tmp}"/wine-*/"$server"; do
+      [ -d "$socket_dir" ] || continue
+      rm -rf "$socket_dir"
+      rmdir "$(dirname "$socket_dir")" 2>/dev/null || true
+    done
     ;;
   *)
     echo "usage: wine_prefix.sh setup|cleanup STATE_FILE" >&2

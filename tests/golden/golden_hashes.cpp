@@ -1,20 +1,9 @@
-// Fast kernel: the exact bits of its outputs on a table of calls, for every instruction set and
-// several thread counts. Each case stores one 64-bit FNV-1a hash (hex) of the bit patterns of
-// every output array, recorded from the kernel as it stood before its products were re-blocked,
-// so any change of a rounding, a summation order or a placement shows here.
-//
-// The inputs come from a generator of this file alone (a hash of array, row and column), so the
-// recorded bits do not depend on any shared fixture.
-#include <gtest/gtest.h>
+#include "tests/golden/golden_hashes.hpp"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <string>
-#include <vector>
-
-#include "kernel_fast/driver.hpp"
-#include "tests/support/kernel_paths.hpp"
+#include <utility>
 
 namespace varnholt::testing {
 namespace {
@@ -107,35 +96,23 @@ const Case kCases[] = {
     {2, 0, 4, 77, 12, true, "cb1fb4b2ed42ec28 8a0887e618c0aa9f d791b17b11c5a6e3 4db4743b82fa6f63"},
 };
 
-TEST(FastKernelGolden, OutputBitsUnchangedForEveryPathAndThreadCount) {
-  const std::vector<Isa> isas = isas_here(Isa::avx512);
-  for (const Case& c : kCases) {
-    std::vector<double> in[8];
-    for (int w = 0; w < 8; ++w)
-      in[w] = input(c, w);
-    const std::int64_t slots = c.N1 + c.N2;
-    for (Isa isa : isas)
-      for (int threads : {1, 3, 8}) {
-        std::vector<double> out[4];
-        std::int64_t cols = 1;
-        for (int k = 0; k < 4; ++k) {
-          cols *= c.N5;
-          out[k].assign(static_cast<std::size_t>(c.N4 * slots * cols), 0.0);
-        }
-        fast::run(varnholt::moment_problem(
-            out[0].data(), out[1].data(), out[2].data(), out[3].data(), in[0].data(), in[1].data(),
-            in[2].data(), in[3].data(), in[4].data(), in[5].data(), in[6].data(), in[7].data(),
-            c.N1, c.N2, c.N3, c.N4, c.N5, varnholt::Options{isa, varnholt::Route::by_size, 0},
-            threads));
-        const std::string bits =
-            fnv1a(out[0]) + " " + fnv1a(out[1]) + " " + fnv1a(out[2]) + " " + fnv1a(out[3]);
-        EXPECT_EQ(bits, c.bits) << "N1=" << c.N1 << " N2=" << c.N2 << " N3=" << c.N3
-                                << " N4=" << c.N4 << " N5=" << c.N5
-                                << (c.symmetric ? " symmetric, " : " general, ") << threads
-                                << " threads, " << isa_name(isa);
-      }
-  }
+}  // namespace
+
+std::string output_hashes(const std::vector<double> (&out)[4]) {
+  return fnv1a(out[0]) + " " + fnv1a(out[1]) + " " + fnv1a(out[2]) + " " + fnv1a(out[3]);
 }
 
-}  // namespace
+std::vector<HashedCase> fast_hashed_cases() {
+  std::vector<HashedCase> cases;
+  for (const Case& c : kCases) {
+    HashedCase h;
+    h.problem.d = Dims{c.N1, c.N2, c.N3, c.N4, c.N5};
+    for (int w = 0; w < 8; ++w)
+      h.problem.in[w] = input(c, w);
+    h.bits = c.bits;
+    cases.push_back(std::move(h));
+  }
+  return cases;
+}
+
 }  // namespace varnholt::testing

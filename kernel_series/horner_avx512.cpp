@@ -1,0 +1,13 @@
+// The series kernel's Horner path for avx512: horner.inc compiled with this set's flags (none
+// for the portable path; built for another processor family, the same bits without them).
+#define VARNHOLT_ISA_NAMESPACE avx512
+#include "kernel_series/horner.inc"
+
+namespace varnholt::series {
+
+const HornerPath& avx512_horner_path() {
+  static const HornerPath path{avx512::compose_block};
+  return path;
+}
+
+}  // namespace varnholt::series
