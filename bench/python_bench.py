@@ -3,7 +3,9 @@
            and, for the tiny call, against Octave's call of varnholt_propagate (build/oct);
   threads  two Python threads each calling propagate(..., threads=1) at once against one call;
   ctrl_c   the time from Ctrl-C to KeyboardInterrupt during a call of many seconds;
-  dask     varnholt.dask.propagate on 4 local worker processes against 1 (and one call).
+  dask     varnholt.dask.propagate on 4 local worker processes against 1 (and one call);
+  refuse   the time to refuse a Keep of 10^7 entries (one bad entry at the end; outputs too
+           large for memory).
 
     python3 bench/python_bench.py BUILD_DIR [PART ...]
 """
@@ -148,7 +150,7 @@ def part_dask():
     times = {}
     for workers in (1, 4):
         with LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
-                          dashboard_address=None, scheduler_port=0) as cluster, \
+                          dashboard_address="127.0.0.1:0", scheduler_port=0) as cluster, \
                 Client(cluster) as client:
             D = varnholt.dask.propagate(F, G, steps, client=client, **options)
             same = all(np.array_equal(a.view(np.uint64), b.view(np.uint64)) for a, b in zip(D, one))
@@ -159,7 +161,21 @@ def part_dask():
     print(f"  4 workers against 1: {times[1] / times[4]:.2f}x")
 
 
+def part_refuse():
+    F, G = [np.ones((1000, 20))], [np.eye(20)]
+    print("\nRefusing a Keep of 10^7 entries (N5 = 20, N4 = 1000), median of 5:")
+    for what, keep in (("its last entry beyond steps", np.r_[np.zeros(10**7 - 1), 5]),
+                       ("outputs beyond memory", np.zeros(10**7))):
+        def refused():
+            try:
+                varnholt.propagate(F, G, 2, keep=keep)
+            except varnholt.VarnholtError:
+                return
+            raise AssertionError("accepted")
+        print(f"  {what}: {median_time(refused, least=5, budget=0) * 1e3:.0f} ms")
+
+
 if __name__ == "__main__":
     print(f"CPU: {cpu()}")
-    for part in sys.argv[2:] or ["call", "threads", "ctrl_c", "dask"]:
+    for part in sys.argv[2:] or ["call", "threads", "ctrl_c", "dask", "refuse"]:
         globals()[f"part_{part}"]()

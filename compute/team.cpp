@@ -2,6 +2,10 @@
 
 #include <pthread.h>
 
+#if defined(__GLIBCXX__)
+#include <cxxabi.h>
+#endif
+
 #include <exception>
 #include <mutex>
 #include <new>
@@ -37,6 +41,14 @@ void Team::run(const std::function<void(int member)>& body) {
   const std::function<void(int member)> guarded = [&](int member) {
     try {
       body(member);
+#if defined(__GLIBCXX__)
+    } catch (abi::__forced_unwind&) {
+      // The thread is being ended (a Python interpreter at exit ends a daemon thread that asks
+      // for the GIL this way): the unwind must go on, the others stop.
+      stopped_.store(true);
+      notify_all();
+      throw;
+#endif
     } catch (...) {
       std::lock_guard<std::mutex> lock(first_mutex);
       if (!first) first = std::current_exception();
@@ -62,9 +74,21 @@ void Team::run(const std::function<void(int member)>& body) {
       break;
     }
   }
+  const auto join_others = [&] {
+    for (Member& m : others)
+      pthread_join(m.thread, nullptr);
+  };
+#if defined(__GLIBCXX__)
+  try {
+    guarded(0);
+  } catch (abi::__forced_unwind&) {
+    join_others();  // they read guarded and the items, which the unwind destroys
+    throw;
+  }
+#else
   guarded(0);
-  for (Member& m : others)
-    pthread_join(m.thread, nullptr);
+#endif
+  join_others();
   if (first) std::rethrow_exception(first);
 }
 

@@ -1,5 +1,6 @@
 // The monomial index of jets and the table of their truncated product, for n variables and
-// order K (see varnholt/jets.hpp for the index: monomials by degree, then packed rank).
+// order K (see varnholt/jets.hpp for the index: monomials by degree, then packed rank, the
+// numbering of the series kernel's tables, from which these are made).
 //
 // The product c = a * b truncated after degree K sums, for each monomial g, a[alpha] * b[beta]
 // over every split alpha + beta = g. The table lists these pairs grouped by g in index order,
@@ -11,19 +12,19 @@
 #include <memory>
 #include <vector>
 
-#include "kernel_common/sorted_tuples.hpp"
+#include "kernel_series/series_tables.hpp"
 
 namespace varnholt::engine {
 
 struct JetTables {
-  std::int64_t n = 0;
-  int order = 0;
-  std::int64_t length = 0;                 // monomials of degree 0..K
-  std::int64_t degree_start[kMaxOrder + 2] = {};  // first monomial of each degree; [K+1]: length
-  std::vector<std::int64_t> pair_start;    // [length + 1]: first pair of each monomial's group
-  std::vector<std::int32_t> left, right;   // the pairs' alpha and beta
-  std::vector<double> factorials;          // [length]: alpha! of each monomial
-  common::SortedRanks ranks;
+  // The monomials' numbering (first[m]: the first of degree m), alpha! of each and the table of
+  // products by factor, shared with the series kernel.
+  series::SeriesTables monomials;
+  std::vector<std::int64_t> pair_start;  // [count + 1]: first pair of each monomial's group
+  std::vector<std::int32_t> left, right;  // the pairs' alpha and beta
+
+  std::int64_t length() const { return monomials.count(); }
+  std::int64_t degree_start(int m) const { return monomials.first[m]; }
 };
 
 // Jets share their rows among threads in blocks of this many rows.

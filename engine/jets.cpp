@@ -13,6 +13,7 @@
 #include "compute/team.hpp"
 #include "engine/jet_tables.hpp"
 #include "engine/univariate_series.hpp"
+#include "kernel_common/sorted_tuples.hpp"
 #include "varnholt/interrupt.hpp"
 
 namespace varnholt {
@@ -90,7 +91,7 @@ Jet elementwise(const Jet& a, const Jet& b, Op op) {
 // (beta = 0) when b's constant term is to be taken as zero. a, b and out hold `rows` rows.
 void product(const JetTables& t, std::int64_t rows, std::int64_t r0, std::int64_t r1,
              const double* a, const double* b, int degree, bool b_without_constant, double* out) {
-  const std::int64_t end = t.degree_start[degree + 1];
+  const std::int64_t end = t.degree_start(degree + 1);
   for (std::int64_t g = 0; g < end; ++g) {
     double* o = out + g * rows;
     for (std::int64_t r = r0; r < r1; ++r) o[r] = 0.0;
@@ -363,12 +364,12 @@ std::vector<double> jet_derivatives(const Jet& a, int k) {
     jet_error("order", "a jet of order " + std::to_string(a.order) + " has derivative arrays of orders 1 to " +
                            std::to_string(a.order) + "; " + std::to_string(k) + " was asked");
   const auto tables = engine::jet_tables(a.variables, a.order);
-  const std::int64_t first = tables->degree_start[k];
-  std::vector<double> D(static_cast<std::size_t>(a.rows * (tables->degree_start[k + 1] - first)));
-  for (std::int64_t g = first; g < tables->degree_start[k + 1]; ++g)
+  const std::int64_t first = tables->degree_start(k);
+  std::vector<double> D(static_cast<std::size_t>(a.rows * (tables->degree_start(k + 1) - first)));
+  for (std::int64_t g = first; g < tables->degree_start(k + 1); ++g)
     for (std::int64_t i = 0; i < a.rows; ++i)
       D[static_cast<std::size_t>((g - first) * a.rows + i)] =
-          a.c[static_cast<std::size_t>(g * a.rows + i)] * tables->factorials[static_cast<std::size_t>(g)];
+          a.c[static_cast<std::size_t>(g * a.rows + i)] * tables->monomials.factorial[static_cast<std::size_t>(g)];
   return D;
 }
 
@@ -380,11 +381,11 @@ Jet jet_from_derivatives(const double* values, const std::vector<const double*>&
   if (values != nullptr)
     for (std::int64_t i = 0; i < rows; ++i) j.c[static_cast<std::size_t>(i)] = values[i];
   for (int k = 1; k <= order; ++k) {
-    const std::int64_t first = tables->degree_start[k];
-    for (std::int64_t g = first; g < tables->degree_start[k + 1]; ++g)
+    const std::int64_t first = tables->degree_start(k);
+    for (std::int64_t g = first; g < tables->degree_start(k + 1); ++g)
       for (std::int64_t i = 0; i < rows; ++i)
         j.c[static_cast<std::size_t>(g * rows + i)] =
-            D[static_cast<std::size_t>(k - 1)][(g - first) * rows + i] / tables->factorials[static_cast<std::size_t>(g)];
+            D[static_cast<std::size_t>(k - 1)][(g - first) * rows + i] / tables->monomials.factorial[static_cast<std::size_t>(g)];
   }
   return j;
 }

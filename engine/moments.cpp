@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -209,6 +210,14 @@ void hermite(Setup& s, std::int64_t t0, std::int64_t rows, double* mean) {
     }
   for (std::int64_t i = 0; i < rows; ++i)
     mean[t0 + i] = 0.5 * trace2[i] + 0.125 * trace22[i];
+  // The mean has no term of the odd orders, but a NaN or an infinity there leaves it undefined:
+  // NaN in, NaN out.
+  for (int j = 1; j <= s.order; j += 2)
+    for (std::int64_t r = 0; r < Pm(s, j); ++r) {
+      const double* a = column(j, r);
+      for (std::int64_t i = 0; i < rows; ++i)
+        if (!std::isfinite(a[i])) mean[t0 + i] = std::numeric_limits<double>::quiet_NaN();
+    }
 }
 
 // variance(r) = sum over the columns a of A(r, a) * (weight[a] A(r, a)), or those weighted

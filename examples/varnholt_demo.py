@@ -83,15 +83,6 @@ def timed_call(name, *inputs):
     return out, statistics.median(times)
 
 
-def taylor(out, slot, value, h, order):
-    """P(h) = F(z*) + sum over k of 1/k! sum over tuples OUTk[0, slot, i1..ik] h_i1 ... h_ik."""
-    P, w = value, np.ones(1)
-    for k in range(1, order + 1):
-        w = np.kron(h, w)  # h_i1 h_i2 ... in the storage order of the arrays (i1 fastest)
-        P += out[k - 1][0, slot].ravel(order="F") @ w / math.factorial(k)
-    return P
-
-
 def draw_convergence(path, s, err4, err3):
     import matplotlib
 
@@ -136,18 +127,23 @@ def main(path):
 
     u = np.array([0.6, -0.8])  # direction of the displacement
     s = 0.16 / 2.0 ** np.arange(7)
-    libraries = {"Varnholt_v3_Mex": cur, "Varnholt_Mex": leg, "Varnholt_fast_Mex": fst}
-    err = {name: np.zeros(s.size) for name in libraries}
-    err3 = np.zeros(s.size)
-    for q, size in enumerate(s):
-        h = size * u
-        z = zs + h
+    H = np.outer(u, s)  # one displacement h = |h| u per column
+    exact = np.zeros(s.size)
+    for q in range(s.size):
+        z = zs + H[:, q]
         for _ in range(V):
             z = g(z)
-        exact = f(z)
-        for name, out in libraries.items():
-            err[name][q] = abs(exact - taylor(out, V, f(zs), h, 4))
-        err3[q] = abs(exact - taylor(cur, V, f(zs), h, 3))
+        exact[q] = f(z)
+
+    def error(out, order):
+        """|F - P| at every column of H, P(h) = F(z*) + sum over k of 1/k! sum over tuples
+        OUTk[0, V, i1..ik] h_i1 ... h_ik: the Taylor polynomial of slot V of out."""
+        last_slot = [o[:, V:] for o in out]
+        return abs(exact - varnholt.taylor(last_slot, H, value=[[f(zs)]], order=order)[0, 0])
+
+    libraries = {"Varnholt_v3_Mex": cur, "Varnholt_Mex": leg, "Varnholt_fast_Mex": fst}
+    err = {name: error(out, 4) for name, out in libraries.items()}
+    err3 = error(cur, 3)
     err4 = err["Varnholt_v3_Mex"]
     print(f"F = f composed with {V} copies of g; P = order-four Taylor polynomial from the library")
     print(f"{'|h|':>10}  {'|F - P|':>12}  {'ratio':>8}    {'orders 1-3 only':>14}  {'ratio':>8}")

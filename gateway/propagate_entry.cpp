@@ -12,17 +12,15 @@
 #include <cstring>
 #include <new>
 
-#include "engine/available_memory.hpp"
 #include "engine/layout_call.hpp"
 #include "engine/propagate_call.hpp"
 #include "gateway/entry_support.hpp"
+#include "gateway/layout_checks.hpp"
 
 namespace varnholt::gateway {
 
 namespace {
 
-using engine::fits_in_memory;
-using engine::machine_memory_bytes;
 using engine::plan_propagate;
 using engine::PropagateCall;
 using engine::PropagatePlan;
@@ -103,13 +101,8 @@ struct ProgressLine {
 // The out-of-memory error of the layout functions for an output of `elements` doubles, raised
 // before it is created when it cannot fit the machine's memory and swap.
 void check_layout_output(__int128 elements, const char* what) {
-  const __int128 bytes = elements * 8;
-  if (fits_in_memory(bytes)) return;
-  const std::int64_t memory = machine_memory_bytes();
-  raise("varnholt:layout:outOfMemory",
-        "%s does not fit in memory: %.4g bytes, more than the %.4g bytes of memory and swap "
-        "available.",
-        what, static_cast<double>(bytes), static_cast<double>(memory));
+  CallError err;
+  if (!layout_output_fits(elements, what, err)) raise(err);
 }
 
 // Runs body; memory it cannot have becomes the out-of-memory error `id`.

@@ -8,19 +8,26 @@
 // While a kernel runs the GIL is released. Called from the main thread, the kernels' interrupt
 // poll takes the GIL back now and then, only to ask Python for a pending signal (Ctrl-C), and
 // abandons the call with the Python error it raises; other threads never handle signals, so
-// their calls install no poll.
+// their calls install no poll unless the thread has a stop check of its own
+// (set_thread_interrupt: varnholt.dask stops a cancelled block with it).
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
+
+#if defined(__GLIBCXX__)
+#include <cxxabi.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <iterator>
 #include <memory>
 #include <new>
 #include <optional>
+#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +38,7 @@
 #include "engine/moments.hpp"
 #include "engine/propagate_call.hpp"
 #include "engine/taylor.hpp"
+#include "gateway/layout_checks.hpp"
 #include "gateway/moment_call.hpp"
 #include "kernel_common/threads.hpp"
 #include "varnholt/answers.hpp"
@@ -164,27 +172,83 @@ void read_options(const engine::FunctionDescription& f, const std::vector<Value>
 
 unsigned long g_main_thread = 0;  // PyThread_get_thread_ident() of the main thread
 
-// The interrupt poll of a call from the main thread: at most every 10 ms it takes the GIL and
-// runs Python's signal handlers; one that raises (KeyboardInterrupt) abandons the call.
-thread_local std::chrono::steady_clock::time_point t_next_signal_check;
+// A thread of a call that would take the GIL back while the interpreter exits: Python would
+// end it by unwinding its stack (a forced unwind, pthread_exit), whose destructors release
+// Python objects without the GIL while the interpreter tears them down, or (pybind11's
+// acquire, once the thread's state is deleted) use a state that is gone. It waits instead,
+// holding nothing, until the process ends. (Any other forced unwind, pthread_cancel, goes on.)
+void wait_for_the_end_if_exiting() {
+#if PY_VERSION_HEX >= 0x030D0000
+  const bool exiting = Py_IsFinalizing() != 0;
+#else
+  const bool exiting = _Py_IsFinalizing() != 0;
+#endif
+  if (!exiting) return;
+  for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+}
 
-void check_python_signals() {
+// The interrupt poll of a call: at most every 10 ms it takes the GIL, runs Python's signal
+// handlers (on the main thread) and the thread's stop check (set_thread_interrupt); one that
+// raises (KeyboardInterrupt, or what the check raises) abandons the call.
+thread_local std::chrono::steady_clock::time_point t_next_poll;
+thread_local bool t_main_thread = false;
+thread_local PyObject* t_stop_check = nullptr;  // a strong reference, or null
+
+void poll_python() {
   const auto now = std::chrono::steady_clock::now();
-  if (now < t_next_signal_check) return;
-  t_next_signal_check = now + std::chrono::milliseconds(10);
+  if (now < t_next_poll) return;
+  t_next_poll = now + std::chrono::milliseconds(10);
+  wait_for_the_end_if_exiting();
   py::gil_scoped_acquire gil;
-  if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+  if (t_main_thread && PyErr_CheckSignals() != 0) throw py::error_already_set();
+  if (t_stop_check != nullptr) py::reinterpret_borrow<py::object>(t_stop_check)();
+}
+
+// check(), called now and then by every call of this thread while it runs, abandons the call
+// with what it raises; None removes it.
+void set_thread_interrupt(const py::object& check) {
+  Py_XDECREF(t_stop_check);
+  t_stop_check = check.is_none() ? nullptr : check.inc_ref().ptr();
 }
 
 // Runs body without the GIL; memory it cannot have becomes the error of out_of_memory.
+//
+// The GIL is taken back in the normal flow, never in a destructor; a forced unwind (the
+// interpreter exiting: wait_for_the_end_if_exiting) from the poll or the retaking stops here.
 template <class Body, class OutOfMemory>
 void run_without_gil(const Body& body, const OutOfMemory& out_of_memory) {
-  const bool main_thread = PyThread_get_thread_ident() == g_main_thread;
-  t_next_signal_check = std::chrono::steady_clock::now();
+  t_main_thread = PyThread_get_thread_ident() == g_main_thread;
+  t_next_poll = std::chrono::steady_clock::now();
+  std::exception_ptr failure;
+  {
+    varnholt::InterruptPollScope poll(t_main_thread || t_stop_check != nullptr ? &poll_python
+                                                                              : nullptr);
+    PyThreadState* const state = PyEval_SaveThread();
+    try {
+      body();
+#if defined(__GLIBCXX__)
+    } catch (abi::__forced_unwind&) {
+      wait_for_the_end_if_exiting();
+      throw;
+#endif
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    wait_for_the_end_if_exiting();
+#if defined(__GLIBCXX__)
+    try {
+      PyEval_RestoreThread(state);
+    } catch (abi::__forced_unwind&) {
+      wait_for_the_end_if_exiting();
+      throw;
+    }
+#else
+    PyEval_RestoreThread(state);
+#endif
+  }
+  if (!failure) return;
   try {
-    varnholt::InterruptPollScope poll(main_thread ? &check_python_signals : nullptr);
-    py::gil_scoped_release release;
-    body();
+    std::rethrow_exception(failure);
   } catch (const std::bad_alloc&) {
     out_of_memory();
   } catch (const varnholt::Error& e) {
@@ -195,6 +259,7 @@ void run_without_gil(const Body& body, const OutOfMemory& out_of_memory) {
 // Progress reports of varnholt::propagate on the calling thread: the Python callable, called
 // with the GIL, as callable(done, total); what it raises abandons the call.
 void report_progress(void* callable, double done, double total) {
+  wait_for_the_end_if_exiting();
   py::gil_scoped_acquire gil;
   (*static_cast<py::object*>(callable))(done, total);
 }
@@ -251,6 +316,29 @@ py::tuple propagate(const std::vector<py::array>& F, const std::vector<py::array
 
 // ---- the answers from the arrays ----
 
+// An output buffer: left uninitialised where the kernel writes every element (the thirteen-input
+// call, but the zeros of zero_uncomputed_orders), or zeroed by zeroed().
+struct Uninitialised {
+  std::unique_ptr<double[]> data;
+};
+
+// count zeros, written a chunk at a time with a look at the interrupt poll before each, so that
+// Ctrl-C ends a call with a large result within milliseconds, not after the whole fill.
+Uninitialised zeroed(std::int64_t count) {
+  constexpr std::int64_t kChunk = std::int64_t{1} << 20;
+  Uninitialised b{std::unique_ptr<double[]>(new double[static_cast<std::size_t>(count)])};
+  for (std::int64_t i = 0; i < count; i += kChunk) {
+    varnholt::poll_interrupt();
+    std::fill_n(b.data.get() + i, std::min(kChunk, count - i), 0.0);
+  }
+  return b;
+}
+
+// The number of arrays of D the engine is told of: those given, as the C++ interface counts.
+int count_of(const std::vector<varnholt::ArrayView>& D) {
+  return static_cast<int>(std::min<std::size_t>(D.size(), 1000));
+}
+
 // The views of D, count arrays: those given, then empty views for any beyond the fourth, which
 // the engine refuses by their number before it reads a view.
 struct DerivativeInputs : Inputs {
@@ -279,16 +367,16 @@ py::array taylor(const std::vector<py::array>& D, std::int64_t count, const py::
   varnholt::TaylorOptions o;
   varnholt::ArrayView value;
   engine::set_options(v, value, o);
-  std::vector<double> Y;
+  Uninitialised Y;
   std::vector<std::int64_t> dims;
   answer_without_gil("taylor", [&] {
-    const engine::TaylorPlan p = engine::plan_taylor(d.views.data(), static_cast<int>(count),
-                                                     h.views[0], o, kPython);
+    const engine::TaylorPlan p =
+        engine::plan_taylor(d.views.data(), count_of(d.views), h.views[0], o, kPython);
+    Y = zeroed(p.count);
     dims.assign(p.dims, p.dims + 3);
-    Y.resize(static_cast<std::size_t>(p.count));
-    engine::run_taylor(p, Y.data());
+    engine::run_taylor(p, Y.data.get());
   });
-  return owning_array(std::move(Y), dims);
+  return owning_array(std::move(Y), Y.data.get(), dims);
 }
 
 // (mean [N4, slots], covariance [N4, N4, slots] or variance [N4, slots]) = moments(D, Sigma,
@@ -302,19 +390,21 @@ py::tuple moments(const std::vector<py::array>& D, std::int64_t count, const py:
   read_options(engine::kMomentsDescription, given, v);
   varnholt::MomentsOptions o;
   engine::set_options(v, o);
-  std::vector<double> mean, spread;
+  Uninitialised mean, spread;
   std::vector<std::int64_t> mean_dims, spread_dims;
   answer_without_gil("moments", [&] {
-    const engine::MomentsPlan p = engine::plan_moments(d.views.data(), static_cast<int>(count),
-                                                       sigma.views[0], o, kPython);
+    const engine::MomentsPlan p =
+        engine::plan_moments(d.views.data(), count_of(d.views), sigma.views[0], o, kPython);
+    mean = zeroed(p.mean_count);
+    spread = zeroed(p.spread_count);
     mean_dims.assign(p.mean_dims, p.mean_dims + 2);
     spread_dims.assign(p.spread_dims, p.spread_dims + p.spread_ndims);
-    mean.resize(static_cast<std::size_t>(p.mean_count));
-    spread.resize(static_cast<std::size_t>(p.spread_count));
-    engine::run_moments(p, mean.data(), spread.data());
+    engine::run_moments(p, mean.data.get(), spread.data.get());
   });
-  return py::make_tuple(owning_array(std::move(mean), mean_dims),
-                        owning_array(std::move(spread), spread_dims));
+  double* const m = mean.data.get();
+  double* const c = spread.data.get();
+  return py::make_tuple(owning_array(std::move(mean), m, mean_dims),
+                        owning_array(std::move(spread), c, spread_dims));
 }
 
 // ---- the thirteen-input libraries ----
@@ -344,12 +434,6 @@ std::int64_t element_count(const py::array& a) { return static_cast<std::int64_t
 double first_element(const py::array& a) {
   return a.size() >= 1 ? static_cast<const double*>(a.data())[0] : NAN;
 }
-
-// An output buffer left uninitialised: the kernel writes every element but the zeros of
-// zero_uncomputed_orders.
-struct Uninitialised {
-  std::unique_ptr<double[]> data;
-};
 
 // OUT1..OUT4 = library(IN1, ..., IN8, N1, ..., N5[, threads]); an input that is not a real
 // array (None from varnholt.core) is refused as the Octave build refuses it.
@@ -416,13 +500,17 @@ py::tuple call(const std::string& name, const std::vector<std::optional<py::arra
 
 // ---- the symmetric layouts ----
 
+// The output [dims] of a layout function, `what` in its memory error, checked against the memory
+// left before it is created, then filled by body.
 template <class Body>
-py::array layout_call(std::vector<std::int64_t> dims, const Body& body) {
+py::array layout_call(const std::vector<std::int64_t>& dims, const char* what, const Body& body) {
+  __int128 count = 1;
+  for (std::int64_t d : dims) count *= d;
+  varnholt::gateway::CallError err;
+  if (!varnholt::gateway::layout_output_fits(count, what, err)) raise_call_error(err);
   std::vector<double> out;
   run_without_gil(
       [&] {
-        std::int64_t count = 1;
-        for (std::int64_t d : dims) count *= d;
         out.resize(static_cast<std::size_t>(count));
         body(out.data());
       },
@@ -441,12 +529,15 @@ std::int64_t layout_argument(const engine::Parameter& p, const py::object& x) {
 // The output of a planned layout call, shaped as the plan says.
 template <class Body>
 py::array layout_output(bool planned, const engine::LayoutPlan& p, const engine::CallError& err,
-                        const Body& body) {
+                        const char* what, const Body& body) {
   if (!planned) raise_call_error(err);
-  return layout_call(std::vector<std::int64_t>(p.dims, p.dims + p.ndims), body);
+  return layout_call(std::vector<std::int64_t>(p.dims, p.dims + p.ndims), what, body);
 }
 
 std::int64_t sorted_tuple_count(std::int64_t n, int j) {
+  if (n < 0 || j < 1 || j > varnholt::kMaxOrder)
+    throw py::value_error("n must be at least 0 and j from 1 to " +
+                          std::to_string(varnholt::kMaxOrder));
   try {
     return varnholt::sorted_tuple_count(n, j);
   } catch (const varnholt::Error& e) {
@@ -460,7 +551,7 @@ py::array sorted_tuples(const py::object& n5, const py::object& order) {
   const int j = static_cast<int>(layout_argument(engine::kLayoutOrderArgument, order));
   engine::LayoutPlan p;
   engine::CallError err;
-  return layout_output(engine::plan_tuples(n, j, p, err), p, err,
+  return layout_output(engine::plan_tuples(n, j, p, err), p, err, "T",
                        [&](double* T) { varnholt::sorted_tuples(n, j, T); });
 }
 
@@ -474,7 +565,7 @@ py::array pack(const py::array& A, const py::object& order, const py::object& ch
   engine::CallError err;
   const bool planned =
       engine::plan_pack(a.views[0], j, o[engine::kPackSymmetry].choice != 0, kPython, p, err);
-  return layout_output(planned, p, err, [&](double* P) {
+  return layout_output(planned, p, err, "P", [&](double* P) {
     varnholt::pack_symmetric(a.views[0].data, p.rows, p.n, j, P, false);
   });
 }
@@ -486,9 +577,10 @@ py::array unpack(const py::array& P, const py::object& n5, const py::object& ord
   const int j = static_cast<int>(layout_argument(engine::kLayoutOrderArgument, order));
   engine::LayoutPlan p;
   engine::CallError err;
-  return layout_output(engine::plan_unpack(packed.views[0], n, j, p, err), p, err, [&](double* A) {
-    varnholt::unpack_symmetric(packed.views[0].data, p.rows, n, j, A);
-  });
+  return layout_output(engine::plan_unpack(packed.views[0], n, j, p, err), p, err,
+                       "The full array", [&](double* A) {
+                         varnholt::unpack_symmetric(packed.views[0].data, p.rows, n, j, A);
+                       });
 }
 
 }  // namespace
@@ -529,6 +621,7 @@ PYBIND11_MODULE(_varnholt, m) {
           return py::make_tuple(std::string(err.id), std::string(err.text));
         },
         py::arg("function"), py::arg("name"), py::arg("element"), py::arg("what"));
+  m.def("set_thread_interrupt", &set_thread_interrupt, py::arg("check"));
   m.def("default_threads", [] { return varnholt::fast::default_threads(); });
   m.attr("max_threads") = varnholt::kMaxThreads;
   m.attr("max_order") = varnholt::kMaxOrder;

@@ -2,6 +2,8 @@
 refused and with which error; outputs own the kernel's buffer; options and progress."""
 
 import io
+import pydoc
+import re
 
 import numpy as np
 import pytest
@@ -87,6 +89,19 @@ ERRORS = [
      ValueError, "varnholt:layout:shape", "A must be (R, N5^2) or (R, N5, ..., N5) with 2 trailing N5."),
     (lambda: varnholt.unpack(np.ones((2, 4)), 2, 2),
      ValueError, "varnholt:layout:shape", "The last extent of P must be C(N5+2-1, 2) = 3; it is 4."),
+    # numbers beyond the doubles are Octave's Inf
+    (lambda: varnholt.propagate([1], [1], 10**400),
+     ValueError, "varnholt:propagate:steps", "steps must be a whole number from 0 to 2^53; it is inf."),
+    (lambda: varnholt.propagate([1], [1], 1, threads=10**400),
+     ValueError, "varnholt:propagate:optionValue", "threads must be a whole number"),
+    # what a masked array masks has no value
+    (lambda: varnholt.propagate([np.ma.masked_array([[1e300, 1]], mask=[[1, 0]])], [np.eye(2)], 1),
+     TypeError, "varnholt:propagate:inputType", "F[0] must be a real double array; it is a masked array with 1 masked entry"),
+    (lambda: varnholt.taylor([np.ones((1, 1, 2))], np.ma.masked_invalid([np.nan, np.nan])),
+     TypeError, "varnholt:taylor:inputType", "H must be a real double array; it is a masked array with 2 masked entries"),
+    # results that cannot fit are refused before they are made, as MemoryError
+    (lambda: varnholt.tuples(30000, 4),
+     MemoryError, "varnholt:layout:outOfMemory", "T does not fit in memory: 1.08e+18 bytes, more than the"),
     (lambda: varnholt.tuples(3, 13),
      ValueError, "varnholt:layout:order", "j must be a whole number from 1 to 12."),
 ]
@@ -133,3 +148,35 @@ def test_an_error_raised_by_the_progress_callable_ends_the_call():
 def test_version_is_the_octave_package_version():
     text = (REPOSITORY / "matlab" / "varnholt_version.m").read_text()
     assert f"v = '{varnholt.__version__}';" in text.splitlines()
+
+
+def test_masked_arrays_that_mask_nothing_are_read_as_their_data():
+    F = np.ma.masked_array(np.ones((3, 2)), mask=False)
+    assert_same_bits(varnholt.propagate([F], [np.eye(2)], 1)[0],
+                     varnholt.propagate([np.ones((3, 2))], [np.eye(2)], 1)[0])
+
+
+def test_a_nan_or_an_infinity_of_an_odd_order_leaves_the_mean_undefined():
+    D1 = np.ones((3, 1, 2))
+    D1[0, 0, :] = np.nan
+    D3 = np.zeros((3, 1, 8))
+    D3[1, 0, 3] = np.inf
+    m, v = varnholt.moments([D1, np.eye(2).reshape(1, 1, 4).repeat(3, 0), D3], np.eye(2),
+                            output="variance")
+    assert np.isnan(m[:2, 0]).all() and np.isnan(v[:2, 0]).all()
+    assert (m[2, 0], v[2, 0]) == (1.0, 3.0)  # tr D2 / 2 = 1; |D1|^2 + |D2|_F^2 / 2 = 2 + 1
+
+
+def test_tuples_are_zero_based_int64_and_index_the_columns_pack_reads():
+    T = varnholt.tuples(3, 2)
+    assert T.dtype == np.int64 and T.tolist() == [[0, 0], [0, 1], [0, 2], [1, 1], [1, 2], [2, 2]]
+    A = np.random.default_rng(0).uniform(size=(2, 3, 3, 3))
+    T3 = varnholt.tuples(3, 3)
+    assert_same_bits(varnholt.pack(A, 3, check_symmetry=False), A[:, T3[:, 0], T3[:, 1], T3[:, 2]])
+
+
+def test_help_shows_the_guide_then_the_functions():
+    text = pydoc.render_doc(varnholt, renderer=pydoc.plaintext)
+    sections = re.findall(r"^([A-Z][A-Z ]+)$", text, re.MULTILINE)
+    assert sections[:4] == ["NAME", "DESCRIPTION", "PACKAGE CONTENTS", "FUNCTIONS"]
+    assert "CLASSES" not in sections and "Symmetry" in text and "Fortran order" in text

@@ -1,12 +1,14 @@
 """Calls from several Python threads at once (the GIL is released while a kernel runs) give the
 bits of one call; Ctrl-C during a long call raises KeyboardInterrupt in the caller soon after,
-and the next call works; under an affinity mask of two processors a call with no thread count
-named runs on two at most."""
+and the next call works; a thread's stop check ends its calls; daemon threads inside calls do
+not keep the interpreter from exiting cleanly; under an affinity mask of two processors a call
+with no thread count named runs on two at most."""
 
 import os
 import subprocess
 import sys
 import threading
+import time
 
 import pytest
 
@@ -66,6 +68,75 @@ def test_ctrl_c_interrupts_a_long_call(tmp_path, method, threads):
         if delays[after][0] >= BOUND:
             delays[after].append(interrupted_call(tmp_path, method, threads, after))
     assert all(min(d) < BOUND for d in delays.values()), f"interrupt delays {delays} s"
+
+
+def test_a_stop_check_ends_the_calls_of_its_thread_only(in_tmp_path):
+    F, G = symmetric_problem(64, 12)
+    outcome = {}
+
+    def stopped_after(seconds):
+        start = time.monotonic()
+
+        def check():
+            if time.monotonic() - start > seconds:
+                raise TimeoutError("stopped")
+        return check
+
+    def run(name, check):
+        varnholt._varnholt.set_thread_interrupt(check)
+        try:
+            varnholt.propagate(F, G, 10**6, threads=2)
+            outcome[name] = "finished"
+        except TimeoutError:
+            outcome[name] = time.monotonic()
+        finally:
+            varnholt._varnholt.set_thread_interrupt(None)
+
+    start = time.monotonic()
+    thread = threading.Thread(target=run, args=("thread", stopped_after(0.2)))
+    thread.start()
+    thread.join(timeout=30)
+    assert isinstance(outcome.get("thread"), float) and outcome["thread"] - start < 5
+    assert varnholt.propagate(F[:1], G[:1], 1)[0].shape == (64, 1, 12)  # no check left behind
+
+
+EXIT_CHILD = os.path.join(os.path.dirname(os.path.abspath(__file__)), "daemon_exit_child.py")
+
+
+def test_the_interpreter_exits_cleanly_with_daemon_threads_inside_calls(tmp_path):
+    runs = [subprocess.Popen([sys.executable, EXIT_CHILD], cwd=tmp_path, env=os.environ,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            for _ in range(10)]
+    for run in runs:
+        out, err = run.communicate(timeout=120)
+        assert (run.returncode, err) == (0, "")
+
+
+def test_a_stopped_call_touches_no_more_than_a_chunk_of_its_large_result(tmp_path):
+    # taylor's Y of 1 GB, stopped at the first look at the stop check: the result is zeroed a
+    # chunk at a time after a look, not all at once before the first (a child process, whose
+    # peak memory tells).
+    child = """if True:
+        import resource, threading, numpy as np, varnholt
+        D = [np.ones((1000, 1, 2))]
+        H = np.ones((2, 125000))
+        before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+        def stop():
+            raise InterruptedError
+        def run():
+            varnholt._varnholt.set_thread_interrupt(stop)
+            try:
+                varnholt.taylor(D, H)
+            except InterruptedError:
+                print("stopped", (resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - before) // 1024)
+        thread = threading.Thread(target=run)
+        thread.start()
+        thread.join()
+    """
+    run = subprocess.run([sys.executable, "-c", child], cwd=tmp_path, capture_output=True,
+                         text=True, timeout=120, env=os.environ)
+    word, grown_mib = run.stdout.split()
+    assert word == "stopped" and int(grown_mib) < 100, run.stdout + run.stderr
 
 
 # Counted in a child process under an affinity mask of two processors: the threads of the

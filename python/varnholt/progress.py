@@ -11,8 +11,8 @@ from typing import Optional, TextIO
 
 
 class ProgressLine:
-    def __init__(self, name: str, stream: Optional[TextIO] = None):
-        self.name = name
+    def __init__(self, name: str, stream: Optional[TextIO] = None, unit: str = "step"):
+        self.name, self.unit = name, unit
         self.stream = stream if stream is not None else sys.stderr
         self.start = time.monotonic()
         self.last = -math.inf
@@ -30,17 +30,17 @@ class ProgressLine:
         self.last = now
         elapsed = now - self.start
         if done <= 0:
-            self._write(f"\r{self.name}: step 0 of {total:.0f}, {math.floor(elapsed):.0f} s so far"
+            self._write(f"\r{self.name}: {self.unit} 0 of {total:.0f}, {math.floor(elapsed):.0f} s so far"
                         "         ")
             return
         left = math.ceil(elapsed * (total - done) / done)
         if left < 120:
-            self._write(f"\r{self.name}: step {math.floor(done):.0f} of {total:.0f}, "
+            self._write(f"\r{self.name}: {self.unit} {math.floor(done):.0f} of {total:.0f}, "
                         f"about {left:.0f} s left      ")
         else:
-            self._write(f"\r{self.name}: step {math.floor(done):.0f} of {total:.0f}, "
+            self._write(f"\r{self.name}: {self.unit} {math.floor(done):.0f} of {total:.0f}, "
                         f"about {left // 60:.0f} min {left % 60:02.0f} s left   ")
 
     def finish(self) -> None:
-        self._write(f"\r{self.name}: {self.total:.0f} steps in "
+        self._write(f"\r{self.name}: {self.total:.0f} {self.unit}s in "
                     f"{time.monotonic() - self.start:.1f} s                    \n")
