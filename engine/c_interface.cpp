@@ -5,7 +5,6 @@
 #include <initializer_list>
 #include <iterator>
 #include <new>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,14 +71,15 @@ varnholt_status fail(varnholt_error** error, varnholt_status status, std::string
 class InterruptScope {
  public:
   explicit InterruptScope(const varnholt_options* o)
-      : saved_(t_interrupt), saved_context_(t_interrupt_context) {
-    if (o == nullptr || o->interrupt == nullptr) return;
+      : saved_(t_interrupt), saved_context_(t_interrupt_context),
+        installed_(o != nullptr && o->interrupt != nullptr),
+        saved_poll_(installed_ ? varnholt::set_interrupt_poll(poll_host) : nullptr) {
+    if (!installed_) return;
     t_interrupt = o->interrupt;
     t_interrupt_context = o->interrupt_context;
-    poll_.emplace(poll_host);
   }
   ~InterruptScope() {
-    poll_.reset();
+    if (installed_) varnholt::set_interrupt_poll(saved_poll_);
     t_interrupt = saved_;
     t_interrupt_context = saved_context_;
   }
@@ -89,7 +89,8 @@ class InterruptScope {
  private:
   int (*saved_)(void*);
   void* saved_context_;
-  std::optional<varnholt::InterruptPollScope> poll_;
+  bool installed_;
+  varnholt::InterruptPoll saved_poll_;
 };
 
 // Runs body() as a status: every exception becomes one, with its identifier and message.
