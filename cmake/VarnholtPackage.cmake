@@ -20,9 +20,10 @@ endforeach()
 
 # The engine: the call by name over the three kernels and the symmetric layouts
 # (include/varnholt/propagate.hpp), the answers from the arrays (include/varnholt/answers.hpp),
-# the jets (include/varnholt/jets.hpp) and the plain C interface over the calls by name
-# (include/varnholt/varnholt.h).
-foreach(engine propagate_engine answers_engine jet_engine c_interface)
+# the jets (include/varnholt/jets.hpp), the plain C interface over the calls by name
+# (include/varnholt/varnholt.h), and what the first two read: the description of every function
+# called by name.
+foreach(engine propagate_engine answers_engine jet_engine c_interface call_description)
   get_target_property(sources varnholt_${engine} SOURCES)
   foreach(source IN LISTS sources)
     list(APPEND varnholt_kernel_sources ${PROJECT_SOURCE_DIR}/engine/${source})

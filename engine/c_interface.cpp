@@ -214,6 +214,11 @@ void varnholt_options_set_output(varnholt_options* o, const char* output) {
     o->moments.output = named<varnholt::MomentOutput>(output, {"covariance", "variance"});
 }
 
+void varnholt_options_set_check_symmetry(varnholt_options* o, int check) {
+  if (o == nullptr) return;
+  o->propagate.check_symmetry = o->taylor.check_symmetry = o->moments.check_symmetry = check != 0;
+}
+
 void varnholt_options_set_progress(varnholt_options* o,
                                    void (*progress)(void* context, double done, double total),
                                    void* context) {

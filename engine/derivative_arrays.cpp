@@ -9,6 +9,7 @@
 
 #include "engine/available_memory.hpp"
 #include "engine/call_checks.hpp"
+#include "engine/symmetry_check.hpp"
 #include "kernel_common/threads.hpp"
 
 namespace varnholt::engine {
@@ -50,17 +51,20 @@ Fit fit_of(const ArrayView& a, const DerivativeArrays& d, int j) {
 
 [[noreturn]] void shape_error(const char* function, int j, const ArrayView& a,
                               const DerivativeArrays& d) {
-  const long long N4 = d.N4, S = d.slots, n = d.N5;
-  char trailing[kMaxOrder * 24] = "";
+  const Notation no = d.notation;
+  std::int64_t full[3] = {d.N4, d.slots, static_cast<std::int64_t>(ll(full_columns(d.N5, j)))};
+  std::int64_t spread[kMaxOrder + 2] = {d.N4, d.slots};
   for (int i = 0; i < j; ++i)
-    std::snprintf(trailing + std::strlen(trailing), sizeof trailing - std::strlen(trailing),
-                  ", %lld", n);
+    spread[2 + i] = d.N5;
+  std::int64_t packed[3] = {d.N4, d.slots, static_cast<std::int64_t>(ll(packed_columns(d.N5, j)))};
+  const std::int64_t first[3] = {d.N4, d.slots, d.N5};
   fail(function, "shape",
-       "D{%d} (the order-%d derivatives) must be [%lld, %lld, %lld] or [%lld, %lld%s] (full) or "
-       "[%lld, %lld, %lld] (packed), with [N4, slots, N5] = [%lld, %lld, %lld] from D{1}; it is "
-       "%s.",
-       j, j, N4, S, ll(full_columns(n, j)), N4, S, trailing, N4, S, ll(packed_columns(n, j)), N4, S,
-       n, shape_of(a).text);
+       "%s (the order-%d derivatives) must be %s or %s (full) or %s (packed), with %s = %s from "
+       "%s; it is %s.",
+       cell_ref(no, "D", j).text, j, shape_of_extents(no, full, 3).text,
+       shape_of_extents(no, spread, j + 2).text, shape_of_extents(no, packed, 3).text,
+       no == Notation::python ? "(N4, slots, N5)" : "[N4, slots, N5]",
+       shape_of_extents(no, first, 3).text, cell_ref(no, "D", 1).text, shape_of(a, no).text);
 }
 
 }  // namespace
@@ -72,7 +76,7 @@ void fail(const char* function, const char* name, const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  throw PropagateError(id, text);
+  throw Error(id, text);
 }
 
 std::int64_t extent(const ArrayView& a, int i) {
@@ -84,19 +88,6 @@ int effective_ndims(const ArrayView& a) {
   while (d > 2 && a.dims[d - 1] == 1)
     --d;
   return d;
-}
-
-ShapeText shape_of(const ArrayView& a) {
-  ShapeText s{};
-  std::size_t used = 0;
-  const int d = effective_ndims(a);
-  int i = 0;
-  for (; i < d && used + 32 < sizeof s.text; ++i)
-    used += std::snprintf(s.text + used, sizeof s.text - used, "%s%lld", i == 0 ? "[" : ", ",
-                          static_cast<long long>(extent(a, i)));
-  // Extents that do not fit (an array of a high order with long extents) are marked as cut.
-  std::snprintf(s.text + used, sizeof s.text - used, i < d ? ", ...]" : "]");
-  return s;
 }
 
 std::int64_t check_view(const char* function, const char* role, const ArrayView& a) {
@@ -121,25 +112,25 @@ std::int64_t check_view(const char* function, const char* role, const ArrayView&
 }
 
 DerivativeArrays read_derivative_arrays(const char* function, const ArrayView* D, int count,
-                                        int order) {
+                                        int order, Notation n) {
+  const bool python = n == Notation::python;
   if (count < 1 || count > kMaxOrder)
-    fail(function, "arrayCount", "D must hold 1 to %d arrays {D1, ..., Dk}; it holds %d.",
-         kMaxOrder, count);
+    fail(function, "arrayCount", "D must hold 1 to %d arrays %s; it holds %d.", kMaxOrder,
+         python ? "[D1, ..., Dk]" : "{D1, ..., Dk}", count);
   if (order < 0 || order > count)
-    fail(function, "optionValue",
-         "Order must be a whole number from 1 to %d (the arrays given); it is %d.", count, order);
+    fail(function, "optionValue", "%s must be a whole number from 1 to %d (the arrays given); it is %d.",
+         name_in(n, "Order").text, count, order);
   DerivativeArrays d;
   d.D = D;
+  d.notation = n;
   d.order = order == 0 ? count : order;
-  for (int j = 1; j <= d.order; ++j) {
-    char role[16];
-    std::snprintf(role, sizeof role, "D{%d}", j);
-    check_view(function, role, D[j - 1]);
-  }
+  for (int j = 1; j <= d.order; ++j)
+    check_view(function, cell_ref(n, "D", j).text, D[j - 1]);
   const ArrayView& D1 = D[0];
   if (effective_ndims(D1) > 3)
-    fail(function, "shape", "D{1} (the first derivatives) must be [N4, slots, N5]; it is %s.",
-         shape_of(D1).text);
+    fail(function, "shape", "%s (the first derivatives) must be %s; it is %s.",
+         cell_ref(n, "D", 1).text, python ? "(N4, slots, N5)" : "[N4, slots, N5]",
+         shape_of(D1, n).text);
   d.N4 = extent(D1, 0);
   d.slots = extent(D1, 1);
   d.N5 = extent(D1, 2);
@@ -153,6 +144,15 @@ DerivativeArrays read_derivative_arrays(const char* function, const ArrayView* D
     d.packed[j] = fit == Fit::packed;
   }
   return d;
+}
+
+void check_symmetric_arrays(const char* function, const DerivativeArrays& d) {
+  for (int j = 2; j <= d.order; ++j) {
+    CallError err;
+    if (!d.packed[j] && !check_symmetric(function, cell_ref(d.notation, "D", j).text, d.D[j - 1],
+                                         d.rows, d.N5, j, d.notation, err))
+      throw Error(err.id, err.text);
+  }
 }
 
 const double* symmetric_part(const DerivativeArrays& d, int j, const common::SortedTuples& t,

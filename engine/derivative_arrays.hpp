@@ -6,22 +6,17 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/call_description.hpp"
 #include "kernel_common/call_context.hpp"
 #include "kernel_common/sorted_tuples.hpp"
 #include "varnholt/propagate.hpp"
 
 namespace varnholt::engine {
 
-// Throws PropagateError with identifier varnholt:FUNCTION:NAME and the formatted text.
+// Throws Error with identifier varnholt:FUNCTION:NAME and the formatted text.
 [[noreturn]] __attribute__((format(printf, 3, 4))) void fail(const char* function,
                                                              const char* name,
                                                              const char* format, ...);
-
-// "[2, 3, 4]": the extents of a view without trailing singleton extents beyond the second.
-struct ShapeText {
-  char text[120];
-};
-ShapeText shape_of(const ArrayView& a);
 
 // The extent i of a view (1 beyond its extents) and its extents without trailing singletons
 // beyond the second.
@@ -32,17 +27,27 @@ int effective_ndims(const ArrayView& a);
 // holds, and data for every element. Returns the element count.
 std::int64_t check_view(const char* function, const char* role, const ArrayView& a);
 
+// "[2, 3, 4]" or "(2, 3, 4)".
+inline ShapeText shape_of(const ArrayView& a, Notation n) {
+  return shape_text(n, a);
+}
+
 struct DerivativeArrays {
   const ArrayView* D = nullptr;
   int order = 0;  // orders read: 1..order
   std::int64_t N4 = 0, slots = 0, N5 = 0;
   std::int64_t rows = 0;  // N4 * slots; row r = t + N4*v, the order of the arrays' leading extents
   bool packed[kMaxOrder + 1] = {};
+  Notation notation = Notation::octave;  // of the messages
 };
 
 // Reads D[0..count-1] up to `order` (0: count); throws for a wrong count, order or shape.
 DerivativeArrays read_derivative_arrays(const char* function, const ArrayView* D, int count,
-                                        int order);
+                                        int order, Notation n);
+
+// Throws unless every full Dj (j >= 2) read is symmetric in its trailing indices
+// (symmetry_check.hpp).
+void check_symmetric_arrays(const char* function, const DerivativeArrays& d);
 
 // The symmetric part of Dj, [rows, C(N5+j-1, j)] packed: for a packed array the array itself;
 // for a full one column s is d0 + (sum of (d - d0) over the other arrangements, in lexicographic

@@ -11,12 +11,15 @@
 namespace varnholt::engine {
 
 GaussianFactor gaussian_factor(const char* function, const double* Sigma, std::int64_t n,
-                               int threads) {
+                               int threads, Notation notation) {
+  const auto entry = [&](std::int64_t a, std::int64_t b) {
+    const std::int64_t one_based[2] = {a + 1, b + 1};
+    return subscript_text(notation, one_based, 2);
+  };
   double largest = 0;
   for (std::int64_t i = 0; i < n * n; ++i) {
     if (!std::isfinite(Sigma[i]))
-      fail(function, "notFinite", "Sigma(%lld, %lld) is %s: Sigma must be finite.",
-           static_cast<long long>(i % n + 1), static_cast<long long>(i / n + 1),
+      fail(function, "notFinite", "Sigma%s is %s: Sigma must be finite.", entry(i % n, i / n).text,
            std::isnan(Sigma[i]) ? "NaN"
            : Sigma[i] > 0       ? "Inf"
                                 : "-Inf");
@@ -27,9 +30,8 @@ GaussianFactor gaussian_factor(const char* function, const double* Sigma, std::i
     for (std::int64_t a = b + 1; a < n; ++a)
       if (std::fabs(Sigma[a + b * n] - Sigma[b + a * n]) > asymmetry)
         fail(function, "notSymmetric",
-             "Sigma must be symmetric: Sigma(%lld, %lld) = %.17g, Sigma(%lld, %lld) = %.17g.",
-             static_cast<long long>(a + 1), static_cast<long long>(b + 1), Sigma[a + b * n],
-             static_cast<long long>(b + 1), static_cast<long long>(a + 1), Sigma[b + a * n]);
+             "Sigma must be symmetric: Sigma%s = %.17g, Sigma%s = %.17g.", entry(a, b).text,
+             Sigma[a + b * n], entry(b, a).text, Sigma[b + a * n]);
   GaussianFactor f;
   f.n = n;
   if (n == 0) return f;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/call_description.hpp"
 #include "varnholt/propagate.hpp"
 
 namespace varnholt::engine {
@@ -20,13 +21,13 @@ struct GaussianFactor {
 // Checks Sigma [n, n] (data given) and factors it on up to `threads` threads (below 1: one; the
 // rotations, the part that shares, start a team per batch, which a loaded machine makes slower
 // than one thread), with the same bits for every count; polls the interrupt hook. Throws
-// PropagateError varnholt:FUNCTION:
+// Error varnholt:FUNCTION:
 //   notFinite     an element NaN or infinite
 //   notSymmetric  |Sigma(a, b) - Sigma(b, a)| above 16 eps max|Sigma| (within that, the mean of
 //                 the two is taken)
 //   indefinite    an eigenvalue below -16 n eps max|lambda| (above it and up to that bound, zero)
 //   notConverged  the QL sweeps did not converge (not seen in practice)
 GaussianFactor gaussian_factor(const char* function, const double* Sigma, std::int64_t n,
-                               int threads);
+                               int threads, Notation notation = Notation::octave);
 
 }  // namespace varnholt::engine

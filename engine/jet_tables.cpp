@@ -18,7 +18,7 @@ namespace varnholt::engine {
 namespace {
 
 [[noreturn]] void too_large(std::int64_t n, int order, std::int64_t pairs) {
-  throw PropagateError("varnholt:jets:tooLarge",
+  throw Error("varnholt:jets:tooLarge",
                        "jets of order " + std::to_string(order) + " over " + std::to_string(n) +
                            " variables need a product table of " + std::to_string(pairs) +
                            " pairs, more than this machine's memory or the 32-bit index holds");

@@ -38,7 +38,7 @@ int jet_threads(std::int64_t rows, double work);
 std::int64_t jet_pair_count(std::int64_t n, int order);
 
 // The tables of (n, K), built on first use and shared by every jet of that shape (a process-wide
-// cache of the last few shapes; the tables are immutable). Throws PropagateError when they
+// cache of the last few shapes; the tables are immutable). Throws Error when they
 // cannot fit in memory or in 32-bit monomial indices.
 std::shared_ptr<const JetTables> jet_tables(std::int64_t n, int order);
 

@@ -23,7 +23,7 @@ namespace {
 using engine::JetTables;
 
 [[noreturn]] void jet_error(const char* id, const std::string& message) {
-  throw PropagateError(std::string("varnholt:jets:") + id, message);
+  throw Error(std::string("varnholt:jets:") + id, message);
 }
 
 void check_shape(std::int64_t n, int order) {

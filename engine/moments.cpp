@@ -324,21 +324,29 @@ double workspace_bytes(const MomentsPlan& p) {
 
 }  // namespace
 
+void set_options(const OptionValue v[], MomentsOptions& o) {
+  o.output = v[kMomentsOutput].choice == 1 ? MomentOutput::variance : MomentOutput::covariance;
+  o.order = static_cast<int>(v[kMomentsOrder].number);
+  o.threads = static_cast<int>(v[kMomentsThreads].number);
+  o.check_symmetry = v[kMomentsSymmetry].choice != 0;
+}
+
 MomentsPlan plan_moments(const ArrayView* D, int count, const ArrayView& Sigma,
-                         const MomentsOptions& o) {
+                         const MomentsOptions& o, Notation n) {
   MomentsPlan p;
   // An output that is none of the two (a C++ caller's cast, a C caller's name) is refused.
   if (o.output != MomentOutput::covariance && o.output != MomentOutput::variance)
-    fail("moments", "optionValue", "Output must be 'covariance' or 'variance'.");
-  p.d = read_derivative_arrays("moments", D, count, o.order);
+    fail("moments", "optionValue", "%s must be 'covariance' or 'variance'.",
+         name_in(n, "Output").text);
+  p.d = read_derivative_arrays("moments", D, count, o.order, n);
   const DerivativeArrays& d = p.d;
   check_view("moments", "Sigma", Sigma);
+  const std::int64_t square[2] = {d.N5, d.N5};
   if (effective_ndims(Sigma) != 2 || extent(Sigma, 0) != d.N5 || extent(Sigma, 1) != d.N5)
     fail("moments", "shape",
-         "Sigma (the covariance of the displacement) must be [N5, N5] = [%lld, %lld], N5 from "
-         "D{1} %s; it is %s.",
-         static_cast<long long>(d.N5), static_cast<long long>(d.N5), shape_of(D[0]).text,
-         shape_of(Sigma).text);
+         "Sigma (the covariance of the displacement) must be %s = %s, N5 from %s %s; it is %s.",
+         n == Notation::python ? "(N5, N5)" : "[N5, N5]", shape_of_extents(n, square, 2).text,
+         cell_ref(n, "D", 1).text, shape_of(D[0], n).text, shape_of(Sigma, n).text);
   p.output = o.output;
   p.mean_dims[0] = d.N4;
   p.mean_dims[1] = d.slots;
@@ -359,7 +367,8 @@ MomentsPlan plan_moments(const ArrayView* D, int count, const ArrayView& Sigma,
     p.spread_count = d.N4 * d.rows;
   }
   check_results_fit("moments", __int128{8} * p.mean_count + __int128{8} * p.spread_count);
-  p.factor = gaussian_factor("moments", Sigma.data, d.N5, o.threads);
+  if (o.check_symmetry) check_symmetric_arrays("moments", d);
+  p.factor = gaussian_factor("moments", Sigma.data, d.N5, o.threads, n);
   // The call's work: the contractions, and the inner products of the covariance over the T
   // weighted columns; the phases share the call's threads, each at most one per item.
   double T = 0;

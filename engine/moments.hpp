@@ -34,10 +34,13 @@ struct MomentsPlan {
   std::int64_t mean_count = 0, spread_count = 0;
 };
 
+// The options read against kMomentsDescription.
+void set_options(const OptionValue v[], MomentsOptions& o);
+
 // Checks the call, factors Sigma and checks that the results and the workspace fit in memory;
-// throws PropagateError (varnholt:moments:...) before any buffer but the factor's is allocated.
+// throws Error (varnholt:moments:...) before any buffer but the factor's is allocated.
 MomentsPlan plan_moments(const ArrayView* D, int count, const ArrayView& Sigma,
-                         const MomentsOptions& options);
+                         const MomentsOptions& options, Notation n = Notation::octave);
 
 // Fills mean [N4, slots] and spread (covariance [N4, N4, slots] or variance [N4, slots]). Every
 // sum runs in a fixed order (the contractions' over their index ascending, the inner products'

@@ -14,6 +14,7 @@
 #include "compute/thread_count.hpp"
 #include "engine/available_memory.hpp"
 #include "engine/symmetric_layout.hpp"
+#include "engine/symmetry_check.hpp"
 #include "kernel_common/kept_slots.hpp"
 #include "kernel_common/threads.hpp"
 #include "kernel_current/driver.hpp"
@@ -70,16 +71,6 @@ std::int64_t extent(const ArrayView& a, int i) {
   return i < a.ndims ? a.dims[i] : 1;
 }
 
-// "[4, 3, 3]"
-void append_shape(char* out, std::size_t size, const ArrayView& a) {
-  std::size_t used = std::strlen(out);
-  const int d = effective_ndims(a);
-  for (int i = 0; i < d && used + 24 < size; ++i)
-    used += std::snprintf(out + used, size - used, "%s%lld", i == 0 ? "[" : ", ",
-                          static_cast<long long>(extent(a, i)));
-  std::snprintf(out + used, size - used, "]");
-}
-
 enum class Fit { none, full, packed };
 
 // How an array of order j with R rows over n variables is stored, judged by its extents.
@@ -94,19 +85,25 @@ Fit fit_of(const ArrayView& a, std::int64_t R, std::int64_t n, int j) {
   return Fit::full;
 }
 
+// F{j} or G{j} in the host's notation.
+Ref array_ref(Notation n, char name, int j) {
+  const char list[2] = {name, '\0'};
+  return cell_ref(n, list, j);
+}
+
 // The role of F{j} or G{j} in a message.
-void role(char* out, std::size_t size, char name, int j) {
+void role(char* out, std::size_t size, Notation n, char name, int j) {
   const char* whose = name == 'F' ? "the rows'" : "the map's";
   if (j == 1)
-    std::snprintf(out, size, "%c{1} (%s first derivatives)", name, whose);
+    std::snprintf(out, size, "%s (%s first derivatives)", array_ref(n, name, 1).text, whose);
   else
-    std::snprintf(out, size, "%c{%d} (%s order-%d derivatives)", name, j, whose, j);
+    std::snprintf(out, size, "%s (%s order-%d derivatives)", array_ref(n, name, j).text, whose, j);
 }
 
 // " Its transpose, [c, r], would fit: ..." when a matrix in the other orientation fits its role
 // (F{1}, which sets the row count, with as many rows as a has columns); else "".
-void transpose_hint(char* out, std::size_t size, char name, int j, const ArrayView& a,
-                    std::int64_t R, std::int64_t n) {
+void transpose_hint(char* out, std::size_t size, Notation notation, char name, int j,
+                    const ArrayView& a, std::int64_t R, std::int64_t n) {
   out[0] = '\0';
   if (effective_ndims(a) != 2) return;
   const std::int64_t swapped[2] = {extent(a, 1), extent(a, 0)};
@@ -115,32 +112,36 @@ void transpose_hint(char* out, std::size_t size, char name, int j, const ArrayVi
   t.dims = swapped;
   const std::int64_t rows = name == 'F' && j == 1 ? swapped[0] : R;
   if (fit_of(t, rows, n, j) == Fit::none) return;
-  std::snprintf(out, size, " Its transpose, [%lld, %lld], would fit: one row per %s.",
-                static_cast<long long>(swapped[0]), static_cast<long long>(swapped[1]),
+  std::snprintf(out, size, " Its transpose, %s, would fit: one row per %s.",
+                shape_of_extents(notation, swapped, 2).text,
                 name == 'F' ? "function" : "component of the map");
 }
 
-bool shape_error(CallError& err, char name, int j, const ArrayView& a, std::int64_t R,
-                 std::int64_t n) {
-  char who[64], expected[200];
-  role(who, sizeof who, name, j);
+bool shape_error(CallError& err, Notation notation, char name, int j, const ArrayView& a,
+                 std::int64_t R, std::int64_t n) {
+  const bool python = notation == Notation::python;
+  const char* open = python ? "(" : "[";
+  const char* close = python ? ")" : "]";
+  char who[128], expected[200];
+  role(who, sizeof who, notation, name, j);
   if (j == 1) {
-    std::snprintf(expected, sizeof expected, "[%lld, %lld]", static_cast<long long>(R),
-                  static_cast<long long>(n));
+    const std::int64_t dims[2] = {R, n};
+    std::snprintf(expected, sizeof expected, "%s", shape_of_extents(notation, dims, 2).text);
   } else {
-    std::snprintf(expected, sizeof expected, "[%lld, %s] or [%lld", static_cast<long long>(R),
-                  decimal(full_columns(n, j)).text, static_cast<long long>(R));
+    std::snprintf(expected, sizeof expected, "%s%lld, %s%s or %s%lld", open,
+                  static_cast<long long>(R), decimal(full_columns(n, j)).text, close, open,
+                  static_cast<long long>(R));
     for (int i = 0; i < j; ++i)
       std::snprintf(expected + std::strlen(expected), sizeof expected - std::strlen(expected),
                     ", %lld", static_cast<long long>(n));
     std::snprintf(expected + std::strlen(expected), sizeof expected - std::strlen(expected),
-                  "] (full) or [%lld, %s] (packed)", static_cast<long long>(R),
-                  decimal(packed_columns(n, j)).text);
+                  "%s (full) or %s%lld, %s%s (packed)", close, open, static_cast<long long>(R),
+                  decimal(packed_columns(n, j)).text, close);
   }
-  char actual[120] = "", hint[120];
-  append_shape(actual, sizeof actual, a);
-  transpose_hint(hint, sizeof hint, name, j, a, R, n);
-  return refuse(err, "shape", "%s must be %s; it is %s.%s", who, expected, actual, hint);
+  char hint[200];
+  transpose_hint(hint, sizeof hint, notation, name, j, a, R, n);
+  return refuse(err, "shape", "%s must be %s; it is %s.%s", who, expected,
+                shape_text(notation, a).text, hint);
 }
 
 constexpr double kLargestCount = 9007199254740992.0;  // 2^53: every whole double below is exact
@@ -156,39 +157,41 @@ bool check_counts(const PropagateCall& c, CallError& err) {
 // A view as the hosts' arrays always are: extents not negative, elements within the address
 // range, data for every element. A C++ caller's view is taken at its word only after this, and
 // then N5, the side of G{1}, stays below 2^30, so that N5^4 and every count below are exact.
-bool check_view(const ArrayView& a, char name, int j, CallError& err) {
+bool check_view(const ArrayView& a, Notation notation, char name, int j, CallError& err) {
+  const Ref who = array_ref(notation, name, j);
   if (a.ndims < 0 || (a.ndims > 0 && a.dims == nullptr))
-    return refuse(err, "inputType", "%c{%d} has no extents: ndims %d, dims %s.", name, j, a.ndims,
+    return refuse(err, "inputType", "%s has no extents: ndims %d, dims %s.", who.text, a.ndims,
                   a.dims == nullptr ? "null" : "given");
   std::int64_t count = 1;
   bool beyond = false, empty = false;
   for (int i = 0; i < a.ndims; ++i) {
     if (a.dims[i] < 0)
-      return refuse(err, "shape", "%c{%d} has a negative extent: %lld in dimension %d.", name, j,
+      return refuse(err, "shape", "%s has a negative extent: %lld in dimension %d.", who.text,
                     static_cast<long long>(a.dims[i]), i + 1);
     empty = empty || a.dims[i] == 0;
     beyond = beyond || __builtin_mul_overflow(count, a.dims[i], &count) || count > INT64_MAX / 8;
   }
   if (empty) return true;  // no element, whatever the other extents
   if (beyond)
-    return refuse(err, "shape", "%c{%d} has more elements than an address range holds.", name, j);
+    return refuse(err, "shape", "%s has more elements than an address range holds.", who.text);
   if (a.data == nullptr)
-    return refuse(err, "inputType", "%c{%d} has no data: a null pointer for %lld elements.", name,
-                  j, static_cast<long long>(count));
+    return refuse(err, "inputType", "%s has no data: a null pointer for %lld elements.", who.text,
+                  static_cast<long long>(count));
   return true;
 }
 
 bool check_shapes(const PropagateCall& c, PropagatePlan& p, CallError& err) {
   for (int j = 1; j <= c.F_count; ++j)
-    if (!check_view(c.F[j - 1], 'F', j, err) || !check_view(c.G[j - 1], 'G', j, err)) return false;
+    if (!check_view(c.F[j - 1], c.notation, 'F', j, err) ||
+        !check_view(c.G[j - 1], c.notation, 'G', j, err))
+      return false;
   const ArrayView& G1 = c.G[0];
   p.N5 = extent(G1, 0);
-  if (effective_ndims(G1) != 2 || extent(G1, 1) != p.N5) {
-    char actual[120] = "";
-    append_shape(actual, sizeof actual, G1);
-    return refuse(err, "shape",
-                  "G{1} (the map's first derivatives) must be square, [N5, N5]; it is %s.", actual);
-  }
+  if (effective_ndims(G1) != 2 || extent(G1, 1) != p.N5)
+    return refuse(err, "shape", "%s (the map's first derivatives) must be square, %s; it is %s.",
+                  array_ref(c.notation, 'G', 1).text,
+                  c.notation == Notation::python ? "(N5, N5)" : "[N5, N5]",
+                  shape_text(c.notation, G1).text);
   p.N4 = extent(c.F[0], 0);
   for (int side = 0; side < 2; ++side) {
     const char name = side == 0 ? 'F' : 'G';
@@ -197,7 +200,7 @@ bool check_shapes(const PropagateCall& c, PropagatePlan& p, CallError& err) {
     bool* packed = side == 0 ? p.F_packed : p.G_packed;
     for (int j = 1; j <= c.F_count; ++j) {
       const Fit fit = fit_of(arrays[j - 1], R, p.N5, j);
-      if (fit == Fit::none) return shape_error(err, name, j, arrays[j - 1], R, p.N5);
+      if (fit == Fit::none) return shape_error(err, c.notation, name, j, arrays[j - 1], R, p.N5);
       packed[j] = j >= 2 && fit == Fit::packed;
     }
   }
@@ -211,7 +214,7 @@ double kept_step(const PropagateCall& c, std::int64_t m) {
 
 bool check_steps_and_keep(const PropagateCall& c, PropagatePlan& p, CallError& err) {
   if (!whole(c.steps, 0, kLargestCount))
-    return refuse(err, "steps", "steps must be a whole number from 0 to 2^53; it is %g.", c.steps);
+    return refuse(err, "steps", "steps must be %s; it is %g.", kStepsArgument.expects, c.steps);
   p.steps = static_cast<std::int64_t>(c.steps);
   if (!c.keep_given) {
     p.slots = 1;
@@ -223,9 +226,9 @@ bool check_steps_and_keep(const PropagateCall& c, PropagatePlan& p, CallError& e
   for (std::int64_t m = 0; m < c.keep_count; ++m) {
     const double v = kept_step(c, m);
     if (!whole(v, 0, c.steps))
-      return refuse(err, "keep",
-                    "Keep(%lld) must be a whole number from 0 to steps (%lld); it is %g.",
-                    static_cast<long long>(m + 1), static_cast<long long>(p.steps), v);
+      return refuse(err, "keep", "%s must be a whole number from 0 to steps (%lld); it is %g.",
+                    element_ref(c.notation, "Keep", m + 1).text, static_cast<long long>(p.steps),
+                    v);
     p.runs = std::max(p.runs, static_cast<std::int64_t>(v));
   }
   return true;
@@ -235,8 +238,8 @@ bool check_order_and_outputs(const PropagateCall& c, PropagatePlan& p, CallError
   const int order = c.order == 0 ? c.F_count : c.order;
   if (order < 1 || order > c.F_count)
     return refuse(err, "order",
-                  "Order must be a whole number from 1 to %d (the arrays given); it is %d.",
-                  c.F_count, c.order);
+                  "%s must be a whole number from 1 to %d (the arrays given); it is %d.",
+                  name_in(c.notation, "Order").text, c.F_count, c.order);
   if (c.outputs < 1)
     return refuse(err, "nOutput", "At least one output; %d requested.", c.outputs);
   if (c.outputs > order)
@@ -362,13 +365,39 @@ bool check_named_choices(const PropagateCall& c, CallError& err) {
                   method);
   if ((c.method == Method::current || c.method == Method::legacy) && c.threads > 1)
     return refuse(err, "optionValue",
-                  "Threads is %d, but the %s method runs on one thread; only the fast and series "
+                  "%s is %d, but the %s method runs on one thread; only the fast and series "
                   "methods take more.",
-                  c.threads, method_name(c.method));
+                  name_in(c.notation, "Threads").text, c.threads, method_name(c.method));
+  return true;
+}
+
+// The arrays of orders 2 up to the call's order (whatever the outputs asked for), where they
+// are held in full: symmetric in their trailing indices (the last check: it reads every
+// element).
+bool check_symmetry(const PropagateCall& c, const PropagatePlan& p, CallError& err) {
+  if (!c.check_symmetry) return true;
+  const int order = c.order == 0 ? c.F_count : c.order;
+  for (int side = 0; side < 2; ++side)
+    for (int j = 2; j <= order; ++j) {
+      const char name = side == 0 ? 'F' : 'G';
+      const bool packed = side == 0 ? p.F_packed[j] : p.G_packed[j];
+      const ArrayView& a = side == 0 ? c.F[j - 1] : c.G[j - 1];
+      if (!packed && !check_symmetric("propagate", array_ref(c.notation, name, j).text, a,
+                                      side == 0 ? p.N4 : p.N5, p.N5, j, c.notation, err))
+        return false;
+    }
   return true;
 }
 
 // ---- runs ----
+
+// The exact methods run all steps in one call of their kernel when the slots of all steps take
+// at most this many bytes ("tmp.txt" touched once, as by the thirteen-input call), and one call
+// per step with two states otherwise, so that memory stays one step's state whatever the step
+// count, and progress is reported step by step. Either way every step reads only the state after
+// the previous one: the slots have the same bits. Only small models take the one call, where a
+// step costs little more than a call.
+constexpr std::int64_t kOneCallBytes = std::int64_t{1} << 20;
 
 std::vector<std::int64_t> keep_of(const PropagateCall& c, const PropagatePlan& p) {
   if (!c.keep_given) return {p.steps};
@@ -462,7 +491,7 @@ void run_exact(void (*kernel)(const MomentProblem&), const MomentProblem& q) {
   Wide all_steps = 0;
   for (int k = 1; k <= order; ++k)
     all_steps += Wide{8} * N4 * q.runs * full_columns(n, k);
-  const std::int64_t per_call = all_steps <= t_one_call_bytes ? q.runs : 1;
+  const std::int64_t per_call = all_steps <= kOneCallBytes ? q.runs : 1;
   // The slots of one call; with a call per step two of them, swapped every step (the first step
   // reads the given arrays).
   const int buffers = per_call == 1 && q.runs > 1 ? 2 : 1;
@@ -499,11 +528,40 @@ void run_exact(void (*kernel)(const MomentProblem&), const MomentProblem& q) {
 
 }  // namespace
 
+bool read_steps(const HostValue& v, Notation n, PropagateCall& c, CallError& err) {
+  c.steps = v.scalar;
+  if (!v.real_double)
+    return refuse(err, "steps", "steps must be one real whole number from 0 to 2^53, a %s; it is %s.",
+                  n == Notation::python ? "number" : "double", v.what);
+  if (std::isnan(c.steps))
+    return refuse(err, "steps", "steps must be one real whole number from 0 to 2^53.");
+  return true;
+}
+
+void set_options(const OptionValue v[], PropagateCall& c) {
+  c.order = static_cast<int>(v[kOrder].number);
+  if (v[kKeep].given) {
+    const ArrayView& keep = v[kKeep].array;
+    c.keep = keep.data;
+    c.keep_count = 1;
+    for (int i = 0; i < keep.ndims; ++i)
+      c.keep_count *= keep.dims[i];
+    c.keep_given = true;
+  }
+  c.layout = v[kLayout].choice == 1 ? Layout::packed : Layout::full;
+  // The Method words' order: auto, fast, series, current, legacy.
+  constexpr Method kMethods[] = {Method::automatic, Method::fast, Method::series, Method::current,
+                                 Method::legacy};
+  c.method = kMethods[v[kMethod].choice];
+  c.threads = static_cast<int>(v[kThreads].number);
+  c.check_symmetry = v[kPropagateSymmetry].choice != 0;
+}
+
 bool plan_propagate(const PropagateCall& c, PropagatePlan& p, CallError& err) {
   p = PropagatePlan{};
   return check_counts(c, err) && check_shapes(c, p, err) && check_steps_and_keep(c, p, err) &&
          check_named_choices(c, err) && check_order_and_outputs(c, p, err) &&
-         choose_method(c, p, err) && plan_outputs(c, p, err);
+         choose_method(c, p, err) && plan_outputs(c, p, err) && check_symmetry(c, p, err);
 }
 
 void run_propagate(const PropagateCall& c, const PropagatePlan& p, double* const D[kMaxOrder + 1]) {
@@ -526,7 +584,20 @@ namespace varnholt {
 
 PropagateResult propagate(const std::vector<ArrayView>& F, const std::vector<ArrayView>& G,
                           std::int64_t steps, const PropagateOptions& options, int outputs) {
-  engine::PropagateCall c;
+  using namespace engine;
+  const Notation notation = Notation::octave;
+  // The typed options go through the description as every host's values do; only Order can
+  // be out of its range there (Threads reads every whole number, Keep is checked with steps).
+  CallError err;
+  if (options.order != 0) {
+    HostValue order;
+    order.given = order.real_double = true;
+    order.scalar = options.order;
+    OptionValue read;
+    if (!read_value("propagate", kPropagateDescription.options[kOrder], order, notation, read, err))
+      throw Error(err.id, err.text);
+  }
+  PropagateCall c;
   c.F = F.data();
   c.F_count = static_cast<int>(std::min<std::size_t>(F.size(), INT32_MAX));
   c.G = G.data();
@@ -543,10 +614,11 @@ PropagateResult propagate(const std::vector<ArrayView>& F, const std::vector<Arr
   c.outputs = outputs == 0 ? std::max(order, 1) : outputs;
   c.progress = options.progress;
   c.progress_context = options.progress_context;
+  c.check_symmetry = options.check_symmetry;
+  c.notation = notation;
 
-  engine::PropagatePlan p;
-  engine::CallError err;
-  if (!engine::plan_propagate(c, p, err)) throw PropagateError(err.id, err.text);
+  PropagatePlan p;
+  if (!plan_propagate(c, p, err)) throw Error(err.id, err.text);
   PropagateResult r;
   double* D[kMaxOrder + 1] = {};
   for (int k = 1; k <= p.order; ++k) {
@@ -554,7 +626,7 @@ PropagateResult propagate(const std::vector<ArrayView>& F, const std::vector<Arr
     r.dims[k - 1].assign(p.out_dims[k], p.out_dims[k] + p.out_ndims[k]);
     D[k] = r.D[k - 1].data();
   }
-  engine::run_propagate(c, p, D);
+  run_propagate(c, p, D);
   return r;
 }
 

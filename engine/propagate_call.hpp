@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/call_checks.hpp"
+#include "engine/call_description.hpp"
 #include "kernel_common/max_order.hpp"
 #include "varnholt/propagate.hpp"
 
@@ -26,8 +27,10 @@ struct PropagateCall {
   Method method = Method::automatic;
   int threads = 0;
   int outputs = 1;  // outputs asked for, at least 1
+  bool check_symmetry = true;  // refuse full inputs that are not symmetric (symmetry_check.hpp)
   ProgressFn* progress = nullptr;
   void* progress_context = nullptr;
+  Notation notation = Notation::octave;  // of the messages
 };
 
 struct PropagatePlan {
@@ -44,13 +47,12 @@ struct PropagatePlan {
   std::int64_t out_count[kMaxOrder + 1] = {};  // elements of D1..D_order
 };
 
-// The exact methods run all steps in one call of their kernel when the slots of all steps take
-// at most this many bytes ("tmp.txt" touched once, as by the thirteen-input call), and one call
-// per step with two states otherwise, so that memory stays one step's state whatever the step
-// count, and progress is reported step by step. Either way every step reads only the state after
-// the previous one: the slots have the same bits. Only small models take the one call, where a
-// step costs little more than a call. Tests set it on their thread to take either road.
-inline thread_local std::int64_t t_one_call_bytes = std::int64_t{1} << 20;
+// steps as given, of a kind it can be (a number); its range is checked with the arrays.
+bool read_steps(const HostValue& v, Notation n, PropagateCall& c, CallError& err);
+
+// The options read against kPropagateDescription (Progress aside, which each host shows in its
+// own way), onto the call.
+void set_options(const OptionValue v[], PropagateCall& c);
 
 // Checks the call and fills the plan; on a fault fills err and returns false. Allocates nothing.
 bool plan_propagate(const PropagateCall& c, PropagatePlan& p, CallError& err);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/symmetry_check.hpp"
 #include "kernel_common/copy_doubles.hpp"
 #include "kernel_common/sorted_tuples.hpp"
 #include "varnholt/interrupt.hpp"
@@ -107,15 +108,15 @@ namespace {
 // memory wherever an element is read or written.
 void check_layout_call(std::int64_t rows, std::int64_t n, int k, const void* from, const void* to) {
   if (k < 1 || k > kMaxOrder)
-    throw PropagateError("varnholt:layout:order", "The order k must be from 1 to " +
+    throw Error("varnholt:layout:order", "The order k must be from 1 to " +
                                                       std::to_string(kMaxOrder) + "; it is " +
                                                       std::to_string(k) + ".");
   if (rows < 0 || n < 0)
-    throw PropagateError("varnholt:layout:size", "rows and n must not be negative; they are " +
+    throw Error("varnholt:layout:size", "rows and n must not be negative; they are " +
                                                      std::to_string(rows) + " and " +
                                                      std::to_string(n) + ".");
   if (rows > 0 && n > 0 && (from == nullptr || to == nullptr))
-    throw PropagateError("varnholt:layout:inputType", "A null pointer for an array of " +
+    throw Error("varnholt:layout:inputType", "A null pointer for an array of " +
                                                           std::to_string(rows) + " rows over " +
                                                           std::to_string(n) + " variables.");
 }
@@ -127,7 +128,7 @@ void check_full_size(std::int64_t rows, std::int64_t n, int k) {
   for (int i = 0; i < k && full <= INT64_MAX; ++i)
     full *= n;
   if (full > INT64_MAX / 8)
-    throw PropagateError("varnholt:layout:size",
+    throw Error("varnholt:layout:size",
                          "rows * n^k doubles do not fit a 64-bit size; rows and n are " +
                              std::to_string(rows) + " and " + std::to_string(n) + ".");
 }
@@ -143,9 +144,18 @@ void sorted_tuples(std::int64_t n, int k, double* T) {
   });
 }
 
-void pack_symmetric(const double* A, std::int64_t rows, std::int64_t n, int k, double* P) {
+void pack_symmetric(const double* A, std::int64_t rows, std::int64_t n, int k, double* P,
+                    bool check_symmetry) {
   check_layout_call(rows, n, k, A, P);
   check_full_size(rows, n, k);
+  engine::CallError err;
+  std::int64_t dims[2] = {rows, 1};
+  for (int i = 0; i < k; ++i)
+    dims[1] *= n;
+  const ArrayView a{A, dims, 2};
+  if (check_symmetry &&
+      !engine::check_symmetric("layout", "A", a, rows, n, k, engine::Notation::octave, err))
+    throw Error(err.id, err.text);
   pack_columns(A, rows, rows, n, k, P, rows);
 }
 

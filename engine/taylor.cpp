@@ -86,29 +86,43 @@ double workspace_bytes(const TaylorPlan& p, double T) {
 
 }  // namespace
 
+void set_options(const OptionValue v[], ArrayView& value, TaylorOptions& o) {
+  if (v[kTaylorValue].given) {
+    value = v[kTaylorValue].array;
+    o.value = &value;
+  }
+  o.order = static_cast<int>(v[kTaylorOrder].number);
+  o.threads = static_cast<int>(v[kTaylorThreads].number);
+  o.check_symmetry = v[kTaylorSymmetry].choice != 0;
+}
+
 TaylorPlan plan_taylor(const ArrayView* D, int count, const ArrayView& H,
-                       const TaylorOptions& o) {
+                       const TaylorOptions& o, Notation n) {
   TaylorPlan p;
-  p.d = read_derivative_arrays("taylor", D, count, o.order);
+  p.d = read_derivative_arrays("taylor", D, count, o.order, n);
   const DerivativeArrays& d = p.d;
+  const bool python = n == Notation::python;
   check_view("taylor", "H", H);
   if (effective_ndims(H) != 2 || extent(H, 0) != d.N5)
-    fail("taylor", "shape",
-         "H (the displacements) must be [N5, P] = [%lld, P], N5 from D{1} %s; it is %s.",
-         static_cast<long long>(d.N5), shape_of(D[0]).text, shape_of(H).text);
+    fail("taylor", "shape", "H (the displacements) must be %s = %s%lld, P%s, N5 from %s %s; it is %s.",
+         python ? "(N5, P)" : "[N5, P]", python ? "(" : "[", static_cast<long long>(d.N5),
+         python ? ")" : "]", cell_ref(n, "D", 1).text, shape_of(D[0], n).text,
+         shape_of(H, n).text);
   p.H = H.data;
   p.P = extent(H, 1);
   if (o.value != nullptr) {
     const ArrayView& v = *o.value;
-    check_view("taylor", "Value", v);
+    const Name value = name_in(n, "Value");
+    check_view("taylor", value.text, v);
     const bool fits = effective_ndims(v) == 2 && extent(v, 0) == d.N4 &&
                       (extent(v, 1) == d.slots || extent(v, 1) == 1);
+    const std::int64_t expected[2] = {d.N4, d.slots};
     if (!fits)
       fail("taylor", "shape",
-           "Value (the constant terms) must be [N4, slots] = [%lld, %lld] or [N4, 1], from D{1} "
-           "%s; it is %s.",
-           static_cast<long long>(d.N4), static_cast<long long>(d.slots), shape_of(D[0]).text,
-           shape_of(v).text);
+           "%s (the constant terms) must be %s = %s or %s, from %s %s; it is %s.", value.text,
+           python ? "(N4, slots)" : "[N4, slots]", shape_of_extents(n, expected, 2).text,
+           python ? "(N4, 1)" : "[N4, 1]", cell_ref(n, "D", 1).text, shape_of(D[0], n).text,
+           shape_of(v, n).text);
     p.value = v.data;
     p.value_per_slot = extent(v, 1) == d.slots;
   }
@@ -130,6 +144,7 @@ TaylorPlan plan_taylor(const ArrayView* D, int count, const ArrayView& H,
   p.context = answer_context(terms * static_cast<double>(p.count), items, o.threads);
   check_workspace_fits("taylor", 8.0 * static_cast<double>(p.count),
                        p.count == 0 ? 0 : workspace_bytes(p, terms));
+  if (o.check_symmetry) check_symmetric_arrays("taylor", d);
   return p;
 }
 

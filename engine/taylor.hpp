@@ -20,10 +20,13 @@ struct TaylorPlan {
   std::int64_t count = 0;     // elements of Y
 };
 
-// Checks the call, and that Y and the workspace fit in memory; throws PropagateError
+// The options read against kTaylorDescription; `value` holds the view Value points to.
+void set_options(const OptionValue v[], ArrayView& value, TaylorOptions& o);
+
+// Checks the call, and that Y and the workspace fit in memory; throws Error
 // (varnholt:taylor:...) and allocates nothing.
 TaylorPlan plan_taylor(const ArrayView* D, int count, const ArrayView& H,
-                       const TaylorOptions& options);
+                       const TaylorOptions& options, Notation n = Notation::octave);
 
 // Y(r, p) = f0(r) + sum over the sorted tuples s of every order, in order of rank within each
 // order and the orders ascending, of c_s * m_s(p), summed from zero in that order: c_s =

@@ -23,7 +23,7 @@ void answer_or_raise(const char* function, const Body& body) {
   CallError e;
   try {
     body();
-  } catch (const PropagateError& x) {
+  } catch (const Error& x) {
     std::snprintf(e.id, sizeof e.id, "%s", x.id().c_str());
     std::snprintf(e.text, sizeof e.text, "%s", x.what());
     raise(e);
@@ -34,50 +34,10 @@ void answer_or_raise(const char* function, const Body& body) {
   }
 }
 
-struct Names {
-  const char* function;  // taylor, moments
-  const char* list;      // the option names, for messages
-};
-
-// Input i (zero-based) as an option name, with a value after it.
-void option_at(const Names& f, std::int64_t nrhs, MxArray* const* prhs, std::int64_t i,
-               char* name, std::int64_t size) {
-  char id[64];
-  std::snprintf(id, sizeof id, "varnholt:%s:option", f.function);
-  if (text_of(&prhs[i], name, size) != Text::ok)
-    raise(id, "Input %lld must be an option name: %s.", static_cast<long long>(i + 1), f.list);
-  if (i + 1 >= nrhs) raise(id, "Option '%s' has no value.", name);
-}
-
-[[noreturn]] void unknown_option(const Names& f, const char* name) {
-  char id[64];
-  std::snprintf(id, sizeof id, "varnholt:%s:option", f.function);
-  raise(id, "Unknown option '%s'; the options are %s.", name, f.list);
-}
-
-// Order: a whole number from 1 to kMaxOrder (the plan holds it to the arrays given).
-int order_value(const Names& f, MxArray* const* value) {
-  const double x = scalar(value);
-  char id[64];
-  std::snprintf(id, sizeof id, "varnholt:%s:optionValue", f.function);
-  if (!whole(x, 1, kMaxOrder)) raise(id, "Order must be a whole number from 1 to %d.", kMaxOrder);
-  return static_cast<int>(x);
-}
-
-// Order or Threads, the options both functions take; false for another name.
-bool shared_option(const Names& f, const char* name, MxArray* const* value, int& order,
-                   int& threads) {
-  if (is(name, "Order"))
-    order = order_value(f, value);
-  else if (is(name, "Threads"))
-    threads = read_threads(value, f.function);
-  else
-    return false;
-  return true;
-}
+using engine::FunctionDescription;
 
 // The cell D (input 1), after the input and output counts.
-int read_inputs(const Names& f, std::int64_t nlhs, std::int64_t most_outputs, std::int64_t nrhs,
+int read_inputs(const FunctionDescription& f, std::int64_t nlhs, std::int64_t most_outputs, std::int64_t nrhs,
                 MxArray* const* prhs, const char* call, ArrayView D[kMaxOrder]) {
   char id[64];
   std::snprintf(id, sizeof id, "varnholt:%s:nInput", f.function);
@@ -89,37 +49,20 @@ int read_inputs(const Names& f, std::int64_t nlhs, std::int64_t most_outputs, st
   return read_cell(&prhs[0], 'D', D, kMaxOrder, f.function);
 }
 
-// The second input, a real double array named `role`.
-ArrayView array_at(const Names& f, MxArray* const* a, const char* role) {
-  char id[64];
-  std::snprintf(id, sizeof id, "varnholt:%s:inputType", f.function);
-  if (!real_double(a)) raise(id, "%s must be a real double array.", role);
-  return view_of(a);
-}
-
 }  // namespace
 
-// Y = varnholt_taylor(D, H, 'Value', f0, 'Order', k, 'Threads', n)
+// Y = varnholt_taylor(D, H, 'Value', f0, 'Order', k, 'Threads', n, 'CheckSymmetry', flag)
 void taylor_mexfunction(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs,
                         MxArray* const* prhs) {
-  const Names f{"taylor", "Value, Order, Threads"};
+  const FunctionDescription& f = engine::kTaylorDescription;
   ArrayView D[kMaxOrder];
-  const int count =
-      read_inputs(f, nlhs, 1, nrhs, prhs, "Y = varnholt_taylor(D, H, Name, Value, ...)", D);
-  const ArrayView H = array_at(f, &prhs[1], "H");
+  const int count = read_inputs(f, nlhs, 1, nrhs, prhs, f.call, D);
+  const ArrayView H = array_argument(&prhs[1], "H", f.function);
+  engine::OptionValue v[engine::kMostOptions];
+  read_option_pairs(f, nrhs, prhs, 2, v);
   TaylorOptions o;
   ArrayView value;
-  for (std::int64_t i = 2; i < nrhs; i += 2) {
-    char name[16];
-    option_at(f, nrhs, prhs, i, name, sizeof name);
-    MxArray* const* v = &prhs[i + 1];
-    if (is(name, "Value")) {
-      value = array_at(f, v, "Value");
-      o.value = &value;
-    } else if (!shared_option(f, name, v, o.order, o.threads)) {
-      unknown_option(f, name);
-    }
-  }
+  engine::set_options(v, value, o);
   answer_or_raise(f.function, [&] {
     const engine::TaylorPlan p = engine::plan_taylor(D, count, H, o);
     MxArray* Y = create(3, p.dims);
@@ -129,28 +72,17 @@ void taylor_mexfunction(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs,
 }
 
 // [mean, spread] = varnholt_moments(D, Sigma, 'Output', 'covariance' | 'variance', 'Order', k,
-// 'Threads', n)
+// 'Threads', n, 'CheckSymmetry', flag)
 void moments_mexfunction(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs,
                          MxArray* const* prhs) {
-  const Names f{"moments", "Output, Order, Threads"};
+  const FunctionDescription& f = engine::kMomentsDescription;
   ArrayView D[kMaxOrder];
-  const int count = read_inputs(f, nlhs, 2, nrhs, prhs,
-                                "[mean, cov] = varnholt_moments(D, Sigma, Name, Value, ...)", D);
-  const ArrayView Sigma = array_at(f, &prhs[1], "Sigma");
+  const int count = read_inputs(f, nlhs, 2, nrhs, prhs, f.call, D);
+  const ArrayView Sigma = array_argument(&prhs[1], "Sigma", f.function);
+  engine::OptionValue v[engine::kMostOptions];
+  read_option_pairs(f, nrhs, prhs, 2, v);
   MomentsOptions o;
-  for (std::int64_t i = 2; i < nrhs; i += 2) {
-    char name[16], word[16];
-    option_at(f, nrhs, prhs, i, name, sizeof name);
-    MxArray* const* v = &prhs[i + 1];
-    if (is(name, "Output")) {
-      if (text_of(v, word, sizeof word) != Text::ok ||
-          !(is(word, "covariance") || is(word, "variance")))
-        raise("varnholt:moments:optionValue", "Output must be 'covariance' or 'variance'.");
-      o.output = is(word, "variance") ? MomentOutput::variance : MomentOutput::covariance;
-    } else if (!shared_option(f, name, v, o.order, o.threads)) {
-      unknown_option(f, name);
-    }
-  }
+  engine::set_options(v, o);
   // The mean alone needs no covariance: the variances, the cheaper spread, are computed and
   // dropped.
   if (nlhs < 2) o.output = MomentOutput::variance;

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "engine/call_checks.hpp"
+#include "engine/call_description.hpp"
 #include "gateway/host_error.hpp"
 #include "gateway/mex_api.hpp"
 #include "kernel_common/max_order.hpp"
@@ -82,19 +83,19 @@ inline ArrayView view_of(MxArray* const* a) {
 // element that is not a real double array is the error varnholt:FUNCTION:inputType.
 inline int read_cell(MxArray* const* cell, char name, ArrayView* views, int most,
                      const char* function) {
-  char id[64];
-  std::snprintf(id, sizeof id, "varnholt:%s:inputType", function);
-  if (!MXISCELL(cell))
-    raise(id, "%c must be a cell array {%c1, ..., %ck}.", name, name, name);
+  const char list[2] = {name, '\0'};
+  CallError err;
+  const engine::Notation octave = engine::Notation::octave;
+  if (!MXISCELL(cell)) raise((engine::array_kind_error(function, list, -1, nullptr, octave, err), err));
   const std::int64_t count = element_count(cell);
   for (std::int64_t j = 0; j < count && j < most; ++j) {
     const std::int64_t index = j + 1;  // the platform counts a cell's elements from one
     MxArray* element = MXGETCELL730(cell, &index);
-    if (element == nullptr)
-      raise(id, "%c{%lld} must be a real double array.", name, static_cast<long long>(j + 1));
-    if (!real_double(&element))
-      raise(id, "%c{%lld} must be a real double array; it is %s.", name,
-            static_cast<long long>(j + 1), what_of(&element).text);
+    if (element == nullptr || !real_double(&element)) {
+      engine::array_kind_error(function, list, j + 1,
+                               element == nullptr ? nullptr : what_of(&element).text, octave, err);
+      raise(err);
+    }
     views[j] = view_of(&element);
   }
   return static_cast<int>(std::min<std::int64_t>(count, INT32_MAX));
@@ -137,17 +138,81 @@ inline MxArray* create(std::int64_t ndim, const std::int64_t* dims) {
 #endif
 }
 
-// Threads of varnholt_FUNCTION: a whole number, read by the rule of kernel_common/threads.hpp
-// (0 or below lets the fast kernel choose for the call; more than kMaxThreads run kMaxThreads).
-inline int read_threads(MxArray* const* value, const char* function) {
-  const double x = scalar(value);
-  if (!std::isfinite(x) || x != std::trunc(x)) {
-    char id[64];
-    std::snprintf(id, sizeof id, "varnholt:%s:optionValue", function);
-    raise(id, "Threads must be a whole number (0: as many as pay for themselves; at most %d run).",
-          kMaxThreads);
+// The array argument `name` of varnholt_FUNCTION, a real double array, or its error.
+inline ArrayView array_argument(MxArray* const* a, const char* name, const char* function) {
+  CallError err;
+  if (!real_double(a))
+    raise((engine::array_kind_error(function, name, 0, nullptr, engine::Notation::octave, err), err));
+  return view_of(a);
+}
+
+// A host array as the description reads it (engine/call_description.hpp); text goes to `word`
+// and the class name to `what`, which must outlive the value.
+inline engine::HostValue host_value(MxArray* const* a, char* word, std::int64_t size, What& what) {
+  engine::HostValue v;
+  v.given = true;
+  v.real_double = real_double(a);
+  v.scalar = scalar(a);
+  if (logical_scalar(a)) v.logical = logical_scalar_true(a) ? 1 : 0;
+  const Text t = text_of(a, word, size);
+  v.text = t == Text::ok ? word : nullptr;
+  v.text_has_nul = t == Text::has_nul;
+  if (v.real_double) v.array = view_of(a);
+  what = what_of(a);
+  v.what = what.text;
+  return v;
+}
+
+// The option name at input position i (zero-based), or its error.
+inline void read_option_name(const engine::FunctionDescription& f, MxArray* const* a,
+                             std::int64_t i, char* name, std::int64_t size) {
+  char id[64];
+  std::snprintf(id, sizeof id, "varnholt:%s:option", f.function);
+  const long long position = static_cast<long long>(i + 1);
+  const engine::Notation octave = engine::Notation::octave;
+  switch (text_of(a, name, size)) {
+    case Text::ok:
+      return;
+    case Text::too_long:
+      raise(id, "Input %lld is too long for an option name (%lld characters); the options are %s.",
+            position, static_cast<long long>(element_count(a)),
+            engine::option_list(f, " and ", octave).text);
+    case Text::has_nul:
+      raise(id, "Input %lld, an option name, holds a NUL character; the options are %s.",
+            position, engine::option_list(f, " and ", octave).text);
+    case Text::not_text:
+      break;
   }
-  return named_threads(x);
+  raise(id, "Input %lld must be an option name: %s.", position,
+        engine::option_list(f, " or ", octave).text);
+}
+
+// The Name, Value pairs from input `first` (zero-based) on, read against f's description into
+// out[] (indexed as f.options): names in the order given, values in the order of the description
+// (a value given twice is checked at once before the later one replaces it).
+inline void read_option_pairs(const engine::FunctionDescription& f, std::int64_t nrhs,
+                              MxArray* const* prhs, std::int64_t first, engine::OptionValue out[]) {
+  engine::HostValue given[engine::kMostOptions];
+  char words[engine::kMostOptions][16];
+  What whats[engine::kMostOptions];
+  CallError err;
+  for (std::int64_t i = first; i < nrhs; i += 2) {
+    char name[16];
+    read_option_name(f, &prhs[i], i, name, sizeof name);
+    char id[64];
+    std::snprintf(id, sizeof id, "varnholt:%s:option", f.function);
+    if (i + 1 >= nrhs) raise(id, "Option '%s' has no value.", name);
+    const int k = engine::find_option(f, name);
+    if (k < 0)
+      raise(id, "Unknown option '%s'; the options are %s.", name,
+            engine::option_list(f, ", ", engine::Notation::octave).text);
+    if (given[k].given &&
+        !engine::read_value(f.function, f.options[k], given[k], engine::Notation::octave, out[k],
+                            err))
+      raise(err);
+    given[k] = host_value(&prhs[i + 1], words[k], sizeof words[k], whats[k]);
+  }
+  if (!engine::read_options(f, given, engine::Notation::octave, out, err)) raise(err);
 }
 
 }  // namespace varnholt::gateway

@@ -31,7 +31,7 @@ namespace {
 
 constexpr const char* kUsage = "Call as C = varnholt_jet_op(OP, ...); see help varnholt_jet_op.";
 
-void raise_engine(const PropagateError& x) {
+void raise_engine(const Error& x) {
   CallError e;
   std::snprintf(e.id, sizeof e.id, "%s", x.id().c_str());
   std::snprintf(e.text, sizeof e.text, "%s", x.what());
@@ -219,7 +219,7 @@ void jet_mexfunction(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs, MxArr
     raise("varnholt:jets:operation", "OP must be the name of an operation. %s", kUsage);
   try {
     plhs[0] = run(op, nrhs, prhs);
-  } catch (const PropagateError& x) {
+  } catch (const Error& x) {
     raise_engine(x);
   }
 }

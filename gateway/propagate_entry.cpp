@@ -12,6 +12,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/layout_call.hpp"
 #include "engine/propagate_call.hpp"
 #include "gateway/entry_support.hpp"
 #include "gateway/layout_checks.hpp"
@@ -27,112 +28,9 @@ using engine::run_propagate;
 
 enum class Show { no, yes, automatic };
 
-struct Options {
-  Show progress = Show::automatic;
-};
-
-// The text value of option `name`, or the option's error: `expected` says what it takes.
-const char* text_value(MxArray* const* value, const char* name, const char* expected, char* word,
-                       std::int64_t size) {
-  const Text t = text_of(value, word, size);
-  if (t == Text::has_nul)
-    raise("varnholt:propagate:optionValue", "%s must be %s; its text holds a NUL character.", name,
-          expected);
-  return t == Text::ok ? word : nullptr;
-}
-
-constexpr const char* kMethods = "'auto', 'fast', 'series', 'current' or 'legacy'";
-
-// The method of a Method option's text; false for none.
-bool method_named(const char* t, Method& m) {
-  const struct {
-    const char* name;
-    Method method;
-  } names[] = {{"auto", Method::automatic}, {"fast", Method::fast}, {"series", Method::series},
-               {"current", Method::current}, {"legacy", Method::legacy}};
-  for (const auto& n : names)
-    if (is(t, n.name)) {
-      m = n.method;
-      return true;
-    }
-  return false;
-}
-
-// The option name at input position i (zero-based), or its error.
-void read_option_name(MxArray* const* a, std::int64_t i, char* name, std::int64_t size) {
-  const long long position = static_cast<long long>(i + 1);
-  switch (text_of(a, name, size)) {
-    case Text::ok:
-      return;
-    case Text::too_long:
-      raise("varnholt:propagate:option",
-            "Input %lld is too long for an option name (%lld characters); the options are "
-            "Order, Keep, Layout, Method, Threads and Progress.",
-            position, static_cast<long long>(element_count(a)));
-    case Text::has_nul:
-      raise("varnholt:propagate:option",
-            "Input %lld, an option name, holds a NUL character; the options are Order, Keep, "
-            "Layout, Method, Threads and Progress.",
-            position);
-    case Text::not_text:
-      break;
-  }
-  raise("varnholt:propagate:option",
-        "Input %lld must be an option name: Order, Keep, Layout, Method, Threads or Progress.",
-        position);
-}
-
-void read_options(std::int64_t nrhs, MxArray* const* prhs, PropagateCall& c, Options& o) {
-  for (std::int64_t i = 3; i < nrhs; i += 2) {
-    char name[16];
-    read_option_name(&prhs[i], i, name, sizeof name);
-    if (i + 1 >= nrhs) raise("varnholt:propagate:option", "Option '%s' has no value.", name);
-    MxArray* const* value = &prhs[i + 1];
-    char word[16];
-    if (is(name, "Order")) {
-      const double x = scalar(value);
-      if (!(x >= 1 && x <= kMaxOrder && x == std::trunc(x)))
-        raise("varnholt:propagate:optionValue", "Order must be a whole number from 1 to %d.",
-              kMaxOrder);
-      c.order = static_cast<int>(x);
-    } else if (is(name, "Keep")) {
-      if (!real_double(value))
-        raise("varnholt:propagate:optionValue",
-              "Keep must be a real double array of step counts; it is %s.", what_of(value).text);
-      c.keep = MXGETPR(value);
-      c.keep_count = element_count(value);
-      c.keep_given = true;
-    } else if (is(name, "Layout")) {
-      const char* t = text_value(value, "Layout", "'full' or 'packed'", word, sizeof word);
-      if (t == nullptr || !(is(t, "full") || is(t, "packed")))
-        raise("varnholt:propagate:optionValue", "Layout must be 'full' or 'packed'.");
-      c.layout = is(t, "packed") ? Layout::packed : Layout::full;
-    } else if (is(name, "Method")) {
-      const char* t = text_value(value, "Method", kMethods, word, sizeof word);
-      if (t == nullptr || !method_named(t, c.method))
-        raise("varnholt:propagate:optionValue", "Method must be %s.", kMethods);
-    } else if (is(name, "Threads")) {
-      c.threads = read_threads(value, "propagate");
-    } else if (is(name, "Progress")) {
-      const bool logical = logical_scalar(value);
-      const double x = scalar(value);
-      const char* t = MXISCHAR(value) ? text_value(value, "Progress", "true, false or 'auto'", word,
-                                                   sizeof word)
-                                      : nullptr;
-      if (logical)
-        o.progress = logical_scalar_true(value) ? Show::yes : Show::no;
-      else if (x == 0 || x == 1)
-        o.progress = x == 1 ? Show::yes : Show::no;
-      else if (t != nullptr && is(t, "auto"))
-        o.progress = Show::automatic;
-      else
-        raise("varnholt:propagate:optionValue", "Progress must be true, false or 'auto'.");
-    } else {
-      raise("varnholt:propagate:option",
-            "Unknown option '%s'; the options are Order, Keep, Layout, Method, Threads, Progress.",
-            name);
-    }
-  }
+// Progress as read: 0 false, 1 true, 2 'auto'.
+Show show_of(const engine::OptionValue& v) {
+  return v.choice == 2 ? Show::automatic : v.choice == 1 ? Show::yes : Show::no;
 }
 
 // The one-line display: steps done and time left (the time so far while no step is done),
@@ -217,19 +115,24 @@ void run_or_raise(const Body& body, const char* id) {
   }
 }
 
-// N5 of the layout functions, at most this.
-constexpr double kMostVariables = 1e9;
-// Extents of an array [R..., X] of the layout functions before its index extents X: at most
-// this many (a full array then has at most kMostLeadingExtents + kMaxOrder).
-constexpr int kMostLeadingExtents = 5;
+// A positional scalar of the layout functions at input `position` (one-based).
+std::int64_t layout_argument(const engine::Parameter& p, MxArray* const* a, int position) {
+  char word[16];
+  What what;
+  engine::OptionValue v;
+  CallError err;
+  if (!engine::read_argument("layout", p, position, host_value(a, word, sizeof word, what),
+                             engine::Notation::octave, v, err))
+    raise(err);
+  return static_cast<std::int64_t>(v.number);
+}
 
-// The order j (input position k) of the layout functions: a whole number from 1 to kMaxOrder.
-int read_order(MxArray* const* a, int k) {
-  const double j = scalar(a);
-  if (!whole(j, 1, kMaxOrder))
-    raise("varnholt:layout:order", "Input %d (the order j) must be a whole number from 1 to %d.", k,
-          kMaxOrder);
-  return static_cast<int>(j);
+// An output of the layout functions, planned, or its error.
+MxArray* layout_output(bool planned, const engine::LayoutPlan& p, const CallError& err,
+                       const char* what) {
+  if (!planned) raise(err);
+  check_layout_output(p.count, what);
+  return create(p.ndims, p.dims);
 }
 
 }  // namespace
@@ -248,15 +151,17 @@ void propagate_mexfunction(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs,
   c.G_count = read_cell(&prhs[1], 'G', G, kMaxOrder, "propagate");
   c.F = F;
   c.G = G;
-  c.steps = scalar(&prhs[2]);
-  if (!real_double(&prhs[2]))
-    raise("varnholt:propagate:steps",
-          "steps must be one real whole number from 0 to 2^53, a double; it is %s.",
-          what_of(&prhs[2]).text);
-  if (std::isnan(c.steps))
-    raise("varnholt:propagate:steps", "steps must be one real whole number from 0 to 2^53.");
-  Options o;
-  read_options(nrhs, prhs, c, o);
+  {
+    char word[16];
+    What what;
+    CallError err;
+    if (!engine::read_steps(host_value(&prhs[2], word, sizeof word, what), engine::Notation::octave,
+                            c, err))
+      raise(err);
+  }
+  engine::OptionValue o[engine::kMostOptions];
+  read_option_pairs(engine::kPropagateDescription, nrhs, prhs, 3, o);
+  engine::set_options(o, c);
   c.outputs = nlhs < 1 ? 1 : static_cast<int>(nlhs);
 
   PropagatePlan p;
@@ -270,7 +175,7 @@ void propagate_mexfunction(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs,
     D[k] = MXGETPR(&out[k]);
   }
   ProgressLine progress;
-  progress.show = o.progress;
+  progress.show = show_of(o[engine::kProgress]);
   c.progress = &ProgressLine::callback;
   c.progress_context = &progress;
   run_or_raise([&] { run_propagate(c, p, D); }, "varnholt:propagate:outOfMemory");
@@ -284,59 +189,31 @@ void tuples_mexfunction(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs,
                         MxArray* const* prhs) {
   if (nrhs != 2) raise("varnholt:layout:nInput", "Call as T = varnholt_tuples(N5, j).");
   if (nlhs > 1) raise("varnholt:layout:nOutput", "One output.");
-  const double n = scalar(&prhs[0]);
-  if (!whole(n, 0, kMostVariables))
-    raise("varnholt:layout:size", "N5 must be a whole number from 0 to 1e9.");
-  const int j = read_order(&prhs[1], 2);
-  const std::int64_t count = sorted_tuple_count(static_cast<std::int64_t>(n), j);
-  if (count > (INT64_MAX / 8) / j) raise("varnholt:layout:outOfMemory", "Too many tuples.");
-  check_layout_output(__int128{count} * j, "T");
-  const std::int64_t dims[2] = {count, j};
-  MxArray* T = create(2, dims);
-  sorted_tuples(static_cast<std::int64_t>(n), j, MXGETPR(&T));
+  const std::int64_t n = layout_argument(engine::kVariablesArgument, &prhs[0], 1);
+  const int j = static_cast<int>(layout_argument(engine::kLayoutOrderArgument, &prhs[1], 2));
+  engine::LayoutPlan p;
+  CallError err;
+  MxArray* T = layout_output(engine::plan_tuples(n, j, p, err), p, err, "T");
+  sorted_tuples(n, j, MXGETPR(&T));
   plhs[0] = T;
 }
 
-// P = varnholt_pack(A, j): A [R..., N5, ..., N5] (j trailing extents) or [R, N5^j].
+// P = varnholt_pack(A, j, 'CheckSymmetry', flag): A [R..., N5, ..., N5] (j trailing extents) or
+// [R, N5^j].
 void pack_mexfunction(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs, MxArray* const* prhs) {
-  if (nrhs != 2) raise("varnholt:layout:nInput", "Call as P = varnholt_pack(A, j).");
+  if (nrhs < 2 || nrhs % 2 != 0)
+    raise("varnholt:layout:nInput", "Call as P = varnholt_pack(A, j, Name, Value, ...).");
   if (nlhs > 1) raise("varnholt:layout:nOutput", "One output.");
-  if (!real_double(&prhs[0])) raise("varnholt:layout:inputType", "A must be a real double array.");
-  const int j = read_order(&prhs[1], 2);
-  const ArrayView a = view_of(&prhs[0]);
-  std::int64_t lead_dims = a.ndims - j, n = -1;
-  if (a.ndims == 2 && j >= 2) {
-    // [R, N5^j]: N5 is the whole j-th root of the columns.
-    lead_dims = 1;
-    const auto root = static_cast<std::int64_t>(std::llround(std::pow(double(a.dims[1]), 1.0 / j)));
-    for (std::int64_t r = std::max<std::int64_t>(root - 1, 0); r <= root + 1; ++r) {
-      std::int64_t p = 1;
-      bool beyond = false;
-      for (int i = 0; i < j; ++i)
-        beyond = beyond || __builtin_mul_overflow(p, r, &p);
-      if (!beyond && p == a.dims[1]) n = r;
-    }
-  } else if (lead_dims >= 1) {
-    n = a.dims[a.ndims - 1];
-    for (int i = 0; i < j; ++i)
-      if (a.dims[a.ndims - 1 - i] != n) n = -1;
-  }
-  if (n < 0)
-    raise("varnholt:layout:shape", "A must be [R, N5^%d] or [R, N5, ..., N5] with %d trailing N5.",
-          j, j);
-  if (lead_dims > kMostLeadingExtents)
-    raise("varnholt:layout:shape",
-          "A may have at most %d extents before its %d trailing N5; it has %lld.",
-          kMostLeadingExtents, j, static_cast<long long>(lead_dims));
-  std::int64_t rows = 1, dims[kMostLeadingExtents + 1];
-  for (std::int64_t i = 0; i < lead_dims; ++i) {
-    rows *= a.dims[i];
-    dims[i] = a.dims[i];
-  }
-  dims[lead_dims] = sorted_tuple_count(n, j);
-  check_layout_output(__int128{rows} * dims[lead_dims], "P");
-  MxArray* P = create(lead_dims + 1, dims);
-  pack_symmetric(a.data, rows, n, j, MXGETPR(&P));
+  const ArrayView a = array_argument(&prhs[0], "A", "layout");
+  const int j = static_cast<int>(layout_argument(engine::kLayoutOrderArgument, &prhs[1], 2));
+  engine::OptionValue o[engine::kMostOptions];
+  read_option_pairs(engine::kPackDescription, nrhs, prhs, 2, o);
+  engine::LayoutPlan p;
+  CallError err;
+  const bool planned = engine::plan_pack(a, j, o[engine::kPackSymmetry].choice != 0,
+                                         engine::Notation::octave, p, err);
+  MxArray* P = layout_output(planned, p, err, "P");
+  pack_symmetric(a.data, p.rows, p.n, j, MXGETPR(&P), false);
   plhs[0] = P;
 }
 
@@ -345,37 +222,13 @@ void unpack_mexfunction(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs,
                         MxArray* const* prhs) {
   if (nrhs != 3) raise("varnholt:layout:nInput", "Call as A = varnholt_unpack(P, N5, j).");
   if (nlhs > 1) raise("varnholt:layout:nOutput", "One output.");
-  if (!real_double(&prhs[0])) raise("varnholt:layout:inputType", "P must be a real double array.");
-  const double nd = scalar(&prhs[1]);
-  if (!whole(nd, 0, kMostVariables))
-    raise("varnholt:layout:size", "N5 must be a whole number from 0 to 1e9.");
-  const int j = read_order(&prhs[2], 3);
-  const auto n = static_cast<std::int64_t>(nd);
-  const ArrayView p = view_of(&prhs[0]);
-  const std::int64_t columns = sorted_tuple_count(n, j);
-  if (p.ndims > kMostLeadingExtents + 1)
-    raise("varnholt:layout:shape", "P may have at most %d extents; it has %d.",
-          kMostLeadingExtents + 1, p.ndims);
-  if (p.dims[p.ndims - 1] != columns)
-    raise("varnholt:layout:shape",
-          "The last extent of P must be C(N5+%d-1, %d) = %lld; it is %lld.", j, j,
-          static_cast<long long>(columns), static_cast<long long>(p.dims[p.ndims - 1]));
-  std::int64_t rows = 1, dims[kMostLeadingExtents + kMaxOrder];
-  const int lead_dims = p.ndims - 1;
-  for (int i = 0; i < lead_dims; ++i) {
-    rows *= p.dims[i];
-    dims[i] = p.dims[i];
-  }
-  __int128 total = rows;
-  for (int i = 0; i < j; ++i) {
-    dims[lead_dims + i] = n;
-    total *= n;
-  }
-  if (total * 8 > __int128{INT64_MAX})
-    raise("varnholt:layout:outOfMemory", "The full array does not fit in memory.");
-  check_layout_output(total, "The full array");
-  MxArray* A = create(lead_dims + j, dims);
-  unpack_symmetric(p.data, rows, n, j, MXGETPR(&A));
+  const ArrayView packed = array_argument(&prhs[0], "P", "layout");
+  const std::int64_t n = layout_argument(engine::kVariablesArgument, &prhs[1], 2);
+  const int j = static_cast<int>(layout_argument(engine::kLayoutOrderArgument, &prhs[2], 3));
+  engine::LayoutPlan p;
+  CallError err;
+  MxArray* A = layout_output(engine::plan_unpack(packed, n, j, p, err), p, err, "The full array");
+  unpack_symmetric(packed.data, p.rows, n, j, MXGETPR(&A));
   plhs[0] = A;
 }
 

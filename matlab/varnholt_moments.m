@@ -53,6 +53,13 @@
 %     'Threads'  threads over blocks of rows, a whole number (at most 256
 %                run); below 1 (default) chosen from the size of the call.
 %                Never changes a bit.
+%     'CheckSymmetry'  true (default): every full Dj of order 2 and up
+%                 must be symmetric in its trailing indices, as every method
+%                 takes it to be: an entry that differs from the entry at the
+%                 sorted arrangement of its indices by more than 1e-10 times
+%                 the largest magnitude of its row in that array is an error
+%                 (notSymmetric) that names the first such entry. false skips
+%                 the check, a pass over every full Dj.
 %
 %   Errors (identifier varnholt:moments:NAME, nothing created before):
 %     nInput, nOutput, inputType, arrayCount, option, optionValue
@@ -60,7 +67,8 @@
 %                    and swap available (checked before either is allocated)
 %     shape          D or Sigma of the wrong shape (role, expected and actual)
 %     notFinite      Sigma holds NaN or Inf
-%     notSymmetric   Sigma(a, b) and Sigma(b, a) differ beyond 16 eps max|Sigma|
+%     notSymmetric   Sigma(a, b) and Sigma(b, a) differ beyond 16 eps max|Sigma|,
+%                    or a full Dj is not symmetric (see 'CheckSymmetry')
 %     indefinite     an eigenvalue of Sigma below -16*N5*eps*max|lambda|
 %     notConverged   the eigendecomposition did not converge (not seen in practice)
 %
@@ -172,7 +180,7 @@
 %!       C(t, s) -= m(t) * m(s);
 %!     endfor
 %!   endfor
-%!   [m_got, C_got] = varnholt_moments (D, S);
+%!   [m_got, C_got] = varnholt_moments (D, S, "CheckSymmetry", false);
 %!   assert (m_got, m, 1e-12 * max (abs (m)));
 %!   assert (C_got, C, 1e-12 * max (abs (C(:))));
 %! endfor

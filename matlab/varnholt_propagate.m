@@ -70,6 +70,13 @@
 %                 three without finishing a step; true or false force it on
 %                 or off. Refreshed at most four times a second; never
 %                 changes a result.
+%     'CheckSymmetry'  true (default): every full input of order 2 and up
+%                 must be symmetric in its trailing indices, as every method
+%                 takes it to be: an entry that differs from the entry at the
+%                 sorted arrangement of its indices by more than 1e-10 times
+%                 the largest magnitude of its row in that array is an error
+%                 (notSymmetric) that names the first such entry. false skips
+%                 the check, a pass over every full input.
 %
 %   Memory, 'fast' with packed layout (bytes, beyond the inputs):
 %       outputs   8 * N4 * numel(Keep) * C(N5+j-1, j), for each order j returned
@@ -109,10 +116,16 @@
 %     order             Order above the arrays given, or an order above four
 %                       with 'fast', 'current' or 'legacy'
 %     option, optionValue
+%     notSymmetric      a full input not symmetric in its trailing indices
+%                       (the message names the first entry)
 %     outOfMemory       outputs that together take more than the memory and
 %                       swap available: refused before any is created
 %   Option names and text values with a NUL character are refused, as are
-%   names longer than any option.
+%   names longer than any option. The checks run in one order, the same from
+%   Octave, MATLAB, Python and C++: the input and output counts, F and G,
+%   steps, the options in the order listed above (whatever the order given),
+%   then the arrays' count and shapes, steps and Keep, the method and its
+%   threads, Order and the outputs, memory, and last symmetry.
 %
 %   Stopping a call: Ctrl-C stops it within a fraction of a second in
 %   Octave. MATLAB gives MEX files no documented way to see Ctrl-C: there a
@@ -295,6 +308,8 @@
 %!   {F, G, 2, ["Keep" char(0) "zzz"], 1}, "option", "Input 4, an option name, holds a NUL character";
 %!   {F, G, 2, "Layout", ["full" char(0)]}, "optionValue", "Layout must be 'full' or 'packed'; its text holds a NUL";
 %!   {F, G, 2, "Progress", ["auto" char(0)]}, "optionValue", "Progress must be true, false or 'auto'; its text holds a NUL";
+%!   {F, G, 2, "CheckSymmetry", "yes"},  "optionValue", "CheckSymmetry must be true or false";
+%!   {F, {G{1}, G{2}+reshape([0 1e-3 zeros(1, 7); zeros(2, 9)], 3, 3, 3), G{3}}, 2}, "notSymmetric", "G{2} must be symmetric in its trailing indices: G{2}(1, 2, 1) = ";
 %!   {{zeros(4e6, 1)}, {1}, 1, "Keep", ones(1, 4e6)}, "outOfMemory", "Not enough memory for the outputs: D1 take 128000000000000 bytes";
 %! };
 %! for b = bad'

@@ -22,6 +22,13 @@
 %     'Threads'  threads over the points, a whole number (at most 256 run);
 %                below 1 (default) chosen from the size of the call. Never
 %                changes a bit of Y.
+%     'CheckSymmetry'  true (default): every full Dj of order 2 and up
+%                 must be symmetric in its trailing indices, as every method
+%                 takes it to be: an entry that differs from the entry at the
+%                 sorted arrangement of its indices by more than 1e-10 times
+%                 the largest magnitude of its row in that array is an error
+%                 (notSymmetric) that names the first such entry. false skips
+%                 the check, a pass over every full Dj.
 %
 %   Each distinct monomial of a point is formed once (one product per sorted
 %   tuple, from the monomial of its tuple without the last index), and
@@ -40,6 +47,7 @@
 %     shape (names the role, the expected and the actual shape)
 %     outOfMemory    Y and the memory above do not fit the memory and swap
 %                    available (checked before either is allocated)
+%     notSymmetric   a full Dj not symmetric in its trailing indices
 %
 %   Stopping a call: Ctrl-C stops it within a fraction of a second in
 %   Octave. MATLAB gives MEX files no documented way to see Ctrl-C: there a
@@ -96,11 +104,11 @@
 %!   for symmetric = [false, true]
 %!     D = arrays (N4, S, N5, k, symmetric);
 %!     want = direct (D, H, k);
-%!     Y = varnholt_taylor (D, H);
+%!     Y = varnholt_taylor (D, H, "CheckSymmetry", symmetric);
 %!     assert (size (Y), [N4, S, 9]);
 %!     assert (Y, want, -1e-13);
 %!     flat = cellfun (@(A) reshape (A, N4, S, []), D, "UniformOutput", false);
-%!     assert (isequal (varnholt_taylor (flat, H), Y));
+%!     assert (isequal (varnholt_taylor (flat, H, "CheckSymmetry", symmetric), Y));
 %!     if (symmetric)
 %!       packed = cellfun (@(A, j) reshape (varnholt_pack (reshape (A, N4*S, []), j), N4, S, []), ...
 %!                         D, num2cell (1:k), "UniformOutput", false);
@@ -116,7 +124,8 @@
 %!   H = reshape (sin ((1:N5*7) * 0.9), N5, 7) / 2;
 %!   D = arrays (N4, S, N5, k, false);
 %!   for order = [k - 1, 5]
-%!     assert (isequal (varnholt_taylor (D, H, "Order", order), varnholt_taylor (D(1:order), H)));
+%!     assert (isequal (varnholt_taylor (D, H, "Order", order, "CheckSymmetry", false), ...
+%!                      varnholt_taylor (D(1:order), H, "CheckSymmetry", false)));
 %!   endfor
 %! endfor
 

@@ -12,7 +12,7 @@
 // where they are all equal), which gives the same polynomial.
 //
 // Every sum is formed in a fixed order, so the results have the same bits on every run and for
-// every thread count. A call that does not fit together throws PropagateError (identifiers
+// every thread count. A call that does not fit together throws Error (identifiers
 // varnholt:taylor:... and varnholt:moments:...) before any output or workspace is allocated, and
 // so does one whose results and workspace together pass the memory and swap available
 // (...:outOfMemory); memory that runs out all the same throws std::bad_alloc, and an installed
@@ -36,6 +36,8 @@ struct TaylorOptions {
   const ArrayView* value = nullptr;  // f0 [N4, slots] or [N4, 1], added to every point; or none
   int order = 0;                     // highest order summed; 0: every array of D
   int threads = 0;                   // below 1: chosen from the size of the call
+  bool check_symmetry = true;        // refuse full Dj (j >= 2) not symmetric in their trailing
+                                     // indices (varnholt:taylor:notSymmetric)
 };
 
 // Y [N4, slots, P]: Y(t, v, p) = f0(t, v) + p_tv(H(:, p)) for H [N5, P].
@@ -48,6 +50,7 @@ struct MomentsOptions {
   int order = 0;  // highest order of the polynomial; 0: every array of D
   MomentOutput output = MomentOutput::covariance;
   int threads = 0;
+  bool check_symmetry = true;  // as TaylorOptions' (varnholt:moments:notSymmetric)
 };
 
 struct MomentsResult {

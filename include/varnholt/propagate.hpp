@@ -48,6 +48,8 @@ struct PropagateOptions {
   Layout layout = Layout::full;    // of the outputs; inputs are read in the layout of their shape
   Method method = Method::automatic;
   int threads = 0;  // fast and series; below 1: the method's count for the call; at most 256 run
+  bool check_symmetry = true;  // refuse full inputs of order 2 and up that are not symmetric in
+                               // their trailing indices (varnholt:propagate:notSymmetric)
   ProgressFn* progress = nullptr;
   void* progress_context = nullptr;
 };
@@ -57,19 +59,21 @@ struct PropagateResult {
   std::vector<std::int64_t> dims[12];  // extents of Dj
 };
 
-// A call that cannot be run: identifier (varnholt:propagate:...) and message, as the extension
-// function raises them.
-class PropagateError : public std::invalid_argument {
+// A call that cannot be run, of any function of the library: identifier (varnholt:propagate:...,
+// varnholt:taylor:..., varnholt:layout:...) and message, as the extension functions raise them.
+class Error : public std::invalid_argument {
  public:
-  PropagateError(std::string id, const std::string& message)
+  Error(std::string id, const std::string& message)
       : std::invalid_argument(message), id_(std::move(id)) {}
   const std::string& id() const { return id_; }
 
  private:
   std::string id_;
 };
+// The name Error had when only propagate() threw it.
+using PropagateError = Error;
 
-// Computes D1..D_outputs (outputs from 1 to the order; 0: every order). Throws PropagateError for a
+// Computes D1..D_outputs (outputs from 1 to the order; 0: every order). Throws Error for a
 // call that does not fit together (before anything is allocated), std::bad_alloc when memory runs
 // out, and whatever an installed interrupt poll throws.
 VARNHOLT_API PropagateResult propagate(const std::vector<ArrayView>& F,
@@ -78,7 +82,7 @@ VARNHOLT_API PropagateResult propagate(const std::vector<ArrayView>& F,
 
 // C(n+k-1, k), the sorted tuples of order k over n variables (saturates at INT64_MAX).
 // The three conversions below take k from 1 to 12 and rows, n from 0 on, and need their
-// pointers only when there are elements; anything else throws PropagateError
+// pointers only when there are elements; anything else throws Error
 // (varnholt:layout:order, :size, :inputType) before an element is touched. Each polls an
 // installed interrupt routine now and then, which may throw.
 VARNHOLT_API std::int64_t sorted_tuple_count(std::int64_t n, int k);
@@ -86,9 +90,10 @@ VARNHOLT_API std::int64_t sorted_tuple_count(std::int64_t n, int k);
 // tuple r.
 VARNHOLT_API void sorted_tuples(std::int64_t n, int k, double* T);
 // P [rows, C(n+k-1, k)] from A [rows, n^k]: column r of P is the column of A at the sorted
-// arrangement of tuple r. Exact copies.
+// arrangement of tuple r. Exact copies. With check_symmetry, an A that is not symmetric in its
+// trailing indices is refused (varnholt:layout:notSymmetric) before P is written.
 VARNHOLT_API void pack_symmetric(const double* A, std::int64_t rows, std::int64_t n, int k,
-                                 double* P);
+                                 double* P, bool check_symmetry = true);
 // A [rows, n^k] from P: every arrangement of tuple r receives column r. Exact copies.
 VARNHOLT_API void unpack_symmetric(const double* P, std::int64_t rows, std::int64_t n, int k,
                                    double* A);

@@ -76,6 +76,11 @@ VARNHOLT_C_API void varnholt_options_set_value(varnholt_options* options,
                                                const varnholt_array* value);
 /* moments: "covariance" (default) or "variance". */
 VARNHOLT_C_API void varnholt_options_set_output(varnholt_options* options, const char* output);
+/* propagate, taylor, moments: nonzero (the default) refuses a full array of order 2 and up
+ * whose entry differs from the entry at the sorted arrangement of its trailing indices by more
+ * than 1e-10 times the largest magnitude of its row (varnholt:FUNCTION:notSymmetric, naming the
+ * first such entry); 0 skips the check. varnholt_pack always checks. */
+VARNHOLT_C_API void varnholt_options_set_check_symmetry(varnholt_options* options, int check);
 /* Called on the calling thread now and then: work done so far of total. */
 VARNHOLT_C_API void varnholt_options_set_progress(varnholt_options* options,
                                                   void (*progress)(void* context, double done,

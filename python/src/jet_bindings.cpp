@@ -27,7 +27,7 @@ template <class Body>
 auto guarded(const Body& body) -> decltype(body()) {
   try {
     return body();
-  } catch (const varnholt::PropagateError& e) {
+  } catch (const varnholt::Error& e) {
     const py::object cls = py::module_::import("varnholt.errors").attr("error_class")(e.id());
     PyErr_SetObject(cls.ptr(), py::make_tuple(e.what(), e.id()).ptr());
     throw py::error_already_set();
@@ -122,7 +122,7 @@ void bind_jets(py::module_& m) {
           const Jet x = jet_of(a, n, order);
           if (derivatives.ndim() != 2 || derivatives.shape(0) != x.rows ||
               derivatives.shape(1) != order + 1)
-            throw varnholt::PropagateError(
+            throw varnholt::Error(
                 "varnholt:jets:derivatives",
                 "the derivatives of a function composed with a jet of " + std::to_string(x.rows) +
                     " rows and order " + std::to_string(order) + " must be [" +
@@ -137,7 +137,7 @@ void bind_jets(py::module_& m) {
         return guarded([&] {
           const Jet x = jet_of(a, n, order);
           if (A.ndim() != 2 || A.shape(1) != x.rows)
-            throw varnholt::PropagateError(
+            throw varnholt::Error(
                 "varnholt:jets:rows", "a matrix times a jet of " + std::to_string(x.rows) +
                                           " rows needs " + std::to_string(x.rows) + " columns");
           return coefficients_of(varnholt::jet_linear(A.data(), A.shape(0), x));
@@ -164,7 +164,7 @@ void bind_jets(py::module_& m) {
             const Coefficients& d = D[k - 1];
             if (d.ndim() != 2 || d.shape(0) != rows ||
                 d.shape(1) != varnholt::sorted_tuple_count(n, static_cast<int>(k)))
-              throw varnholt::PropagateError(
+              throw varnholt::Error(
                   "varnholt:jets:shape", "the packed derivative array of order " +
                                              std::to_string(k) + " must be [rows, C(n+k-1, k)]");
             views.push_back(d.data());
@@ -180,7 +180,7 @@ void bind_jets(py::module_& m) {
         guarded([&] {
           const Jet map = jet_of(a, n, order);
           if (x0.size() != map.rows)
-            throw varnholt::PropagateError(
+            throw varnholt::Error(
                 "varnholt:jets:fixedPoint",
                 "x0 has " + std::to_string(x0.size()) + " entries for a map of " +
                     std::to_string(map.rows) + " functions");
@@ -194,7 +194,7 @@ void bind_jets(py::module_& m) {
       [](const Coefficients& D, std::int64_t n, int k, bool inverse) {
         return guarded([&] {
           if (D.ndim() != 2 || D.shape(1) != varnholt::sorted_tuple_count(n, k))
-            throw varnholt::PropagateError(
+            throw varnholt::Error(
                 "varnholt:jets:shape",
                 "a packed array of order " + std::to_string(k) + " over " + std::to_string(n) +
                     " variables must have " + std::to_string(varnholt::sorted_tuple_count(n, k)) +

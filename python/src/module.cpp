@@ -32,12 +32,14 @@
 #include <utility>
 #include <vector>
 
+#include "engine/call_description.hpp"
 #include "engine/derivative_arrays.hpp"
+#include "engine/layout_call.hpp"
 #include "engine/moments.hpp"
+#include "engine/propagate_call.hpp"
 #include "engine/taylor.hpp"
 #include "gateway/layout_checks.hpp"
 #include "gateway/moment_call.hpp"
-#include "kernel_common/max_order.hpp"
 #include "kernel_common/threads.hpp"
 #include "varnholt/answers.hpp"
 #include "varnholt/fast_kernel.hpp"
@@ -68,12 +70,10 @@ namespace {
 
 // ---- arrays ----
 
-// Extents as the Octave build sees the array: at least two (a vector is a column, a scalar
-// [1, 1]), trailing extents of 1 kept.
+// Extents of the array as NumPy holds them; the engine reads a vector as a column and a number
+// as [1, 1], and names the shape as given.
 std::vector<std::int64_t> extents_of(const py::array& a) {
-  std::vector<std::int64_t> dims(a.shape(), a.shape() + a.ndim());
-  while (dims.size() < 2) dims.push_back(1);
-  return dims;
+  return std::vector<std::int64_t>(a.shape(), a.shape() + a.ndim());
 }
 
 // A float64 array in Fortran order: the only arrays the kernels read in place.
@@ -116,6 +116,56 @@ py::array owning_array(Buffer&& buffer, double* data, const std::vector<std::int
 py::array owning_array(std::vector<double>&& v, const std::vector<std::int64_t>& dims) {
   double* data = v.empty() ? nullptr : v.data();
   return owning_array(std::move(v), data, dims);
+}
+
+// ---- values onto the description of each function (engine/call_description.hpp) ----
+
+namespace engine = varnholt::engine;
+constexpr engine::Notation kPython = engine::Notation::python;
+
+// A value as the description reads it, with what it points into: None is not given; a bool, a
+// str, a callable, or an array varnholt.core converted (float64, Fortran order); anything else
+// is named by its type (its dtype for an array).
+struct Value {
+  engine::HostValue v;
+  std::string text, what;
+  std::vector<std::int64_t> dims;
+  py::object held;
+
+  explicit Value(const py::handle& x) : held(py::reinterpret_borrow<py::object>(x)) {
+    if (x.is_none()) return;
+    v.given = true;
+    if (py::isinstance<py::bool_>(x)) {
+      v.logical = x.cast<bool>() ? 1 : 0;
+      what = "bool";
+    } else if (py::isinstance<py::str>(x)) {
+      text = x.cast<std::string>();
+      v.text_has_nul = text.find('\0') != std::string::npos;
+      v.text = v.text_has_nul ? nullptr : text.c_str();
+      what = "str";
+    } else if (py::isinstance<py::array_t<double>>(x) &&
+               (py::reinterpret_borrow<py::array>(x).flags() & py::array::f_style)) {
+      const py::array a = py::reinterpret_borrow<py::array>(x);
+      dims = extents_of(a);
+      v.real_double = true;
+      v.array = {static_cast<const double*>(a.data()), dims.data(), static_cast<int>(dims.size())};
+      if (a.size() == 1) v.scalar = static_cast<const double*>(a.data())[0];
+      what = "float64";
+    } else {
+      v.callable = PyCallable_Check(x.ptr()) != 0;
+      what = py::module_::import("varnholt.core").attr("_class_name")(x).cast<std::string>();
+    }
+    v.what = what.c_str();
+  }
+};
+
+// Reads the options of f (given in the order of its description) or raises their error.
+void read_options(const engine::FunctionDescription& f, const std::vector<Value>& given,
+                  engine::OptionValue out[]) {
+  engine::HostValue values[engine::kMostOptions];
+  for (std::size_t i = 0; i < given.size(); ++i) values[i] = given[i].v;
+  engine::CallError err;
+  if (!engine::read_options(f, values, kPython, out, err)) raise_call_error(err);
 }
 
 // ---- running without the GIL ----
@@ -201,7 +251,7 @@ void run_without_gil(const Body& body, const OutOfMemory& out_of_memory) {
     std::rethrow_exception(failure);
   } catch (const std::bad_alloc&) {
     out_of_memory();
-  } catch (const varnholt::PropagateError& e) {
+  } catch (const varnholt::Error& e) {
     raise_call_error(e.id(), e.what());
   }
 }
@@ -216,46 +266,52 @@ void report_progress(void* callable, double done, double total) {
 
 // ---- propagate ----
 
-varnholt::Layout layout_of(const std::string& name) {
-  return name == "packed" ? varnholt::Layout::packed : varnholt::Layout::full;
-}
-
-varnholt::Method method_of(const std::string& name) {
-  return name == "current"  ? varnholt::Method::current
-         : name == "legacy" ? varnholt::Method::legacy
-         : name == "series" ? varnholt::Method::series
-         : name == "fast"   ? varnholt::Method::fast
-                            : varnholt::Method::automatic;
-}
-
+// The options in the order of kPropagateDescription: order, keep, layout, method, threads,
+// progress, check_symmetry; progress is None, False or a callable (varnholt.core's display for
+// True).
 py::tuple propagate(const std::vector<py::array>& F, const std::vector<py::array>& G,
-                    std::int64_t steps,
-                    const std::optional<py::array_t<std::int64_t, py::array::forcecast>>& keep,
-                    const std::string& layout, const std::string& method, int order,
-                    double threads, int outputs, py::object progress) {
+                    const py::object& steps, const std::vector<py::object>& options, int outputs) {
   const Inputs f(F), g(G);
-  varnholt::PropagateOptions o;
-  o.order = order;
-  o.keep_given = keep.has_value();
-  if (keep) o.keep.assign(keep->data(), keep->data() + keep->size());
-  o.layout = layout_of(layout);
-  o.method = method_of(method);
-  o.threads = varnholt::named_threads(threads);
+  engine::PropagateCall c;
+  c.F = f.views.data();
+  c.F_count = static_cast<int>(f.views.size());
+  c.G = g.views.data();
+  c.G_count = static_cast<int>(g.views.size());
+  c.notation = kPython;
+  engine::CallError err;
+  if (!engine::read_steps(Value(steps).v, kPython, c, err)) raise_call_error(err);
+  const std::vector<Value> given(options.begin(), options.end());
+  engine::OptionValue o[engine::kMostOptions];
+  read_options(engine::kPropagateDescription, given, o);
+  engine::set_options(o, c);
+  py::object progress = o[engine::kProgress].choice == 3 ? options[engine::kProgress] : py::none();
   if (!progress.is_none()) {
-    o.progress = &report_progress;
-    o.progress_context = &progress;
+    c.progress = &report_progress;
+    c.progress_context = &progress;
   }
-  varnholt::PropagateResult r;
+  c.outputs = outputs > 0 ? outputs : std::max(c.order > 0 ? c.order : c.F_count, 1);
+  // The plan too runs without the GIL: the symmetry check reads every full input.
+  engine::PropagatePlan p;
+  std::vector<double> D[varnholt::kMaxOrder + 1];
   run_without_gil(
-      [&] { r = varnholt::propagate(f.views, g.views, steps, o, outputs); },
+      [&] {
+        if (!engine::plan_propagate(c, p, err)) throw varnholt::Error(err.id, err.text);
+        double* out[varnholt::kMaxOrder + 1] = {};
+        for (int k = 1; k <= p.order; ++k) {
+          D[k].resize(static_cast<std::size_t>(p.out_count[k]));
+          out[k] = D[k].data();
+        }
+        engine::run_propagate(c, p, out);
+      },
       [] {
         raise_call_error("varnholt:propagate:outOfMemory",
                          "Not enough memory for the workspace of this call.");
       });
-  std::vector<py::object> arrays;
-  for (std::size_t k = 0; k < std::size(r.D) && !r.dims[k].empty(); ++k)
-    arrays.push_back(owning_array(std::move(r.D[k]), r.dims[k]));
-  return py::tuple(py::cast(arrays));
+  py::tuple arrays(p.order);
+  for (int k = 1; k <= p.order; ++k)
+    arrays[k - 1] = owning_array(std::move(D[k]),
+                                 std::vector<std::int64_t>(p.out_dims[k], p.out_dims[k] + p.out_ndims[k]));
+  return arrays;
 }
 
 // ---- the answers from the arrays ----
@@ -299,51 +355,51 @@ void answer_without_gil(const char* function, const Body& body) {
   });
 }
 
-// Y [N4, slots, P] = taylor(D, H, value, order, threads).
+// Y [N4, slots, P] = taylor(D, H, options): value, order, threads, check_symmetry (the order of
+// kTaylorDescription).
 py::array taylor(const std::vector<py::array>& D, std::int64_t count, const py::array& H,
-                 const std::optional<py::array>& value, int order, double threads) {
+                 const std::vector<py::object>& options) {
   const DerivativeInputs d(D, count);
   const Inputs h({H});
-  const std::optional<Inputs> f0 =
-      value ? std::optional<Inputs>(std::in_place, std::vector<py::array>{*value}) : std::nullopt;
+  const std::vector<Value> given(options.begin(), options.end());
+  engine::OptionValue v[engine::kMostOptions];
+  read_options(engine::kTaylorDescription, given, v);
   varnholt::TaylorOptions o;
-  o.value = f0 ? &f0->views[0] : nullptr;
-  o.order = order;
-  o.threads = varnholt::named_threads(threads);
-  namespace en = varnholt::engine;
+  varnholt::ArrayView value;
+  engine::set_options(v, value, o);
   Uninitialised Y;
   std::vector<std::int64_t> dims;
   answer_without_gil("taylor", [&] {
-    const en::TaylorPlan p = en::plan_taylor(d.views.data(), count_of(d.views), h.views[0], o);
+    const engine::TaylorPlan p =
+        engine::plan_taylor(d.views.data(), count_of(d.views), h.views[0], o, kPython);
     Y = zeroed(p.count);
     dims.assign(p.dims, p.dims + 3);
-    en::run_taylor(p, Y.data.get());
+    engine::run_taylor(p, Y.data.get());
   });
   return owning_array(std::move(Y), Y.data.get(), dims);
 }
 
 // (mean [N4, slots], covariance [N4, N4, slots] or variance [N4, slots]) = moments(D, Sigma,
-// output, order, threads).
+// options): output, order, threads, check_symmetry (the order of kMomentsDescription).
 py::tuple moments(const std::vector<py::array>& D, std::int64_t count, const py::array& Sigma,
-                  const std::string& output, int order, double threads) {
+                  const std::vector<py::object>& options) {
   const DerivativeInputs d(D, count);
   const Inputs sigma({Sigma});
+  const std::vector<Value> given(options.begin(), options.end());
+  engine::OptionValue v[engine::kMostOptions];
+  read_options(engine::kMomentsDescription, given, v);
   varnholt::MomentsOptions o;
-  o.output = output == "variance" ? varnholt::MomentOutput::variance
-                                  : varnholt::MomentOutput::covariance;
-  o.order = order;
-  o.threads = varnholt::named_threads(threads);
-  namespace en = varnholt::engine;
+  engine::set_options(v, o);
   Uninitialised mean, spread;
   std::vector<std::int64_t> mean_dims, spread_dims;
   answer_without_gil("moments", [&] {
-    const en::MomentsPlan p =
-        en::plan_moments(d.views.data(), count_of(d.views), sigma.views[0], o);
+    const engine::MomentsPlan p =
+        engine::plan_moments(d.views.data(), count_of(d.views), sigma.views[0], o, kPython);
     mean = zeroed(p.mean_count);
     spread = zeroed(p.spread_count);
     mean_dims.assign(p.mean_dims, p.mean_dims + 2);
     spread_dims.assign(p.spread_dims, p.spread_dims + p.spread_ndims);
-    en::run_moments(p, mean.data.get(), spread.data.get());
+    engine::run_moments(p, mean.data.get(), spread.data.get());
   });
   double* const m = mean.data.get();
   double* const c = spread.data.get();
@@ -462,55 +518,69 @@ py::array layout_call(const std::vector<std::int64_t>& dims, const char* what, c
   return owning_array(std::move(out), dims);
 }
 
+// A positional scalar of the layout functions, read against its description.
+std::int64_t layout_argument(const engine::Parameter& p, const py::object& x) {
+  engine::OptionValue v;
+  engine::CallError err;
+  if (!engine::read_argument("layout", p, 0, Value(x).v, kPython, v, err)) raise_call_error(err);
+  return static_cast<std::int64_t>(v.number);
+}
+
+// The output of a planned layout call, shaped as the plan says.
+template <class Body>
+py::array layout_output(bool planned, const engine::LayoutPlan& p, const engine::CallError& err,
+                        const char* what, const Body& body) {
+  if (!planned) raise_call_error(err);
+  return layout_call(std::vector<std::int64_t>(p.dims, p.dims + p.ndims), what, body);
+}
+
 std::int64_t sorted_tuple_count(std::int64_t n, int j) {
   if (n < 0 || j < 1 || j > varnholt::kMaxOrder)
     throw py::value_error("n must be at least 0 and j from 1 to " +
                           std::to_string(varnholt::kMaxOrder));
   try {
     return varnholt::sorted_tuple_count(n, j);
-  } catch (const varnholt::PropagateError& e) {
+  } catch (const varnholt::Error& e) {
     raise_call_error(e.id(), e.what());
   }
 }
 
-py::array sorted_tuples(std::int64_t n, int j) {
-  return layout_call({sorted_tuple_count(n, j), j}, "T",
-                     [&](double* T) { varnholt::sorted_tuples(n, j, T); });
+// T [C(N5+j-1, j), j] = tuples(N5, j).
+py::array sorted_tuples(const py::object& n5, const py::object& order) {
+  const std::int64_t n = layout_argument(engine::kVariablesArgument, n5);
+  const int j = static_cast<int>(layout_argument(engine::kLayoutOrderArgument, order));
+  engine::LayoutPlan p;
+  engine::CallError err;
+  return layout_output(engine::plan_tuples(n, j, p, err), p, err, "T",
+                       [&](double* T) { varnholt::sorted_tuples(n, j, T); });
 }
 
-// The data of a, which must hold exactly rows * columns elements (the caller's extents are
-// trusted no further than that).
-const double* layout_input(const py::array& a, const char* name, std::int64_t rows,
-                           std::int64_t columns) {
-  if (rows < 0 || static_cast<__int128>(rows) * columns != static_cast<__int128>(a.size()))
-    throw py::value_error(std::string(name) + " must hold rows * columns elements");
-  return static_cast<const double*>(checked_input(a).data());
+// P [R..., C(N5+j-1, j)] = pack(A, j, check_symmetry) from A [R..., N5, ..., N5] or [R, N5^j].
+py::array pack(const py::array& A, const py::object& order, const py::object& check) {
+  const Inputs a({A});
+  const int j = static_cast<int>(layout_argument(engine::kLayoutOrderArgument, order));
+  engine::OptionValue o[engine::kMostOptions];
+  read_options(engine::kPackDescription, {Value(check)}, o);
+  engine::LayoutPlan p;
+  engine::CallError err;
+  const bool planned =
+      engine::plan_pack(a.views[0], j, o[engine::kPackSymmetry].choice != 0, kPython, p, err);
+  return layout_output(planned, p, err, "P", [&](double* P) {
+    varnholt::pack_symmetric(a.views[0].data, p.rows, p.n, j, P, false);
+  });
 }
 
-// n^j, or -1 beyond the int64 range.
-std::int64_t full_columns(std::int64_t n, int j) {
-  std::int64_t columns = 1;
-  for (int i = 0; i < j; ++i)
-    if (__builtin_mul_overflow(columns, n, &columns)) return -1;
-  return columns;
-}
-
-// P [rows, C(n+j-1, j)] from A [rows, n^j] (its extents as varnholt.core reads them).
-py::array pack(const py::array& A, std::int64_t rows, std::int64_t n, int j) {
-  const std::int64_t packed = sorted_tuple_count(n, j);
-  const double* a = layout_input(A, "A", rows, full_columns(n, j));
-  return layout_call({rows, packed}, "P",
-                     [&](double* P) { varnholt::pack_symmetric(a, rows, n, j, P); });
-}
-
-// A [rows, n^j] from P [rows, C(n+j-1, j)].
-py::array unpack(const py::array& P, std::int64_t rows, std::int64_t n, int j) {
-  const double* p = layout_input(P, "P", rows, sorted_tuple_count(n, j));
-  const std::int64_t columns = full_columns(n, j);
-  if (columns < 0)
-    raise_call_error("varnholt:layout:outOfMemory", "The full array does not fit in memory.");
-  return layout_call({rows, columns}, "The full array",
-                     [&](double* A) { varnholt::unpack_symmetric(p, rows, n, j, A); });
+// A [R..., N5, ..., N5] = unpack(P, N5, j) from P [R..., C(N5+j-1, j)].
+py::array unpack(const py::array& P, const py::object& n5, const py::object& order) {
+  const Inputs packed({P});
+  const std::int64_t n = layout_argument(engine::kVariablesArgument, n5);
+  const int j = static_cast<int>(layout_argument(engine::kLayoutOrderArgument, order));
+  engine::LayoutPlan p;
+  engine::CallError err;
+  return layout_output(engine::plan_unpack(packed.views[0], n, j, p, err), p, err,
+                       "The full array", [&](double* A) {
+                         varnholt::unpack_symmetric(packed.views[0].data, p.rows, n, j, A);
+                       });
 }
 
 }  // namespace
@@ -520,21 +590,37 @@ PYBIND11_MODULE(_varnholt, m) {
   m.attr("__version__") = VARNHOLT_VERSION_STRING;
   g_main_thread = py::module_::import("threading").attr("main_thread")().attr("ident").cast<unsigned long>();
 
-  m.def("propagate", &propagate, py::arg("F"), py::arg("G"), py::arg("steps"), py::arg("keep"),
-        py::arg("layout"), py::arg("method"), py::arg("order"), py::arg("threads"),
-        py::arg("outputs"), py::arg("progress"));
-  m.def("taylor", &taylor, py::arg("D"), py::arg("count"), py::arg("H"), py::arg("value"),
-        py::arg("order"), py::arg("threads"));
-  m.def("moments", &moments, py::arg("D"), py::arg("count"), py::arg("Sigma"), py::arg("output"),
-        py::arg("order"), py::arg("threads"));
+  m.def("propagate", &propagate, py::arg("F"), py::arg("G"), py::arg("steps"),
+        py::arg("options"), py::arg("outputs"));
+  m.def("taylor", &taylor, py::arg("D"), py::arg("count"), py::arg("H"), py::arg("options"));
+  m.def("moments", &moments, py::arg("D"), py::arg("count"), py::arg("Sigma"),
+        py::arg("options"));
   m.def("call", &call, py::arg("name"), py::arg("inputs"));
-  std::vector<std::string> names;
-  for (const Library& l : kLibraries) names.push_back(l.name);
-  m.attr("libraries") = py::cast(names);
+  std::vector<std::string> libraries;
+  for (const Library& l : kLibraries) libraries.push_back(l.name);
+  m.attr("libraries") = py::cast(libraries);
   m.def("sorted_tuple_count", &sorted_tuple_count, py::arg("n"), py::arg("j"));
   m.def("sorted_tuples", &sorted_tuples, py::arg("n"), py::arg("j"));
-  m.def("pack", &pack, py::arg("A"), py::arg("rows"), py::arg("n"), py::arg("j"));
-  m.def("unpack", &unpack, py::arg("P"), py::arg("rows"), py::arg("n"), py::arg("j"));
+  // The keywords of each function's options, in the order its compiled function takes them.
+  for (const auto* f : {&engine::kPropagateDescription, &engine::kTaylorDescription,
+                        &engine::kMomentsDescription, &engine::kPackDescription}) {
+    std::vector<std::string> options;
+    for (int i = 0; i < f->option_count; ++i)
+      options.push_back(engine::name_in(kPython, f->options[i].name).text);
+    m.attr(("options_of_" + std::string(f == &engine::kPackDescription ? "pack" : f->function)).c_str()) =
+        py::cast(options);
+  }
+  m.def("pack", &pack, py::arg("A"), py::arg("j"), py::arg("check_symmetry"));
+  m.def("unpack", &unpack, py::arg("P"), py::arg("n"), py::arg("j"));
+  m.def("array_kind_error",
+        [](const std::string& function, const std::string& name, std::int64_t element,
+           const std::optional<std::string>& what) {
+          engine::CallError err;
+          engine::array_kind_error(function.c_str(), name.c_str(), element,
+                                   what ? what->c_str() : nullptr, kPython, err);
+          return py::make_tuple(std::string(err.id), std::string(err.text));
+        },
+        py::arg("function"), py::arg("name"), py::arg("element"), py::arg("what"));
   m.def("set_thread_interrupt", &set_thread_interrupt, py::arg("check"));
   m.def("default_threads", [] { return varnholt::fast::default_threads(); });
   m.attr("max_threads") = varnholt::kMaxThreads;

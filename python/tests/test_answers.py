@@ -56,13 +56,14 @@ def test_moments_and_taylor_are_those_of_the_polynomial_in_rationals(k):
     mean = [expectation(q, moments) for q in p]
     cov = [[expectation(a * b, moments) - ma * mb for b, mb in zip(p, mean)]
            for a, ma in zip(p, mean)]
-    m, C = varnholt.moments(D, np.array(S, dtype=float))
+    # A value per ordered tuple, read through its symmetric part.
+    m, C = varnholt.moments(D, np.array(S, dtype=float), check_symmetry=False)
     want_C = np.array(cov, dtype=float)
     want_m = np.array(mean, dtype=float)
     np.testing.assert_allclose(m[:, 0], want_m, rtol=0, atol=1e-13 * np.abs(want_m).max())
     np.testing.assert_allclose(C[:, :, 0], want_C, rtol=0, atol=1e-13 * np.abs(want_C).max())
     H = np.array([[0.5, -0.25, 0.75], [0.125, 0.5, -1.0]])
-    Y = varnholt.taylor(D, H)
+    Y = varnholt.taylor(D, H, check_symmetry=False)
     for q in range(H.shape[1]):
         at = {x: sympy.Rational(H[0, q]), y: sympy.Rational(H[1, q])}
         want = np.array([float(r.eval(at)) for r in p])

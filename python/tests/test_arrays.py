@@ -52,29 +52,29 @@ def test_inputs_that_are_not_real_or_not_exact_are_refused(bad, what):
     with pytest.raises(TypeError) as e:
         varnholt.propagate([bad], [np.ones((1, 1))], 1)
     assert e.value.id == "varnholt:propagate:inputType"
-    assert str(e.value) == f"F{{1}} must be a real double array; it is {what}."
+    assert str(e.value) == f"F[0] must be a real double array; it is {what}."
     with pytest.raises(TypeError, match=r"^Input 3 must be a real double array\.$"):
         varnholt.call("Varnholt_v3_Mex", 1, 0, bad, *[0] * 5, 1, 0, 1, 1, 1)
     with pytest.raises(TypeError, match="must be a list or tuple"):
         varnholt.propagate(np.ones((1, 1)), [np.ones((1, 1))], 1)
 
 
-# (call, error class, identifier, message); the messages are those of the Octave build, which
-# the Octave comparison checks too.
+# (call, error class, identifier, message): the Octave build's identifiers, the messages naming
+# arguments as Python writes them (zero-based, keywords, shapes as tuples).
 ERRORS = [
     (lambda: varnholt.propagate([np.ones((2, 2)), np.ones((2, 5))], [np.eye(2), np.ones((2, 4))], 1),
-     ValueError, "varnholt:propagate:shape", "F{2} (the rows' order-2 derivatives) must be [2, 4] or [2, 2, 2] (full) or [2, 3] (packed); it is [2, 5]."),
+     ValueError, "varnholt:propagate:shape", "F[1] (the rows' order-2 derivatives) must be (2, 4) or (2, 2, 2) (full) or (2, 3) (packed); it is (2, 5)."),
     (lambda: varnholt.propagate([1], [1], 2, keep=[3]),
-     ValueError, "varnholt:propagate:keep", "Keep(1) must be a whole number from 0 to steps (2); it is 3."),
+     ValueError, "varnholt:propagate:keep", "keep[0] must be a whole number from 0 to steps (2); it is 3."),
     (lambda: varnholt.propagate([1], [1], 2.5),
      ValueError, "varnholt:propagate:steps", "steps must be a whole number from 0 to 2^53; it is 2.5."),
     (lambda: varnholt.propagate([1], [1], 1, order=2),
-     ValueError, "varnholt:propagate:order", "Order must be a whole number from 1 to 1 (the arrays given); it is 2."),
+     ValueError, "varnholt:propagate:order", "order must be a whole number from 1 to 1 (the arrays given); it is 2."),
     (lambda: varnholt.propagate([1], [1], 1, layout="diag"),
-     ValueError, "varnholt:propagate:optionValue", "Layout must be 'full' or 'packed'."),
+     ValueError, "varnholt:propagate:optionValue", "layout must be 'full' or 'packed'."),
     (lambda: varnholt.propagate([1], [1], 1, method="exact"),
      ValueError, "varnholt:propagate:optionValue",
-     "Method must be 'auto', 'fast', 'series', 'current' or 'legacy'."),
+     "method must be 'auto', 'fast', 'series', 'current' or 'legacy'."),
     (lambda: varnholt.propagate([1], [1, 2], 1),
      ValueError, "varnholt:propagate:arrayCount", "F and G must hold the same number of arrays"),
     (lambda: varnholt.call("Varnholt_v3_Mex", 1, 0, 0, 0, 2, 2, 0, 0, 2, 1, 2, 3, 1),
@@ -86,24 +86,24 @@ ERRORS = [
     (lambda: varnholt.call("Varnholt_fast_Mex", 1, 0, 0, 0, 1, 0, 0, 0, 2**40, 0, 1, 2**40, 2**10),
      MemoryError, "MATLAB:dblmat:outOfMemory", "Not enough memory for N4 = 1099511627776, N1 + N2 = 1099511627776, N5 = 1024."),
     (lambda: varnholt.pack(np.ones((2, 3)), 2),
-     ValueError, "varnholt:layout:shape", "A must be [R, N5^2] or [R, N5, ..., N5] with 2 trailing N5."),
+     ValueError, "varnholt:layout:shape", "A must be (R, N5^2) or (R, N5, ..., N5) with 2 trailing N5."),
     (lambda: varnholt.unpack(np.ones((2, 4)), 2, 2),
      ValueError, "varnholt:layout:shape", "The last extent of P must be C(N5+2-1, 2) = 3; it is 4."),
     # numbers beyond the doubles are Octave's Inf
     (lambda: varnholt.propagate([1], [1], 10**400),
      ValueError, "varnholt:propagate:steps", "steps must be a whole number from 0 to 2^53; it is inf."),
     (lambda: varnholt.propagate([1], [1], 1, threads=10**400),
-     ValueError, "varnholt:propagate:optionValue", "Threads must be a whole number"),
+     ValueError, "varnholt:propagate:optionValue", "threads must be a whole number"),
     # what a masked array masks has no value
     (lambda: varnholt.propagate([np.ma.masked_array([[1e300, 1]], mask=[[1, 0]])], [np.eye(2)], 1),
-     TypeError, "varnholt:propagate:inputType", "F{1} must be a real double array; it is a masked array with 1 masked entry"),
+     TypeError, "varnholt:propagate:inputType", "F[0] must be a real double array; it is a masked array with 1 masked entry"),
     (lambda: varnholt.taylor([np.ones((1, 1, 2))], np.ma.masked_invalid([np.nan, np.nan])),
      TypeError, "varnholt:taylor:inputType", "H must be a real double array; it is a masked array with 2 masked entries"),
     # results that cannot fit are refused before they are made, as MemoryError
     (lambda: varnholt.tuples(30000, 4),
      MemoryError, "varnholt:layout:outOfMemory", "T does not fit in memory: 1.08e+18 bytes, more than the"),
     (lambda: varnholt.tuples(3, 13),
-     ValueError, "varnholt:layout:order", "Input 2 (the order j) must be a whole number from 1 to 12."),
+     ValueError, "varnholt:layout:order", "j must be a whole number from 1 to 12."),
 ]
 
 
@@ -156,23 +156,6 @@ def test_masked_arrays_that_mask_nothing_are_read_as_their_data():
                      varnholt.propagate([np.ones((3, 2))], [np.eye(2)], 1)[0])
 
 
-# The compiled module's layout functions take the extents varnholt.core reads from the array;
-# it checks them against what the array holds all the same.
-@pytest.mark.parametrize("function,shape,rows,n,j", [
-    ("pack", (2, 9), 3, 3, 2),       # more rows than the array holds
-    ("pack", (2, 9), 2, 4, 2),       # more columns
-    ("pack", (2, 9), -2, 3, 2),
-    ("pack", (0, 0), 0, 3, 13),      # an order beyond the kernels' tables
-    ("unpack", (2, 6), 2, 4, 2),     # C(4+1, 2) = 10 columns
-    ("unpack", (2, 6), 5, 3, 2),
-    ("unpack", (2, 6), 2, -3, 2),
-])
-def test_the_compiled_layout_functions_refuse_extents_the_array_does_not_hold(function, shape,
-                                                                             rows, n, j):
-    with pytest.raises(ValueError):
-        getattr(varnholt._varnholt, function)(np.ones(shape, order="F"), rows, n, j)
-
-
 def test_a_nan_or_an_infinity_of_an_odd_order_leaves_the_mean_undefined():
     D1 = np.ones((3, 1, 2))
     D1[0, 0, :] = np.nan
@@ -189,7 +172,7 @@ def test_tuples_are_zero_based_int64_and_index_the_columns_pack_reads():
     assert T.dtype == np.int64 and T.tolist() == [[0, 0], [0, 1], [0, 2], [1, 1], [1, 2], [2, 2]]
     A = np.random.default_rng(0).uniform(size=(2, 3, 3, 3))
     T3 = varnholt.tuples(3, 3)
-    assert_same_bits(varnholt.pack(A, 3), A[:, T3[:, 0], T3[:, 1], T3[:, 2]])
+    assert_same_bits(varnholt.pack(A, 3, check_symmetry=False), A[:, T3[:, 0], T3[:, 1], T3[:, 2]])
 
 
 def test_help_shows_the_guide_then_the_functions():

@@ -98,7 +98,7 @@ def test_numbers_vectors_and_no_rows_are_as_in_one_call(client):
 
 
 @pytest.mark.parametrize("options,message", [
-    (dict(keep=[2]), r"Keep\(1\) must be a whole number"),
+    (dict(keep=[2]), r"keep\[0\] must be a whole number"),
     (dict(blocks=2.5), "blocks must be None or a whole number"),
     (dict(timeout=-1), "timeout must be None or a number of seconds"),
     (dict(progress="yes"), "progress must be None, True, False or a callable"),

@@ -2,7 +2,7 @@
 for every method, layout and a few thread counts, the thirteen-input call of each library,
 varnholt_taylor and varnholt_moments on full, packed and non-symmetric arrays (a rank-deficient
 Sigma among them; Octave with one thread, Python with another count), and the errors'
-identifiers and messages (Octave puts the function's name before a message). One octave-cli
+identifiers (the messages name arguments each in its own notation). One octave-cli
 session runs the whole table; arrays pass as raw little-endian doubles in the test's own folder."""
 
 import re
@@ -144,6 +144,9 @@ def answer_calls(folder, c, case):
     kwargs = {name: value for name, value in options.items() if name != "value"}
     octave_options = "".join(f", '{name.capitalize()}', {value!r}" for name, value in
                              kwargs.items() if name != "threads") + ", 'Threads', 1"
+    if layout == "nonsymmetric":  # read through its symmetric part, the check turned off
+        kwargs["check_symmetry"] = False
+        octave_options += ", 'CheckSymmetry', false"
     if function == "taylor":
         second = rng.uniform(-0.5, 0.5, (N5, 250))  # more than two blocks of points
         if "value" in options:
@@ -202,10 +205,10 @@ def test_python_and_octave_give_the_same_bits_and_errors(tmp_path, monkeypatch):
     python_errors = []
     for make_error, octave_call in ERROR_CASES:
         script.append(f"try; {octave_call}; fprintf(f, 'none\\n'); catch e; "
-                      f"fprintf(f, '%s|%s\\n', e.identifier, regexprep(e.message, '^\\w+: ', '')); end")
+                      f"fprintf(f, '%s\\n', e.identifier); end")
         with pytest.raises(varnholt.VarnholtError) as e:
             make_error()
-        python_errors.append(f"{e.value.id}|{e.value}")
+        python_errors.append(e.value.id)
     script.append("fclose(f);")
     (tmp_path / "compare.m").write_text("\n".join(script) + "\n")
     run = subprocess.run([octave, "--no-gui", "--quiet", "--norc", "compare.m"],

@@ -25,7 +25,7 @@ import numpy as np
 import numpy.typing as npt
 
 from . import _varnholt
-from .errors import CallMemoryError, CallValueError, InputTypeError
+from .errors import InputTypeError
 from .progress import ProgressLine
 
 ArrayLike = npt.ArrayLike
@@ -37,16 +37,10 @@ MomentOutput = Literal["covariance", "variance"]
 
 LIBRARIES: Tuple[str, ...] = tuple(_varnholt.libraries)
 
-_LAYOUTS = ("full", "packed")
-_METHODS = ("auto", "fast", "series", "current", "legacy")
-_MOST_THREADS = _varnholt.max_threads  # the cap of the C++ library
-_MOST_VARIABLES = 1e9  # N5 of the layout functions
-_MOST_LEADING_EXTENTS = 5  # extents of a layout function's array before its index extents
-_LARGEST_COUNT = 2.0**53
 
 
 _FLOAT64 = np.dtype(np.float64)
-_MAX_ORDER = _varnholt.max_order  # the highest derivative order
+_MAX_ORDER = _varnholt.max_order  # the arrays taylor and moments read: every order
 
 
 def as_input(a: Any) -> Optional[FloatArray]:
@@ -127,30 +121,32 @@ def _class_name(a: ArrayLike) -> str:
     return names.get(kind, str(dtype))
 
 
-def _fail(cls: type, id: str, message: str) -> NoReturn:
-    raise cls(message, id)
+def _kind_error(function: str, name: str, element: int, what: Optional[str] = None) -> NoReturn:
+    """The inputType error of an array argument, as the shared description words it."""
+    id, message = _varnholt.array_kind_error(function, name, element, what)
+    raise InputTypeError(message, id)
 
 
-def _array(role: str, a: ArrayLike, function: str, named: bool = False) -> np.ndarray:
-    """a converted, or the inputType error; named: the message says what a is, as the Octave
-    functions do for the arrays of a cell."""
+def _array(name: str, a: ArrayLike, function: str) -> np.ndarray:
+    """a converted, or the inputType error (which says what a masked array masks)."""
     view = as_input(a)
     if view is None:
-        what = f"; it is {_class_name(a)}" if named or _masked_entries(a) else ""
-        _fail(InputTypeError, f"varnholt:{function}:inputType",
-              f"{role} must be a real double array{what}.")
+        _kind_error(function, name, 0, _class_name(a) if _masked_entries(a) else None)
     return view
 
 
 def _arrays(name: str, arrays: Sequence[ArrayLike], function: str = "propagate",
             most: Optional[int] = None) -> list:
-    """The arrays converted, the first `most` of them where more are refused by their number."""
+    """The arrays converted, the first `most` of them where more are refused by their number;
+    the error of one that does not convert says what it is."""
     if not isinstance(arrays, (list, tuple)) and (isinstance(arrays, (np.ndarray, str, bytes))
                                                  or not isinstance(arrays, Sequence)):
-        _fail(InputTypeError, f"varnholt:{function}:inputType",
-              f"{name} must be a list or tuple [{name}1, ..., {name}k] of arrays.")
-    return [_array(f"{name}{{{j + 1}}}", a, function, named=True)
-            for j, a in enumerate(arrays[:most])]
+        _kind_error(function, name, -1)
+    views = [as_input(a) for a in arrays[:most]]
+    for j, (view, a) in enumerate(zip(views, arrays)):
+        if view is None:
+            _kind_error(function, name, j + 1, _class_name(a))
+    return views
 
 
 def _whole(x: float, lo: float, hi: float) -> bool:
@@ -174,64 +170,27 @@ def _count(x: Any) -> Optional[float]:
     return None
 
 
-def _steps(steps: Any) -> int:
-    x = _count(steps)
-    if x is None or not _whole(x, 0, _LARGEST_COUNT):
-        shown = "not a number" if x is None else f"{x:g}"
-        _fail(CallValueError, "varnholt:propagate:steps",
-              f"steps must be a whole number from 0 to 2^53; it is {shown}.")
-    return int(x)
-
-
-def _keep(keep: Any, steps: int) -> np.ndarray:
-    counts = as_input(keep)
-    if counts is None:
-        _fail(CallValueError, "varnholt:propagate:optionValue",
-              f"Keep must be a real double array of step counts; it is {_class_name(keep)}.")
-    values = counts.ravel(order="F")
-    with np.errstate(invalid="ignore"):
-        whole = np.isfinite(values) & (values == np.trunc(values)) & (values >= 0) \
-            & (values <= steps)
-    if not whole.all():
-        m = int(np.argmin(whole))
-        _fail(CallValueError, "varnholt:propagate:keep",
-              f"Keep({m + 1}) must be a whole number from 0 to steps ({steps}); it is "
-              f"{values[m]:g}.")
-    return values.astype(np.int64)
-
-
-def _word(value: Any, words: Tuple[str, ...], message: str, function: str = "propagate") -> str:
-    if isinstance(value, str) and value.lower() in words:
-        return value.lower()
-    _fail(CallValueError, f"varnholt:{function}:optionValue", message)
-
-
-def _order(order: Any, function: str = "propagate") -> int:
-    if order is None:
-        return 0
-    x = _count(order)
-    if x is None or not _whole(x, 1, _MAX_ORDER):
-        _fail(CallValueError, f"varnholt:{function}:optionValue",
-              f"Order must be a whole number from 1 to {_MAX_ORDER}.")
-    return int(x)
-
-
-def _threads(threads: Any, function: str = "propagate") -> float:
-    """The count as named (None: 0); the library reads it by its one rule."""
-    if threads is None:
-        return 0.0
-    x = _count(threads)
-    if x is None or not math.isfinite(x) or x != math.trunc(x):
-        _fail(CallValueError, f"varnholt:{function}:optionValue",
-              "Threads must be a whole number (0: as many as pay for themselves; at most "
-              f"{_MOST_THREADS} run).")
-    return float(x)
+def _value(x: Any) -> Any:
+    """An option's value as the shared checks read it: None, a bool, a str or a callable as it is,
+    a number or an array converted (float64, Fortran order) where it converts exactly, anything
+    else as it is (refused there, named by its type)."""
+    if isinstance(x, np.bool_):
+        return bool(x)
+    if isinstance(x, int) and not isinstance(x, bool):
+        try:
+            float(x)
+        except OverflowError:  # beyond the doubles, as Octave reads 1e400
+            x = math.inf if x > 0 else -math.inf
+    if x is None or isinstance(x, (bool, str)) or callable(x):
+        return x
+    converted = as_input(x)
+    return x if converted is None else converted
 
 
 def propagate(F: Sequence[ArrayLike], G: Sequence[ArrayLike], steps: int, *,
               keep: Optional[ArrayLike] = None, layout: Layout = "full", method: Method = "auto",
               order: Optional[int] = None, threads: Optional[int] = None,
-              progress: Progress = None) -> Tuple[FloatArray, ...]:
+              progress: Progress = None, check_symmetry: bool = True) -> Tuple[FloatArray, ...]:
     """Derivative arrays of every row composed with `steps` copies of the map.
 
     ``D1, ..., Dk = propagate([F1, ..., Fk], [G1, ..., Gk], steps, ...)``, as
@@ -265,6 +224,11 @@ def propagate(F: Sequence[ArrayLike], G: Sequence[ArrayLike], steps: int, *,
         True shows a line of steps done and time left on standard error; a callable is
         called as ``progress(done, total)`` on the calling thread, and what it raises ends the
         call.
+    check_symmetry : bool, optional
+        True (default): every full array of order 2 and up must be symmetric in its trailing
+        indices, each entry within 1e-10 times the largest magnitude of its row of the entry at
+        the sorted arrangement of its indices; the error names the first that is not. False
+        skips the check (a pass over every full input).
 
     Returns
     -------
@@ -299,28 +263,20 @@ def propagate(F: Sequence[ArrayLike], G: Sequence[ArrayLike], steps: int, *,
     varnholt.errors.CallValueError: steps must be a whole number from 0 to 2^53; it is 1.5.
     """
     F_views, G_views = _arrays("F", F), _arrays("G", G)
-    n_steps = _steps(steps)
-    # Positional arguments: the compiled module's order (a keyword call costs a microsecond more).
-    options = (None if keep is None else _keep(keep, n_steps),
-               _word(layout, _LAYOUTS, "Layout must be 'full' or 'packed'."),
-               _word(method, _METHODS,
-                     "Method must be 'auto', 'fast', 'series', 'current' or 'legacy'."),
-               _order(order), _threads(threads), 0)
-    if progress is None or progress is False:
-        return _varnholt.propagate(F_views, G_views, n_steps, *options, None)
-    if progress is True:
-        line = ProgressLine("varnholt.propagate")
-        D = _varnholt.propagate(F_views, G_views, n_steps, *options, line)
+    line = ProgressLine("varnholt.propagate") if progress is True else None
+    # Every value is checked by the description the Octave build reads too, in its order.
+    given = dict(order=order, keep=keep, layout=layout, method=method, threads=threads,
+                 progress=progress if line is None else line, check_symmetry=check_symmetry)
+    D = _varnholt.propagate(F_views, G_views, _value(steps),
+                            [_value(given[name]) for name in _varnholt.options_of_propagate], 0)
+    if line is not None:
         line.finish()
-        return D
-    if not callable(progress):
-        _fail(CallValueError, "varnholt:propagate:optionValue",
-              "progress must be None, True, False or a callable (done, total).")
-    return _varnholt.propagate(F_views, G_views, n_steps, *options, progress)
+    return D
 
 
 def taylor(D: Sequence[ArrayLike], H: ArrayLike, *, value: Optional[ArrayLike] = None,
-           order: Optional[int] = None, threads: Optional[int] = None) -> FloatArray:
+           order: Optional[int] = None, threads: Optional[int] = None,
+           check_symmetry: bool = True) -> FloatArray:
     """Taylor polynomials of propagated arrays at many displacements.
 
     ``Y = taylor(D, H, ...)``, as ``varnholt_taylor`` in Octave, with the same bits:
@@ -341,6 +297,8 @@ def taylor(D: Sequence[ArrayLike], H: ArrayLike, *, value: Optional[ArrayLike] =
         The highest order summed (default k).
     threads : int, optional
         Over the points; None or below 1 leaves the count to the engine. Never changes a bit.
+    check_symmetry : bool, optional
+        As for `propagate`, of every full Dj (True by default).
 
     Returns
     -------
@@ -362,17 +320,14 @@ def taylor(D: Sequence[ArrayLike], H: ArrayLike, *, value: Optional[ArrayLike] =
     """
     arrays = _arrays("D", D, "taylor", most=_MAX_ORDER)
     h = _array("H", H, "taylor")
-    f0 = None if value is None else _array("Value", value, "taylor")
-    return _varnholt.taylor(arrays, len(D), h, f0, _order(order, "taylor"),
-                            _threads(threads, "taylor"))
-
-
-_MOMENT_OUTPUTS = ("covariance", "variance")
+    given = dict(value=value, order=order, threads=threads, check_symmetry=check_symmetry)
+    return _varnholt.taylor(arrays, len(D), h,
+                            [_value(given[name]) for name in _varnholt.options_of_taylor])
 
 
 def moments(D: Sequence[ArrayLike], Sigma: ArrayLike, *, output: MomentOutput = "covariance",
-            order: Optional[int] = None,
-            threads: Optional[int] = None) -> Tuple[FloatArray, FloatArray]:
+            order: Optional[int] = None, threads: Optional[int] = None,
+            check_symmetry: bool = True) -> Tuple[FloatArray, FloatArray]:
     """The exact mean and covariance of Taylor polynomials at a Gaussian displacement.
 
     ``m, C = moments(D, Sigma, ...)``, as ``varnholt_moments`` in Octave, with the same bits:
@@ -392,6 +347,8 @@ def moments(D: Sequence[ArrayLike], Sigma: ArrayLike, *, output: MomentOutput = 
     threads : int, optional
         Over blocks of rows; None or below 1 leaves the count to the engine. Never changes a
         bit.
+    check_symmetry : bool, optional
+        As for `propagate`, of every full Dj (True by default).
 
     Returns
     -------
@@ -416,10 +373,9 @@ def moments(D: Sequence[ArrayLike], Sigma: ArrayLike, *, output: MomentOutput = 
     """
     arrays = _arrays("D", D, "moments", most=_MAX_ORDER)
     sigma = _array("Sigma", Sigma, "moments")
-    spread = _word(output, _MOMENT_OUTPUTS, "Output must be 'covariance' or 'variance'.",
-                   "moments")
-    return _varnholt.moments(arrays, len(D), sigma, spread, _order(order, "moments"),
-                             _threads(threads, "moments"))
+    given = dict(output=output, order=order, threads=threads, check_symmetry=check_symmetry)
+    return _varnholt.moments(arrays, len(D), sigma,
+                             [_value(given[name]) for name in _varnholt.options_of_moments])
 
 
 def call(name: str, *inputs: ArrayLike) -> Tuple[FloatArray, FloatArray, FloatArray, FloatArray]:
@@ -455,21 +411,6 @@ def call(name: str, *inputs: ArrayLike) -> Tuple[FloatArray, FloatArray, FloatAr
     return _varnholt.call(name, [as_input(a) for a in inputs])
 
 
-def _layout_order(j: Any, position: int) -> int:
-    x = _count(j)
-    if x is None or not _whole(x, 1, _MAX_ORDER):
-        _fail(CallValueError, "varnholt:layout:order",
-              f"Input {position} (the order j) must be a whole number from 1 to {_MAX_ORDER}.")
-    return int(x)
-
-
-def _variables(n5: Any) -> int:
-    x = _count(n5)
-    if x is None or not _whole(x, 0, _MOST_VARIABLES):
-        _fail(CallValueError, "varnholt:layout:size", "N5 must be a whole number from 0 to 1e9.")
-    return int(x)
-
-
 def tuples(n5: int, j: int) -> npt.NDArray[np.int64]:
     """The sorted index tuples of the packed layout, zero-based.
 
@@ -498,10 +439,7 @@ def tuples(n5: int, j: int) -> npt.NDArray[np.int64]:
            [0, 1],
            [1, 1]])
     """
-    n, order = _variables(n5), _layout_order(j, 2)
-    if _varnholt.sorted_tuple_count(n, order) > (2**63 - 1) // 8 // order:
-        _fail(CallMemoryError, "varnholt:layout:outOfMemory", "Too many tuples.")
-    T = _varnholt.sorted_tuples(n, order).astype(np.int64, order="F")
+    T = _varnholt.sorted_tuples(_value(n5), _value(j)).astype(np.int64, order="F")
     T -= 1
     return T
 
@@ -510,13 +448,7 @@ def _shape(a: np.ndarray) -> Tuple[int, ...]:
     return a.shape + (1,) * (2 - a.ndim) if a.ndim < 2 else a.shape
 
 
-def _root(columns: int, j: int) -> int:
-    """The whole j-th root of columns, or -1."""
-    root = round(columns ** (1.0 / j))
-    return next((r for r in range(max(root - 1, 0), root + 2) if r**j == columns), -1)
-
-
-def pack(A: ArrayLike, j: int) -> FloatArray:
+def pack(A: ArrayLike, j: int, *, check_symmetry: bool = True) -> FloatArray:
     """A symmetric array in its packed form: one column per sorted tuple.
 
     Parameters
@@ -525,6 +457,9 @@ def pack(A: ArrayLike, j: int) -> FloatArray:
         ``(R..., N5, ..., N5)`` (j trailing N5) or ``(R, N5**j)``.
     j : int
         The order, from 1 to 12.
+    check_symmetry : bool, optional
+        True (default): A must be symmetric in its trailing indices, as for `propagate`; False
+        packs the sorted entries of any A.
 
     Returns
     -------
@@ -541,24 +476,7 @@ def pack(A: ArrayLike, j: int) -> FloatArray:
     >>> varnholt.pack(np.array([[1.0, 2.0, 2.0, 3.0]]), 2)
     array([[1., 2., 3.]])
     """
-    a = _array("A", A, "layout")
-    order = _layout_order(j, 2)
-    dims = _shape(a)
-    if len(dims) == 2 and order >= 2:
-        lead, n = dims[:1], _root(dims[1], order)
-    elif len(dims) - order >= 1 and len(set(dims[-order:])) == 1:
-        lead, n = dims[:-order], dims[-1]
-    else:
-        lead, n = (), -1
-    if n < 0:
-        _fail(CallValueError, "varnholt:layout:shape",
-              f"A must be [R, N5^{order}] or [R, N5, ..., N5] with {order} trailing N5.")
-    if len(lead) > _MOST_LEADING_EXTENTS:
-        _fail(CallValueError, "varnholt:layout:shape",
-              f"A may have at most {_MOST_LEADING_EXTENTS} extents before its {order} trailing "
-              f"N5; it has {len(lead)}.")
-    P = _varnholt.pack(a, math.prod(lead), n, order)
-    return P.reshape(lead + P.shape[-1:], order="F")
+    return _varnholt.pack(_array("A", A, "layout"), _value(j), _value(check_symmetry))
 
 
 def unpack(P: ArrayLike, n5: int, j: int) -> FloatArray:
@@ -588,20 +506,4 @@ def unpack(P: ArrayLike, n5: int, j: int) -> FloatArray:
     array([[[1., 2.],
             [2., 3.]]])
     """
-    p = _array("P", P, "layout")
-    n, order = _variables(n5), _layout_order(j, 3)
-    columns = _varnholt.sorted_tuple_count(n, order)
-    dims = _shape(p)
-    if len(dims) > _MOST_LEADING_EXTENTS + 1:
-        _fail(CallValueError, "varnholt:layout:shape",
-              f"P may have at most {_MOST_LEADING_EXTENTS + 1} extents; it has {len(dims)}.")
-    if dims[-1] != columns:
-        _fail(CallValueError, "varnholt:layout:shape",
-              f"The last extent of P must be C(N5+{order}-1, {order}) = {columns}; it is "
-              f"{dims[-1]}.")
-    lead = dims[:-1]
-    if math.prod(lead) * n**order * 8 > 2**63 - 1:
-        _fail(CallMemoryError, "varnholt:layout:outOfMemory",
-              "The full array does not fit in memory.")
-    A = _varnholt.unpack(p, math.prod(lead), n, order)
-    return A.reshape(lead + (n,) * order, order="F")
+    return _varnholt.unpack(_array("P", P, "layout"), _value(n5), _value(j))

@@ -4,7 +4,9 @@ An input of the wrong kind (complex, object, text, a bad sequence) raises `Input
 `TypeError`; a call that does not fit together raises `CallValueError`, a `ValueError`; memory
 the call cannot have raises `CallMemoryError`, a `MemoryError`. Each is a `VarnholtError`, whose
 `id` is the identifier (``"varnholt:propagate:shape"``, ``"MATLAB:dblmat:inputSize"``, ...) and
-whose message is the Octave build's. Each pickles with its type, message and identifier.
+whose message is the Octave build's with its arguments named as Python writes them (``F[1]``,
+``keep[0]``, ``check_symmetry``, shapes ``(3,)``). Each pickles with its type, message and
+identifier.
 """
 
 

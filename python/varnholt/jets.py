@@ -107,7 +107,7 @@ class Jet:
         for k in range(1, self.order + 1):
             D = _varnholt.jet_derivatives(self.variables, self.order, self._c, k)
             if layout == "full":
-                full = _varnholt.unpack(D, self.rows, self.variables, k)
+                full = _varnholt.unpack(D, self.variables, k)
                 D = np.reshape(full, (self.rows,) + (self.variables,) * k, order="F")
             out.append(D)
         return out

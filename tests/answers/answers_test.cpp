@@ -126,12 +126,14 @@ TEST(Taylor, MatchesThePlainSumOverEveryOrderedTupleAndKeepsItsBits) {
       plain_taylor(a, H, P, want, size);
       TaylorOptions one;
       one.threads = 1;
+      one.check_symmetry = false;
       const AnswerArray Y = taylor(a.as_full, Hv, one);
       ASSERT_EQ(Y.dims, (std::vector<std::int64_t>{c.N4, c.slots, P}));
       for (std::size_t i = 0; i < want.size(); ++i)
         ASSERT_LE(std::fabs(Y.data[i] - want[i]), 1e-14 * size[i] + 1e-300) << "element " << i;
       TaylorOptions many;
       many.threads = 5;
+      many.check_symmetry = false;
       EXPECT_EQ(taylor(a.as_full, Hv, many).data, Y.data);
       if (symmetric) {
         EXPECT_EQ(taylor(a.as_packed, Hv, one).data, Y.data);
@@ -232,6 +234,7 @@ TEST(Moments, MatchIsserlisPairingsForFullAndRankDeficientSigma) {
         std::vector<double> mean, cov;
         pairing_moments(a, S, mean, cov);
         MomentsOptions o;
+        o.check_symmetry = false;
         const MomentsResult r = moments(a.as_full, ArrayView{S.data(), S_dims, 2}, o);
         ASSERT_EQ(r.mean.dims, (std::vector<std::int64_t>{3, 2}));
         ASSERT_EQ(r.spread.dims, (std::vector<std::int64_t>{3, 3, 2}));
@@ -382,7 +385,9 @@ TEST(Moments, MatchTheGaussianMomentsOfTheMonomialsAtEveryOrder) {
     monomial_moments(a, S, mean, cov, mean_size);
     const std::int64_t S_dims[2] = {c.n, c.n};
     const ArrayView Sv{S.data(), S_dims, 2};
-    const MomentsResult r = moments(a.as_full, Sv);
+    MomentsOptions unchecked;
+    unchecked.check_symmetry = false;  // a value per ordered tuple, read through its symmetric part
+    const MomentsResult r = moments(a.as_full, Sv, unchecked);
     double scale = 0;
     for (double x : cov)
       scale = std::max(scale, std::fabs(x));
@@ -479,7 +484,7 @@ void expect_error(const std::function<void()>& call, const std::string& id,
   try {
     call();
     ADD_FAILURE() << "no error, expected " << id;
-  } catch (const PropagateError& e) {
+  } catch (const Error& e) {
     EXPECT_EQ(e.id(), id);
     EXPECT_NE(std::string(e.what()).find(text), std::string::npos) << e.what();
   }
@@ -508,14 +513,13 @@ TEST(Answers, RefuseViewsTheHostsNeverMake) {
   expect_error([&] { taylor(no_data, Hv); }, "varnholt:taylor:inputType", "D{2} has no data");
   expect_error([&] { moments(no_data, ArrayView{S.data(), S_dims, 2}); },
                "varnholt:moments:inputType", "D{2} has no data");
-  // An empty array of many long extents: its shape is shown as far as it fits, marked as cut.
+  // An empty array of many long extents: its shape is shown as far as it fits.
   std::vector<std::int64_t> long_extents(kMaxOrder + 2, std::int64_t{1} << 50);
   long_extents[0] = 0;
   std::vector<ArrayView> cut = a.as_packed;
   cut[1] = ArrayView{H.data(), long_extents.data(), kMaxOrder + 2};
   expect_error([&] { taylor(cut, Hv); }, "varnholt:taylor:shape",
                "it is [0, 1125899906842624, 1125899906842624, 1125899906842624, ");
-  expect_error([&] { taylor(cut, Hv); }, "varnholt:taylor:shape", ", ...].");
   const std::vector<double> indefinite = {1, 0, 0, 0, -1e-3, 0, 0, 0, 1};
   expect_error([&] { moments(a.as_packed, ArrayView{indefinite.data(), S_dims, 2}); },
                "varnholt:moments:indefinite", "eigenvalue -0.001");

@@ -89,6 +89,25 @@ static int check_refusals(void) {
   return report("refused calls", ok);
 }
 
+/* A full F2 that is not symmetric is refused unless the check is turned off. */
+static int check_symmetry(void) {
+  const double F1[2] = {1, 0}, F2[4] = {0, 1, 2, 0}, G1[4] = {0.5, 0, 0, 0.5}, G2[8] = {0};
+  const int64_t two[2] = {2, 2}, F2_dims[2] = {1, 4}, G2_dims[2] = {2, 4}, F1_dims[2] = {1, 2};
+  const varnholt_array F[2] = {{F1, F1_dims, 2}, {F2, F2_dims, 2}};
+  const varnholt_array G[2] = {{G1, two, 2}, {G2, G2_dims, 2}};
+  varnholt_options* unchecked = varnholt_options_new();
+  varnholt_result* result = NULL;
+  varnholt_error* error = NULL;
+  varnholt_status status = varnholt_propagate(F, 2, G, 2, 1, NULL, &result, &error);
+  int ok = refused(status, result, error, "varnholt:propagate:notSymmetric");
+  varnholt_options_set_check_symmetry(unchecked, 0);
+  error = NULL;
+  ok = ok && varnholt_propagate(F, 2, G, 2, 1, unchecked, &result, &error) == VARNHOLT_OK;
+  varnholt_result_free(result);
+  varnholt_options_free(unchecked);
+  return report("symmetry check", ok);
+}
+
 static int polls = 0;
 static int stop_on_third_poll(void* context) {
   (void)context;
@@ -185,7 +204,8 @@ int main(void) {
   varnholt_result* D = NULL;
   int failures = check_propagate(&D);
   if (D != NULL) failures += check_answers(D);
-  failures += check_refusals() + check_interrupt() + check_layouts() + check_order_six();
+  failures += check_refusals() + check_symmetry() + check_interrupt() + check_layouts() +
+              check_order_six();
   varnholt_result_free(D);
   return failures;
 }

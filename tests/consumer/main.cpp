@@ -122,7 +122,7 @@ int check_propagate() {
   try {
     varnholt::propagate(bad, G, 1);
     ++failures;
-  } catch (const varnholt::PropagateError& e) {
+  } catch (const varnholt::Error& e) {
     if (e.id() != "varnholt:propagate:shape") ++failures;
   }
   std::printf("propagate: %s\n", failures == 0 ? "ok" : "FAILED");

@@ -253,7 +253,7 @@ TEST(Contract, CallByNameWritesEveryElementOfItsOutputs) {
   // A full array from its packed form, every arrangement written.
   const standin::MexLibrary unpack(library_file("varnholt_unpack"));
   std::vector<double> packed(static_cast<std::size_t>(d.N4 * sorted_tuple_count(d.N5, 4)));
-  pack_symmetric(p.in[3].data(), d.N4, d.N5, 4, packed.data());
+  pack_symmetric(p.in[3].data(), d.N4, d.N5, 4, packed.data(), false);
   standin::Array P = standin::make_double({d.N4, sorted_tuple_count(d.N5, 4)}, packed);
   standin::Array n = standin::make_scalar(double(d.N5)), j = standin::make_scalar(4);
   const standin::CallResult r = unpack.call(1, {P.get(), n.get(), j.get()});

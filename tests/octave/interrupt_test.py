@@ -37,8 +37,8 @@ if library.startswith("varnholt_propagate:"):
     method = library.split(":")[1]
     threads = threads and f", 'Threads'{threads}"
     long_call = (f"varnholt_propagate(a(1:4), a(5:8), {slots}, 'Method', '{method}', "
-                 f"'Progress', true{threads})")
-    next_call = "varnholt_propagate(a(1:2), a(5:6), 1)"
+                 f"'Progress', true, 'CheckSymmetry', false{threads})")
+    next_call = "varnholt_propagate(a(1:2), a(5:6), 1, 'CheckSymmetry', false)"
 elif library == "varnholt_moments":
     long_call = f"varnholt_moments({{rand(1, 1, {slots})}}, Sigma)"
     next_call = "varnholt_taylor({ones(16, 1, 2)}, ones(2, 16))"

@@ -82,7 +82,8 @@ for k = 1:numel(libraries)
     case 'Varnholt_fast_Mex'
       args = [in, {3, 1, 4, 3, 3, 2}];
     case 'varnholt_propagate'
-      args = {in(1:4), in(5:8), 3, 'Keep', 0:3, 'Layout', 'packed', 'Threads', 2};
+      args = {in(1:4), in(5:8), 3, 'Keep', 0:3, 'Layout', 'packed', 'Threads', 2, ...
+              'CheckSymmetry', false};
     otherwise
       args = [in, {3, 1, 4, 3, 3}];
   end

@@ -39,7 +39,7 @@ Held hold(const Problem& p, int order, bool packed) {
       std::vector<double>& d = h.data[side][k - 1];
       if (packed && k >= 2) {
         d.resize(static_cast<std::size_t>(rows * sorted_tuple_count(n, k)));
-        pack_symmetric(full.data(), rows, n, k, d.data());
+        pack_symmetric(full.data(), rows, n, k, d.data(), false);  // the sorted arrangements
         h.dims[side][k - 1] = {rows, sorted_tuple_count(n, k)};
       } else {
         d = full;
@@ -66,7 +66,7 @@ std::vector<double> slot_of(const std::vector<double>& out, std::int64_t rows, s
 std::vector<double> packed(const std::vector<double>& full, std::int64_t rows, std::int64_t n,
                            int k) {
   std::vector<double> p(static_cast<std::size_t>(rows * sorted_tuple_count(n, k)));
-  pack_symmetric(full.data(), rows, n, k, p.data());
+  pack_symmetric(full.data(), rows, n, k, p.data(), false);  // the sorted arrangements
   return p;
 }
 
@@ -104,9 +104,12 @@ struct SlotCase {
   std::vector<std::int64_t> keep;
 };
 
+// The exact methods run the small cases in one kernel call and the last, whose slots of all
+// steps take more than a MiB, in one call per step.
 const SlotCase kSlotCases[] = {
     {1, 1, 4, 2, {2, 0, 1}}, {3, 2, 4, 3, {3, 1}}, {2, 3, 3, 4, {0, 4, 4, 2}},
     {9, 2, 2, 1, {1}},       {5, 4, 4, 2, {2}},    {19, 3, 4, 3, {3, 0, 1, 3}},
+    {240, 4, 4, 3, {3, 1}},
 };
 
 // A fault in chaining single steps, in the kept-slot bookkeeping or in a layout conversion shows
@@ -143,14 +146,8 @@ TEST(Propagate, KeptSlotsMatchTheThirteenInputCallBitForBit) {
           o.layout = layout;
           o.method = mc.method;
           o.threads = static_cast<int>(mc.threads);
-          // The exact methods in one kernel call and in one call per step.
-          const std::int64_t saved = engine::t_one_call_bytes;
-          for (std::int64_t bound : {std::int64_t{1} << 40, std::int64_t{0}}) {
-            engine::t_one_call_bytes = bound;
-            const PropagateResult r = propagate(h.F, h.G, sc.steps, o);
-            expect_kept_slots(r, ref, d, sc.order, sc.keep, layout);
-          }
-          engine::t_one_call_bytes = saved;
+          o.check_symmetry = false;  // the full inputs of the exact methods are not symmetric
+          expect_kept_slots(propagate(h.F, h.G, sc.steps, o), ref, d, sc.order, sc.keep, layout);
         }
       }
 }
@@ -333,7 +330,7 @@ TEST(Propagate, ShapeErrorsNameTheRoleAndAllocateNothing) {
     try {
       propagate(h.F, h.G, 2);
       ADD_FAILURE() << b.what << ": no error";
-    } catch (const PropagateError& e) {
+    } catch (const Error& e) {
       EXPECT_EQ(e.id(), b.id) << b.what;
       EXPECT_NE(std::string(e.what()).find(b.text), std::string::npos)
           << b.what << ": " << e.what();
@@ -374,7 +371,7 @@ TEST(Propagate, ViewsWithoutDataOrWithImpossibleExtentsAreRefused) {
     try {
       propagate({b.F1}, {b.G1}, 1);
       ADD_FAILURE() << b.what << ": no error";
-    } catch (const PropagateError& e) {
+    } catch (const Error& e) {
       EXPECT_EQ(e.id(), b.id) << b.what;
       EXPECT_NE(std::string(e.what()).find(b.text), std::string::npos)
           << b.what << ": " << e.what();
@@ -407,7 +404,7 @@ TEST(Propagate, LayoutConversionsRefuseBadArguments) {
         else
           unpack_symmetric(b.from, b.rows, b.n, b.k, b.to);
         ADD_FAILURE() << b.id << ": no error";
-      } catch (const PropagateError& e) {
+      } catch (const Error& e) {
         EXPECT_EQ(e.id(), b.id) << e.what();
       }
     }
@@ -496,7 +493,7 @@ TEST(Propagate, ChoicesOutsideTheirNamesAreRefused) {
     try {
       propagate(h.F, h.G, 1, o);
       ADD_FAILURE() << b.what << ": no error";
-    } catch (const PropagateError& e) {
+    } catch (const Error& e) {
       EXPECT_EQ(e.id(), std::string("varnholt:propagate:optionValue")) << b.what;
       EXPECT_NE(std::string(e.what()).find(b.text), std::string::npos) << e.what();
     }
@@ -526,7 +523,7 @@ TEST(Propagate, StepsKeepAndOrderErrors) {
     try {
       propagate(h.F, h.G, b.steps, o, b.outputs);
       ADD_FAILURE() << b.id << ": no error";
-    } catch (const PropagateError& e) {
+    } catch (const Error& e) {
       EXPECT_EQ(e.id(), b.id) << e.what();
     }
   }
@@ -580,7 +577,7 @@ TEST(Propagate, OutputsBeyondTheAddressRangeAreRefused) {
   try {
     propagate(F, G, 1);
     ADD_FAILURE() << "no error";
-  } catch (const PropagateError& e) {
+  } catch (const Error& e) {
     EXPECT_EQ(e.id(), "varnholt:propagate:outOfMemory");
     EXPECT_NE(std::string(e.what()).find("D2"), std::string::npos) << e.what();  // D1 fits
   }
@@ -589,7 +586,7 @@ TEST(Propagate, OutputsBeyondTheAddressRangeAreRefused) {
   try {
     propagate({{&none, big, 2}}, {{&none, g16, 2}}, 1);
     ADD_FAILURE() << "no error";
-  } catch (const PropagateError& e) {
+  } catch (const Error& e) {
     EXPECT_EQ(e.id(), "varnholt:propagate:outOfMemory");
     EXPECT_NE(std::string(e.what()).find("the outputs: D1 take 17592186044416 bytes"),
               std::string::npos)
