@@ -7,9 +7,22 @@
 #include <new>
 
 #include "gateway/entry_support.hpp"
-#include "gateway/moment_call.hpp"
+#include "engine/thirteen_input_call.hpp"
 
 namespace varnholt::gateway {
+
+// The host-free checks and plan of the thirteen-input call.
+using engine::check_input_count;
+using engine::check_input_sizes;
+using engine::input_type_error;
+using engine::kFirstDimensionInput;
+using engine::kMomentInputs;
+using engine::kMomentOutputs;
+using engine::MomentCall;
+using engine::out_of_memory_error;
+using engine::plan_moment_call;
+using engine::read_thread_count;
+using engine::zero_uncomputed_orders;
 
 namespace {
 

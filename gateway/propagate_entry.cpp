@@ -15,7 +15,7 @@
 #include "engine/layout_call.hpp"
 #include "engine/propagate_call.hpp"
 #include "gateway/entry_support.hpp"
-#include "gateway/layout_checks.hpp"
+#include "engine/layout_checks.hpp"
 
 namespace varnholt::gateway {
 
@@ -102,7 +102,7 @@ struct ProgressLine {
 // before it is created when it cannot fit the machine's memory and swap.
 void check_layout_output(__int128 elements, const char* what) {
   CallError err;
-  if (!layout_output_fits(elements, what, err)) raise(err);
+  if (!engine::layout_output_fits(elements, what, err)) raise(err);
 }
 
 // Runs body; memory it cannot have becomes the out-of-memory error `id`.

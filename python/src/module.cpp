@@ -38,8 +38,8 @@
 #include "engine/moments.hpp"
 #include "engine/propagate_call.hpp"
 #include "engine/taylor.hpp"
-#include "gateway/layout_checks.hpp"
-#include "gateway/moment_call.hpp"
+#include "engine/layout_checks.hpp"
+#include "engine/thirteen_input_call.hpp"
 #include "kernel_common/threads.hpp"
 #include "varnholt/answers.hpp"
 #include "varnholt/fast_kernel.hpp"
@@ -64,7 +64,7 @@ namespace {
   throw py::error_already_set();
 }
 
-[[noreturn]] void raise_call_error(const varnholt::gateway::CallError& err) {
+[[noreturn]] void raise_call_error(const varnholt::engine::CallError& err) {
   raise_call_error(err.id, err.text);
 }
 
@@ -438,7 +438,7 @@ double first_element(const py::array& a) {
 // OUT1..OUT4 = library(IN1, ..., IN8, N1, ..., N5[, threads]); an input that is not a real
 // array (None from varnholt.core) is refused as the Octave build refuses it.
 py::tuple call(const std::string& name, const std::vector<std::optional<py::array>>& inputs) {
-  namespace gw = varnholt::gateway;
+  namespace gw = varnholt::engine;
   const Library& lib = library_named(name);
   gw::CallError err;
   if (!gw::check_input_count(static_cast<std::int64_t>(inputs.size()),
@@ -506,8 +506,8 @@ template <class Body>
 py::array layout_call(const std::vector<std::int64_t>& dims, const char* what, const Body& body) {
   __int128 count = 1;
   for (std::int64_t d : dims) count *= d;
-  varnholt::gateway::CallError err;
-  if (!varnholt::gateway::layout_output_fits(count, what, err)) raise_call_error(err);
+  varnholt::engine::CallError err;
+  if (!varnholt::engine::layout_output_fits(count, what, err)) raise_call_error(err);
   std::vector<double> out;
   run_without_gil(
       [&] {

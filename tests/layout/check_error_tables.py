@@ -11,7 +11,7 @@ import pathlib
 import re
 import sys
 
-CODE = ("gateway/moment_call.cpp", "gateway/gateway.cpp")
+CODE = ("engine/thirteen_input_call.cpp", "gateway/gateway.cpp")
 HELP_FILES = ("matlab/Varnholt_v3_Mex.m", "matlab/Varnholt_Mex.m")
 PLACEHOLDER = "#"
 

@@ -9,9 +9,7 @@
 #include "engine/call_checks.hpp"
 #include "kernel_common/call_frame.hpp"
 
-namespace varnholt::gateway {
-
-using engine::CallError;
+namespace varnholt::engine {
 
 constexpr int kMomentInputs = 13;
 constexpr int kMomentOutputs = 4;
@@ -49,4 +47,4 @@ void out_of_memory_error(const MomentCall& c, CallError& err);
 // N2 == 1 (the initial arrays); this writes the zeros of the other slots of the orders above N3.
 void zero_uncomputed_orders(const MomentCall& c, double* const out[4]);
 
-}  // namespace varnholt::gateway
+}  // namespace varnholt::engine

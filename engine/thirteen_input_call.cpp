@@ -1,5 +1,5 @@
-// The host-free part of the thirteen-input call (see moment_call.hpp).
-#include "gateway/moment_call.hpp"
+// The host-free part of the thirteen-input call (see thirteen_input_call.hpp).
+#include "engine/thirteen_input_call.hpp"
 
 #include <cmath>
 #include <cstring>
@@ -8,7 +8,7 @@
 #include "kernel_common/threads.hpp"
 #include "varnholt/interrupt.hpp"
 
-namespace varnholt::gateway {
+namespace varnholt::engine {
 
 namespace {
 
@@ -144,4 +144,4 @@ void zero_uncomputed_orders(const MomentCall& c, double* const out[4]) {
   }
 }
 
-}  // namespace varnholt::gateway
+}  // namespace varnholt::engine
