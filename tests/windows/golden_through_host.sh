@@ -15,7 +15,11 @@ check() {
   local library=$1 kernel=$2 dir=$3 threads=${4:-}
   local out=$work/out.$runs
   runs=$((runs + 1))
-  if ! "$WINE" "$win/host/mexhost.exe" run "$win/$library.mexw64" "$dir" "$out" $threads > "$out.txt" 2>&1; then
+  # A run that fails without a word is Wine's start-up under a loaded machine (seen once in many
+  # hundred runs), not the host's: such a run is tried once more.
+  if ! "$WINE" "$win/host/mexhost.exe" run "$win/$library.mexw64" "$dir" "$out" $threads > "$out.txt" 2>&1 &&
+     { [ -s "$out.txt" ] ||
+       ! "$WINE" "$win/host/mexhost.exe" run "$win/$library.mexw64" "$dir" "$out" $threads > "$out.txt" 2>&1; }; then
     echo "$library on $dir${threads:+, $threads threads}: $(tr -d '\r' < "$out.txt")"
     failed=1
     return
