@@ -8,7 +8,7 @@ include(CMakePackageConfigHelpers)
 find_package(Threads REQUIRED)
 
 set(varnholt_kernel_sources "")
-foreach(room kernel_common compute kernel_current kernel_legacy kernel_fast kernel_series)
+foreach(room kernel_common system compute kernel_current kernel_legacy kernel_fast kernel_series)
   get_target_property(sources varnholt_${room} SOURCES)
   foreach(source IN LISTS sources)
     if(NOT IS_ABSOLUTE ${source})

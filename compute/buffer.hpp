@@ -7,17 +7,17 @@
 #include <cstdint>
 #include <memory>
 
-#include "compute/system_resources.hpp"
+#include "system/system_resources.hpp"
 
 namespace varnholt::compute {
 
 struct FreeBuffer {
-  void operator()(double* p) const { release_aligned(p); }
+  void operator()(double* p) const { system::release_aligned(p); }
 };
 using Buffer = std::unique_ptr<double[], FreeBuffer>;
 
 // n doubles; from huge_from bytes on aligned to a huge page and offered huge pages. Throws
 // std::bad_alloc when the memory cannot be had.
-Buffer buffer(std::int64_t n, std::size_t huge_from = kHugePageBytes);
+Buffer buffer(std::int64_t n, std::size_t huge_from = system::kHugePageBytes);
 
 }  // namespace varnholt::compute

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "compute/system_resources.hpp"
+#include "system/system_resources.hpp"
 #include "kernel_common/threads.hpp"
 
 namespace varnholt::compute {
@@ -13,7 +13,7 @@ namespace varnholt::compute {
 // The most threads a call runs on when it names none: the processors this process may use (its
 // affinity mask and CPU quota, read once), kMaxThreads at most.
 inline int most_threads() {
-  return std::min(processor_count(), kMaxThreads);
+  return std::min(system::processor_count(), kMaxThreads);
 }
 
 // A count named (named_threads: 1..kMaxThreads) runs as named; with none named (0), choice(most)

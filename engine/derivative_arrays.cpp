@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/available_memory.hpp"
+#include "system/available_memory.hpp"
 #include "engine/call_checks.hpp"
 #include "engine/symmetry_check.hpp"
 #include "kernel_common/threads.hpp"
@@ -180,11 +180,11 @@ const double* symmetric_part(const DerivativeArrays& d, int j, const common::Sor
 }
 
 void check_results_fit(const char* function, __int128 bytes) {
-  if (fits_in_memory(bytes)) return;
+  if (system::fits_in_memory(bytes)) return;
   fail(function, "outOfMemory",
        "Not enough memory for the results: they take %s bytes, more than the %s bytes of memory "
        "and swap available.",
-       decimal(bytes).text, decimal(machine_memory_bytes()).text);
+       decimal(bytes).text, decimal(system::machine_memory_bytes()).text);
 }
 
 CallContext answer_context(double work, std::int64_t items, int named) {
@@ -212,13 +212,13 @@ void check_workspace_fits(const char* function, double result_bytes, double work
   const double total = result_bytes + workspace_bytes;
   // Beyond 2^100 bytes no machine has the memory; below, the sum is held exactly enough.
   const __int128 bytes = total >= 0x1p100 ? __int128{1} << 100 : static_cast<__int128>(total);
-  if (fits_in_memory(bytes)) return;
+  if (system::fits_in_memory(bytes)) return;
   fail(function, "outOfMemory",
        "Not enough memory for the results and the workspace: they take %s and %s bytes, more "
        "than the %s bytes of memory and swap available.",
        decimal(static_cast<__int128>(std::min(result_bytes, 0x1p100))).text,
        decimal(static_cast<__int128>(std::min(workspace_bytes, 0x1p100))).text,
-       decimal(machine_memory_bytes()).text);
+       decimal(system::machine_memory_bytes()).text);
 }
 
 }  // namespace varnholt::engine

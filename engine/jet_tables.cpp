@@ -8,7 +8,7 @@
 
 #include "compute/thread_count.hpp"
 #include "kernel_common/sorted_tuples.hpp"
-#include "engine/available_memory.hpp"
+#include "system/available_memory.hpp"
 #include "engine/call_checks.hpp"
 #include "varnholt/interrupt.hpp"
 #include "varnholt/propagate.hpp"
@@ -29,7 +29,7 @@ std::shared_ptr<const JetTables> build_tables(std::int64_t n, int order) {
   const std::int64_t pairs = jet_pair_count(n, order);
   // The series tables' products (about pairs entries) and the pairs themselves (two each).
   const __int128 bytes = static_cast<__int128>(pairs) * 12 + static_cast<__int128>(length) * 40;
-  if (length > INT32_MAX || pairs > INT32_MAX || !fits_in_memory(bytes))
+  if (length > INT32_MAX || pairs > INT32_MAX || !system::fits_in_memory(bytes))
     too_large(n, order, pairs);
 
   auto t = std::make_shared<JetTables>();

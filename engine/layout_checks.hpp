@@ -2,7 +2,7 @@
 // that every host shares: the memory of the output, looked at before it is created.
 #pragma once
 
-#include "engine/available_memory.hpp"
+#include "system/available_memory.hpp"
 #include "engine/call_checks.hpp"
 
 namespace varnholt::engine {
@@ -11,12 +11,12 @@ namespace varnholt::engine {
 // `elements` doubles that cannot fit the machine's memory and swap.
 inline bool layout_output_fits(__int128 elements, const char* what, CallError& err) {
   const __int128 bytes = elements * 8;
-  if (fits_in_memory(bytes)) return true;
+  if (system::fits_in_memory(bytes)) return true;
   return fail(err, "varnholt:layout:outOfMemory",
                       "%s does not fit in memory: %.4g bytes, more than the %.4g bytes of memory "
                       "and swap available.",
                       what, static_cast<double>(bytes),
-                      static_cast<double>(machine_memory_bytes()));
+                      static_cast<double>(system::machine_memory_bytes()));
 }
 
 }  // namespace varnholt::engine

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "compute/thread_count.hpp"
-#include "engine/available_memory.hpp"
+#include "system/available_memory.hpp"
 #include "engine/symmetric_layout.hpp"
 #include "engine/symmetry_check.hpp"
 #include "kernel_common/kept_slots.hpp"
@@ -293,7 +293,7 @@ bool plan_series_workspace(const PropagateCall& c, PropagatePlan& p, Wide output
   });
   const auto fits = [&](int t) {
     const double work = series::workspace_bytes(p.N5, p.order, t);
-    return monomials < 2147483648.0 && work < 9e18 && fits_in_memory(output_bytes + Wide(work));
+    return monomials < 2147483648.0 && work < 9e18 && system::fits_in_memory(output_bytes + Wide(work));
   };
   while (!named && threads > 1 && !fits(threads))
     threads = threads / 2;
@@ -305,7 +305,7 @@ bool plan_series_workspace(const PropagateCall& c, PropagatePlan& p, Wide output
                 "and workspace take %.3g bytes beside the outputs' %s, more than the %s bytes of "
                 "memory and swap available.",
                 p.order, static_cast<long long>(p.N5), work, decimal(output_bytes).text,
-                decimal(machine_memory_bytes()).text);
+                decimal(system::machine_memory_bytes()).text);
 }
 
 // Extents of D1..D_order; their byte counts must fit a signed 64-bit size, and all of them
@@ -337,8 +337,8 @@ bool plan_outputs(const PropagateCall& c, PropagatePlan& p, CallError& err) {
       p.out_ndims[j] = j + 2;
     }
   }
-  if (!fits_in_memory(bytes)) {
-    const std::int64_t memory = machine_memory_bytes();
+  if (!system::fits_in_memory(bytes)) {
+    const std::int64_t memory = system::machine_memory_bytes();
     char outputs[16] = "D1", packed[160] = "";
     if (p.order > 1) std::snprintf(outputs, sizeof outputs, "D1..D%d", p.order);
     if (c.layout == Layout::full && p.order >= 2)

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/available_memory.hpp"
+#include "system/available_memory.hpp"
 #include "kernel_common/threads.hpp"
 #include "varnholt/interrupt.hpp"
 
@@ -13,7 +13,7 @@ namespace varnholt::engine {
 namespace {
 
 using engine::fail;
-using engine::fits_in_memory;
+using system::fits_in_memory;
 
 // Truncation toward zero is defined only inside the signed 64-bit range.
 bool truncates_to_int64(double x) {

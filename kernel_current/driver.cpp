@@ -6,7 +6,7 @@
 
 #include "kernel_common/copy_doubles.hpp"
 #include "kernel_current/route.hpp"
-#include "kernel_current/scratch_file.hpp"
+#include "system/scratch_file.hpp"
 #include "kernel_current/stages.hpp"
 #include "varnholt/interrupt.hpp"
 #include "varnholt/moment_kernel.hpp"
@@ -57,7 +57,7 @@ void run(const MomentProblem& p) {
   const bool keeps_state = e.slots - f.first_step > 1;
   Workspace w;
   if (f.computes_a_step()) w = allocate_workspace(e, tiles, budget, route, order, keeps_state);
-  touch_scratch_file();
+  system::touch_scratch_file();
 
   double* const* out = p.out;
   const double* const* in = p.in;

@@ -21,7 +21,7 @@ cp "$root/COPYING" "$root/octave_package/INDEX" "$root/octave_package/NEWS" "$pk
 cp "$root"/matlab/*.m "$root/examples/varnholt_demo.m" "$root/examples/varnholt_predator_prey.m" \
    "$pkg/inst/"
 cp "$root/octave_package/Makefile" "$pkg/src/"
-for dir in gateway engine kernel_common compute kernel_current kernel_legacy kernel_fast kernel_series include/varnholt; do
+for dir in gateway engine kernel_common system compute kernel_current kernel_legacy kernel_fast kernel_series include/varnholt; do
   mkdir -p "$pkg/src/$dir"
   find "$root/$dir" -maxdepth 1 \( -name '*.cpp' -o -name '*.hpp' -o -name '*.inc' -o -name '*.map' \) \
        -exec cp {} "$pkg/src/$dir/" \;

@@ -19,7 +19,7 @@
 #include <sys/mman.h>
 #endif
 
-#include "compute/cpu_quota.hpp"
+#include "system/cpu_quota.hpp"
 #include "tests/support/chain_rule.hpp"
 #include "tests/support/fixtures.hpp"
 #include "tests/support/kernel_paths.hpp"
@@ -264,7 +264,7 @@ int usable_processors_here() {
   cpu_set_t set;
   if (sched_getaffinity(0, sizeof set, &set) != 0) return 0;
   const int mask = CPU_COUNT(&set);
-  const int quota = compute::cgroup_cpu_limit([](const std::string& path) {
+  const int quota = system::cgroup_cpu_limit([](const std::string& path) {
     std::ifstream in(path);
     std::optional<std::string> text;
     if (in) text = std::string(std::istreambuf_iterator<char>(in), {});

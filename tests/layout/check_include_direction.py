@@ -1,6 +1,6 @@
 """Fails when an include of product code runs against the direction of docs/ARCHITECTURE.md:
 hosts (platform/, python/src/) -> gateway/ -> engine/ -> kernel_current/, kernel_legacy/,
-kernel_fast/, kernel_series/ -> compute/ -> kernel_common/. A folder includes its own files,
+kernel_fast/, kernel_series/ -> compute/ -> kernel_common/ and system/. A folder includes its own files,
 folders below it and the public interface include/varnholt/ (which includes only itself);
 never a folder above it, a peer on its own level, tests/ or bench/.
 
@@ -20,7 +20,7 @@ LEVELS = {
     "engine": 3,
     "kernel_current": 2, "kernel_legacy": 2, "kernel_fast": 2, "kernel_series": 2,
     "compute": 1,
-    "kernel_common": 0,
+    "kernel_common": 0, "system": 0,
 }
 PUBLIC = "include/varnholt"
 NEVER = ("tests", "bench", "examples")

@@ -461,7 +461,7 @@ TEST(Propagate, ThreadCountsFollowOneRule) {
   for (const Case& c : cases)
     EXPECT_EQ(compute::call_threads(named_threads(c.named), [&](int) { return c.choice; }), c.runs)
         << "named " << c.named << ", choice " << c.choice;
-  EXPECT_LE(most, compute::usable_processors());
+  EXPECT_LE(most, system::usable_processors());
   EXPECT_EQ(kMaxThreads, 256);  // the count the README and the help texts state
 }
 

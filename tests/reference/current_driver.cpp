@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "kernel_current/scratch_file.hpp"
+#include "system/scratch_file.hpp"
 #include "tests/reference/reference_kernel.hpp"
 #include "tests/reference/current_stages.hpp"
 #include "varnholt/interrupt.hpp"
@@ -47,7 +47,7 @@ void MOMENTKERNEL(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const 
 
   Workspace w;
   if (computes_a_step) w = allocate_workspace(e, order);
-  varnholt::current::touch_scratch_file();
+  varnholt::system::touch_scratch_file();
 
   double* const out[4] = {OUT1, OUT2, OUT3, OUT4};
   const double* const in[4] = {IN1, IN2, IN3, IN4};

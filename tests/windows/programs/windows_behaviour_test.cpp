@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "compute/system_resources.hpp"
+#include "system/system_resources.hpp"
 #include "tests/gateway/host_call.hpp"
 
 namespace varnholt::testing {
@@ -100,14 +100,14 @@ TEST(WindowsProcessors, CountedFromTheProcessAffinityMask) {
   int all = 0;
   for (DWORD_PTR m = process; m != 0; m &= m - 1)
     ++all;
-  EXPECT_EQ(compute::usable_processors(), all);
+  EXPECT_EQ(system::usable_processors(), all);
   if (all < 3) GTEST_SKIP() << "fewer than three processors: no smaller mask to set";
   DWORD_PTR three = 0, rest = process;  // the lowest three processors of the mask
   for (int i = 0; i < 3; ++i, rest &= rest - 1)
     three |= rest & (~rest + 1);
   if (!SetProcessAffinityMask(GetCurrentProcess(), three))
     GTEST_SKIP() << "the process affinity cannot be set here (error " << GetLastError() << ")";
-  EXPECT_EQ(compute::usable_processors(), 3);
+  EXPECT_EQ(system::usable_processors(), 3);
   SetProcessAffinityMask(GetCurrentProcess(), process);
 }
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "kernel_current/scratch_file.hpp"
+#include "system/scratch_file.hpp"
 
-namespace varnholt::current {
+namespace varnholt::system {
 namespace {
 
 std::string narrow(const std::wstring& w) { return std::string(w.begin(), w.end()); }
@@ -32,4 +32,4 @@ TEST(ScratchFilePath, EveryDirectoryFormGetsTheLongPathPrefix) {
 }
 
 }  // namespace
-}  // namespace varnholt::current
+}  // namespace varnholt::system

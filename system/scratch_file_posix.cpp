@@ -1,9 +1,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "kernel_current/scratch_file.hpp"
+#include "system/scratch_file.hpp"
 
-namespace varnholt::current {
+namespace varnholt::system {
 
 void touch_scratch_file() {
   // Exclusive create: a missing file is created empty; anything already there under that name
@@ -14,4 +14,4 @@ void touch_scratch_file() {
   if (fd >= 0) ::close(fd);
 }
 
-}  // namespace varnholt::current
+}  // namespace varnholt::system

@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace varnholt::current {
+namespace varnholt::system {
 
 // Creates "tmp.txt" in the working directory, empty, when no entry of that name exists, and
 // closes it again. An existing entry is left alone: a file keeps its content, and a FIFO, socket,
@@ -17,4 +17,4 @@ void touch_scratch_file();
 // already keeps it. Empty (the working directory unknown): "tmp.txt" itself.
 std::wstring scratch_file_path(const std::wstring& directory);
 
-}  // namespace varnholt::current
+}  // namespace varnholt::system

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace varnholt::compute {
+namespace varnholt::system {
 
 // A file's contents, or nothing when it cannot be read.
 using ReadFile = std::function<std::optional<std::string>(const std::string& path)>;
@@ -26,4 +26,4 @@ double cfs_share(std::string_view quota_us, std::string_view period_us);
 // 1); 0 when no quota holds or nothing can be read.
 int cgroup_cpu_limit(const ReadFile& read);
 
-}  // namespace varnholt::compute
+}  // namespace varnholt::system

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "kernel_current/scratch_file.hpp"
+#include "system/scratch_file.hpp"
 
-namespace varnholt::current {
+namespace varnholt::system {
 
 namespace {
 
@@ -33,4 +33,4 @@ void touch_scratch_file() {
   if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
 }
 
-}  // namespace varnholt::current
+}  // namespace varnholt::system

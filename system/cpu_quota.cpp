@@ -1,9 +1,9 @@
-#include "compute/cpu_quota.hpp"
+#include "system/cpu_quota.hpp"
 
 #include <cmath>
 #include <vector>
 
-namespace varnholt::compute {
+namespace varnholt::system {
 
 namespace {
 
@@ -156,4 +156,4 @@ int cgroup_cpu_limit(const ReadFile& read) {
   return whole < 1 ? 1 : whole > 1e6 ? 1000000 : static_cast<int>(whole);
 }
 
-}  // namespace varnholt::compute
+}  // namespace varnholt::system

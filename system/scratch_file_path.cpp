@@ -2,9 +2,9 @@
 // its tests run everywhere.
 #include <string>
 
-#include "kernel_current/scratch_file.hpp"
+#include "system/scratch_file.hpp"
 
-namespace varnholt::current {
+namespace varnholt::system {
 
 std::wstring scratch_file_path(const std::wstring& directory) {
   if (directory.empty()) return L"tmp.txt";
@@ -15,4 +15,4 @@ std::wstring scratch_file_path(const std::wstring& directory) {
   return L"\\\\?\\" + dir + L"tmp.txt";
 }
 
-}  // namespace varnholt::current
+}  // namespace varnholt::system

@@ -1,9 +1,9 @@
 #include <windows.h>
 #include <malloc.h>
 
-#include "compute/system_resources.hpp"
+#include "system/system_resources.hpp"
 
-namespace varnholt::compute {
+namespace varnholt::system {
 
 // Blocks of this size come from the system's virtual memory directly and go back to it when
 // freed, so a large call leaves no hole in the address space for the next one.
@@ -28,4 +28,4 @@ int usable_processors() {
   return count;
 }
 
-}  // namespace varnholt::compute
+}  // namespace varnholt::system

@@ -1,13 +1,13 @@
 // The CPU quota of a process's cgroups, from sample contents of /proc/self/cgroup,
 // /proc/self/mountinfo and the quota files of cgroup v2 and v1.
-#include "compute/cpu_quota.hpp"
+#include "system/cpu_quota.hpp"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 
-namespace varnholt::compute {
+namespace varnholt::system {
 namespace {
 
 TEST(CpuQuota, QuotaFilesParse) {
@@ -108,4 +108,4 @@ TEST(CpuQuota, LimitOfTheProcessCgroupAndItsAncestors) {
 }
 
 }  // namespace
-}  // namespace varnholt::compute
+}  // namespace varnholt::system

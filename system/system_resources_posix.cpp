@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "compute/system_resources.hpp"
+#include "system/system_resources.hpp"
 
 #if defined(__linux__)
 #include <sched.h>
@@ -11,10 +11,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "compute/cpu_quota.hpp"
+#include "system/cpu_quota.hpp"
 #endif
 
-namespace varnholt::compute {
+namespace varnholt::system {
 
 void* allocate_aligned(std::size_t align, std::size_t bytes) {
   void* p = std::aligned_alloc(align, bytes);
@@ -70,4 +70,4 @@ int usable_processors() {
   return count;
 }
 
-}  // namespace varnholt::compute
+}  // namespace varnholt::system

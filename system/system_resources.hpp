@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-namespace varnholt::compute {
+namespace varnholt::system {
 
 // Buffers of at least this many bytes are aligned to it and offered huge pages (Linux).
 constexpr std::size_t kHugePageBytes = std::size_t{1} << 21;
@@ -20,4 +20,4 @@ int usable_processors();
 // usable_processors(), read once: the system call behind it costs as much as a small call.
 int processor_count();
 
-}  // namespace varnholt::compute
+}  // namespace varnholt::system
