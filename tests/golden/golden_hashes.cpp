@@ -62,21 +62,6 @@ std::vector<double> input(const Case& c, int which) {
   return a;
 }
 
-std::string fnv1a(const std::vector<double>& a) {
-  std::uint64_t h = 0xcbf29ce484222325ull;
-  for (double x : a) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
-    for (int b = 0; b < 64; b += 8) {
-      h ^= (bits >> b) & 0xff;
-      h *= 0x100000001b3ull;
-    }
-  }
-  char text[17];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
-  return text;
-}
-
 // Sizes cover one and several row blocks, partial row vectors, column counts below and above a
 // register tile, every order, and steps that feed their results into the next.
 const Case kCases[] = {

@@ -14,6 +14,7 @@
 #include "kernel_common/moment_problem.hpp"
 #include "kernel_series/driver.hpp"
 #include "tests/series/series_reference.hpp"
+#include "tests/support/fixtures.hpp"
 #include "tests/support/kernel_paths.hpp"
 #include "varnholt/propagate.hpp"
 
@@ -199,21 +200,6 @@ TEST(SeriesKernel, CallsBeyondMemoryAreRefusedBeforeAnything) {
       EXPECT_NE(std::string(e.what()).find(c.text), std::string::npos) << e.what();
     }
   }
-}
-
-std::string fnv1a(const std::vector<double>& a) {
-  std::uint64_t h = 0xcbf29ce484222325ull;
-  for (double x : a) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
-    for (int b = 0; b < 64; b += 8) {
-      h ^= (bits >> b) & 0xff;
-      h *= 0x100000001b3ull;
-    }
-  }
-  char text[17];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
-  return text;
 }
 
 struct GoldenCase {

@@ -1,6 +1,7 @@
 #include "tests/support/fixtures.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <sstream>
 
@@ -143,6 +144,21 @@ bool same_bits(double a, double b) {
       return ::testing::AssertionFailure() << s.str();
     }
   return ::testing::AssertionSuccess();
+}
+
+std::string fnv1a(const std::vector<double>& a) {
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  for (double x : a) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    for (int b = 0; b < 64; b += 8) {
+      h ^= (bits >> b) & 0xff;
+      h *= 0x100000001b3ull;
+    }
+  }
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+  return text;
 }
 
 }  // namespace varnholt::testing

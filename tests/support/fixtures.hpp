@@ -8,6 +8,7 @@
 #include <functional>
 #include <initializer_list>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "varnholt/moment_kernel.hpp"
@@ -65,5 +66,9 @@ std::int64_t in_at(std::int64_t rows, std::int64_t row, std::int64_t flat_index)
 // True when both vectors have the same length and every element the same bit pattern.
 ::testing::AssertionResult BitwiseEqual(const std::vector<double>& a, const std::vector<double>& b);
 bool same_bits(double a, double b);
+
+// The 64-bit FNV-1a hash (16 hex digits) of the elements' bit patterns, for stored bits of
+// outputs too large to store element by element.
+std::string fnv1a(const std::vector<double>& a);
 
 }  // namespace varnholt::testing
