@@ -58,15 +58,15 @@ void check_same_space(const Jet& a, const Jet& b) {
                               std::to_string(b.order) + " cannot be combined");
 }
 
-// A jet of `rows` rows from a, which has that many rows or one row that stands for every row.
-Jet broadcast(const Jet& a, std::int64_t rows) {
+// a with `rows` rows: a itself when it has them, else its one row repeated into `held`.
+const Jet& with_rows(const Jet& a, std::int64_t rows, Jet& held) {
   if (a.rows == rows) return a;
-  Jet out = zeros(rows, a.variables, a.order);
+  held = zeros(rows, a.variables, a.order);
   const std::int64_t length = length_of(a);
   for (std::int64_t m = 0; m < length; ++m)
     for (std::int64_t r = 0; r < rows; ++r)
-      out.c[static_cast<std::size_t>(m * rows + r)] = a.c[static_cast<std::size_t>(m)];
-  return out;
+      held.c[static_cast<std::size_t>(m * rows + r)] = a.c[static_cast<std::size_t>(m)];
+  return held;
 }
 
 std::int64_t common_rows(const Jet& a, const Jet& b) {
@@ -80,7 +80,9 @@ std::int64_t common_rows(const Jet& a, const Jet& b) {
 template <class Op>
 Jet elementwise(const Jet& a, const Jet& b, Op op) {
   const std::int64_t rows = common_rows(a, b);
-  const Jet x = broadcast(a, rows), y = broadcast(b, rows);
+  Jet held_a, held_b;
+  const Jet& x = with_rows(a, rows, held_a);
+  const Jet& y = with_rows(b, rows, held_b);
   Jet out = zeros(rows, a.variables, a.order);
   for (std::size_t i = 0; i < out.c.size(); ++i) out.c[i] = op(x.c[i], y.c[i]);
   return out;
@@ -234,7 +236,9 @@ Jet jet_subtract(const Jet& a, const Jet& b) {
 
 Jet jet_multiply(const Jet& a, const Jet& b) {
   const std::int64_t rows = common_rows(a, b);
-  const Jet x = broadcast(a, rows), y = broadcast(b, rows);
+  Jet held_a, held_b;
+  const Jet& x = with_rows(a, rows, held_a);
+  const Jet& y = with_rows(b, rows, held_b);
   const auto tables = engine::jet_tables(a.variables, a.order);
   Jet out = zeros(rows, a.variables, a.order);
   const double work = static_cast<double>(tables->pair_start.back()) * static_cast<double>(rows);

@@ -66,7 +66,6 @@ JetFunction function_named(const std::string& name) {
 }  // namespace
 
 void bind_jets(py::module_& m) {
-  m.def("jet_max_order", &varnholt::jet_max_order);
   m.def("jet_length", &varnholt::jet_length, py::arg("n"), py::arg("order"));
   m.def(
       "jet_variables",

@@ -41,7 +41,7 @@ from .errors import CallValueError
 __all__ = ["Jet", "variables", "stack", "erf", "arrays", "taylor_from_derivatives",
            "derivatives_from_taylor", "MAX_ORDER"]
 
-MAX_ORDER: int = _varnholt.jet_max_order()
+MAX_ORDER: int = _varnholt.max_order
 
 _UNARY = {np.exp: "exp", np.log: "log", np.log1p: "log1p", np.expm1: "expm1", np.sqrt: "sqrt",
           np.sin: "sin", np.cos: "cos", np.tan: "tan", np.sinh: "sinh", np.cosh: "cosh",
@@ -238,8 +238,8 @@ class Jet:
                 return self * self
             if ufunc is np.positive:
                 return self
-            name = _UNARY.get(ufunc, getattr(ufunc, "__name__", None) if
-                              getattr(ufunc, "__name__", None) == "erf" else None)
+            name = _UNARY.get(ufunc) or ("erf" if getattr(ufunc, "__name__", None) == "erf"
+                                         else None)
             return self._unary(name) if name is not None else NotImplemented
         if len(inputs) == 2:
             a, b = inputs
