@@ -1,7 +1,7 @@
-function t = call_turns(calls, min_rounds, seconds)
+function [t, times] = call_turns(calls, min_rounds, seconds)
   % Median seconds of each call: one call each, then rounds in which every call runs once, the
   % order of the calls reversed every other round, at least MIN_ROUNDS rounds and until about
-  % SECONDS of them (100 rounds at most).
+  % SECONDS of them (100 rounds at most). TIMES holds every round's seconds, a row per round.
   n = numel(calls);
   for k = 1:n
     calls{k}();
