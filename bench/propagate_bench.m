@@ -86,12 +86,24 @@ function baseline()
   end
 end
 
+function A = symmetric_columns(A, n, j)
+  % Each column of A [rows, n^j] takes the values of its sorted index tuple's column.
+  dims = n * ones(1, max(j, 2));
+  for p = 1:n^j
+    idx = cell(1, numel(dims));
+    [idx{:}] = ind2sub(dims, p);
+    sorted = num2cell(sort([idx{1:j}]));
+    A(:, p) = A(:, sub2ind(dims, sorted{:}, idx{j + 1:end}));
+  end
+end
+
 function tiny()
   n = 2; N4 = 1; reps = 20000;
   F = cell(1, 4); G = cell(1, 4); in = cell(1, 8);
   for j = 1:4
-    F{j} = reshape(sin(1:N4 * n^j), N4, []);
-    G{j} = reshape(cos(1:n * n^j), n, []) / n;
+    % Symmetric in the trailing indices, as the call by name checks.
+    F{j} = symmetric_columns(reshape(sin(1:N4 * n^j), N4, []), n, j);
+    G{j} = symmetric_columns(reshape(cos(1:n * n^j), n, []) / n, n, j);
     in{j} = F{j};
     in{j + 4} = G{j};
   end
