@@ -57,8 +57,8 @@ set(VARNHOLT_MEXW64_FILES "")
 function(varnholt_add_mexw64 name kernel_target)
   set(def ${CMAKE_BINARY_DIR}/imports/${name}.def)
   file(WRITE ${def} "EXPORTS\n  MEXFUNCTION\n  MEXFILEREQUIREDAPIVERSION\n")
-  add_library(${name} SHARED ${PROJECT_SOURCE_DIR}/gateway/entry_points.cpp
-                             ${PROJECT_SOURCE_DIR}/gateway/${name}.cpp ${def})
+  add_library(${name} SHARED ${PROJECT_SOURCE_DIR}/gateway/entry_points.cpp ${def})
+  varnholt_binding(${name} ${name})
   target_link_libraries(${name} PRIVATE varnholt_gateway ${kernel_target} ${VARNHOLT_MATLAB_IMPORTS})
   add_dependencies(${name} varnholt_matlab_imports)
   set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".mexw64"

@@ -391,8 +391,8 @@ int run_named(Bytes& in, int entry) {
                                          : entry == 6 ? &varnholt::gateway::tuples_mexfunction
                                          : entry == 7 ? &varnholt::gateway::pack_mexfunction
                                          : entry == 8 ? &varnholt::gateway::unpack_mexfunction
-                                         : entry == 9 ? &varnholt::gateway::taylor_mexfunction
-                                                      : &varnholt::gateway::moments_mexfunction;
+                                         : entry == 9 ? &varnholt::gateway::answer_entry<varnholt::engine::answer_taylor>
+                                                      : &varnholt::gateway::answer_entry<varnholt::engine::answer_moments>;
   const std::int64_t live = standin::live_arrays();
   standin::CallResult r;
   {
