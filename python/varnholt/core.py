@@ -37,6 +37,10 @@ MomentOutput = Literal["covariance", "variance"]
 
 LIBRARIES: Tuple[str, ...] = tuple(_varnholt.libraries)
 
+# What varnholt itself exports of this module.
+__all__ = ["propagate", "taylor", "moments", "tuples", "pack", "unpack", "call", "as_input",
+           "LIBRARIES"]
+
 
 
 _FLOAT64 = np.dtype(np.float64)
