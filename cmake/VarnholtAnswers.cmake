@@ -23,3 +23,24 @@ function(varnholt_binding name target)
     target_sources(${target} PRIVATE ${VARNHOLT_ROOT_DIR}/gateway/${name}.cpp)
   endif()
 endfunction()
+
+# The first help line of a help file, without the name before it.
+function(varnholt_first_help_line file out)
+  file(STRINGS ${file} line LIMIT_COUNT 1 REGEX "^%[A-Z_0-9]+  ")
+  string(REGEX REPLACE "^%[A-Z_0-9]+  +" "" line "${line}")
+  set(${out} "${line}" PARENT_SCOPE)
+endfunction()
+
+# VARNHOLT_ANSWER_CONTENTS: the lines of matlab/Contents.m.in that list the answer functions, each
+# with the first line of its help text (matlab/varnholt_NAME.m).
+set(VARNHOLT_ANSWER_CONTENTS "")
+foreach(answer ${VARNHOLT_ANSWERS})
+  set(help ${VARNHOLT_ROOT_DIR}/matlab/varnholt_${answer}.m)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${help})
+  varnholt_first_help_line(${help} line)
+  string(SUBSTRING "varnholt_${answer}                      " 0 22 name)
+  if(VARNHOLT_ANSWER_CONTENTS)
+    string(APPEND VARNHOLT_ANSWER_CONTENTS "\n")
+  endif()
+  string(APPEND VARNHOLT_ANSWER_CONTENTS "%   ${name} - ${line}")
+endforeach()

@@ -67,13 +67,6 @@ function(varnholt_add_mexw64 name kernel_target)
   set_property(GLOBAL APPEND PROPERTY VARNHOLT_MEXW64_TARGETS ${name})
 endfunction()
 
-# The first help line of a help file, without the name before it.
-function(varnholt_first_help_line file out)
-  file(STRINGS ${file} line LIMIT_COUNT 1 REGEX "^%[A-Z_0-9]+  ")
-  string(REGEX REPLACE "^%[A-Z_0-9]+  +" "" line "${line}")
-  set(${out} "${line}" PARENT_SCOPE)
-endfunction()
-
 # The folder a MATLAB user takes: the MEX files, every .m file their help texts and README.txt
 # call (the examples' model varnholt_predator_prey.m too), Contents.m, and README.txt, which
 # lists every file with its first help line; and the zip of it.
