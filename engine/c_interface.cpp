@@ -196,7 +196,7 @@ std::string answer_names() {
   const varnholt::engine::AnswerFunction* const* a = varnholt::engine::answer_functions(count);
   std::string names;
   for (int i = 0; i < count; ++i)
-    names += (i == 0 ? "" : i == count - 1 ? " and " : ", ") + std::string(a[i]->description.function);
+    names += std::string(i == 0 ? "" : i == count - 1 ? " and " : ", ") + a[i]->description.function;
   return names;
 }
 
