@@ -2,6 +2,7 @@
 // name, and over the engine's answer functions (engine/answer_function.hpp), reached by their
 // name, with the options read against their descriptions: handles that own C++ values, and
 // every exception turned into a status with an error.
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <initializer_list>
@@ -140,8 +141,9 @@ varnholt::ArrayView view(const varnholt_array* a) {
 void give(varnholt_options* o, const char* name, const varnholt::engine::HostValue& v,
           const char* text = nullptr) {
   std::vector<GivenOption>& a = o->answers;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::strcmp(a[i].name, name) == 0) a.erase(a.begin() + static_cast<std::ptrdiff_t>(i));
+  a.erase(std::remove_if(a.begin(), a.end(),
+                         [&](const GivenOption& g) { return std::strcmp(g.name, name) == 0; }),
+          a.end());
   if (v.given) a.push_back({name, v, text != nullptr, text != nullptr ? text : ""});
 }
 
@@ -190,7 +192,7 @@ struct ResultArrays final : varnholt::engine::AnswerOutputs {
   }
 };
 
-// "taylor, moments": the names of the answer functions.
+// "taylor and moments": the names of the answer functions.
 std::string answer_names() {
   int count = 0;
   const varnholt::engine::AnswerFunction* const* a = varnholt::engine::answer_functions(count);
