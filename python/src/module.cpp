@@ -479,13 +479,9 @@ py::tuple call(const std::string& name, const std::vector<std::optional<py::arra
         }
         gw::zero_uncomputed_orders(c, out_data);
         if (lib.kernel != nullptr)
-          lib.kernel(out_data[0], out_data[1], out_data[2], out_data[3], in[0], in[1], in[2],
-                     in[3], in[4], in[5], in[6], in[7], c.dims[0], c.dims[1], c.dims[2],
-                     c.dims[3], c.dims[4]);
+          gw::run_library_kernel(lib.kernel, out_data, in, c);
         else
-          lib.threaded_kernel(out_data[0], out_data[1], out_data[2], out_data[3], in[0], in[1],
-                              in[2], in[3], in[4], in[5], in[6], in[7], c.dims[0], c.dims[1],
-                              c.dims[2], c.dims[3], c.dims[4], threads);
+          gw::run_library_kernel(lib.threaded_kernel, threads, out_data, in, c);
       },
       out_of_memory);
   py::tuple result(4);
