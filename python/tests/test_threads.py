@@ -151,21 +151,24 @@ from conftest import symmetric_problem
 def tasks():
     return len(os.listdir("/proc/self/task"))
 
-most, active, done = [0], threading.Event(), threading.Event()
+# The most tasks seen in each call, by the call's number: a sample the sampler took during one
+# call but stored after it (it waits for the GIL in between) counts for that call alone.
+most, call, active, done = {}, [0], threading.Event(), threading.Event()
 def sample():
     while not done.is_set():
         if active.wait(0.01):
-            most[0] = max(most[0], tasks())
+            n = call[0]
+            most[n] = max(most.get(n, 0), tasks())
 sampler = threading.Thread(target=sample, daemon=True)
 sampler.start()
 
 def threads_during(f):
+    call[0] += 1
     base = tasks()
-    most[0] = base
     active.set()
     f()
     active.clear()
-    return most[0] - base + 1
+    return max(most.get(call[0], base), base) - base + 1
 
 F, G = symmetric_problem(256, 12, packed=True)
 Fs, Gs = symmetric_problem(256, 6, order=6, packed=True)
@@ -212,4 +215,4 @@ def test_default_threads_of_every_function_stay_within_the_affinity_mask(tmp_pat
     # the layout functions and the exact libraries run on the calling thread.
     shared = ("propagate fast", "propagate series", "taylor", "moments", "Varnholt_fast_Mex")
     alone = ("pack", "unpack", "tuples", "Varnholt_v3_Mex", "Varnholt_Mex")
-    assert counts == {**{name: 2 for name in shared}, **{name: 1 for name in alone}}
+    assert counts == {**{name: 2 for name in shared}, **{name: 1 for name in alone}}, counts
