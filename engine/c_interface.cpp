@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "kernel_common/max_order.hpp"
 #include "kernel_common/threads.hpp"
 #include "varnholt/answers.hpp"
 #include "varnholt/interrupt.hpp"
+#include "varnholt/max_order.hpp"
 #include "varnholt/propagate.hpp"
 #include "varnholt/varnholt.h"
 

@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "engine/derivative_arrays.hpp"
-#include "kernel_common/max_order.hpp"
 #include "kernel_common/threads.hpp"
+#include "varnholt/max_order.hpp"
 
 namespace varnholt::engine {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kernel_common/max_order.hpp"
 #include "varnholt/interrupt.hpp"
+#include "varnholt/max_order.hpp"
 
 namespace varnholt::engine {
 

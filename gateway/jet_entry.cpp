@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "gateway/entry_support.hpp"
-#include "kernel_common/max_order.hpp"
 #include "kernel_common/sorted_tuples.hpp"
 #include "varnholt/jets.hpp"
+#include "varnholt/max_order.hpp"
 
 namespace varnholt::gateway {
 
