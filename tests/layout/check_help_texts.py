@@ -47,11 +47,15 @@ def help_text(source):
 
 
 def paragraphs(source):
-    """(name, text, {file: words for {arrays}}) of every paragraph of help_paragraphs.txt."""
+    """(name, text, {file: its word for {word}}) of every paragraph of help_paragraphs.txt."""
     found = []
     for block in re.split(r"^== ", source, flags=re.M)[1:]:
-        head, _, body = block.partition("\n")
-        name, _, files = head.partition(": ")
+        lines = block.split("\n")
+        more = 1
+        while lines[more].startswith("+ "):
+            more += 1
+        name, _, files = " ".join(line.lstrip("+ ") for line in lines[:more]).partition(": ")
+        body = "\n".join(lines[more:])
         shown = {}
         for entry in files.split():
             m = re.fullmatch(r"([\w.]+?)(?:\((\w+)\))?", entry)
@@ -72,8 +76,8 @@ def paragraph_problems(files):
             if float(stated) != tolerance:
                 found.append(f"{PARAGRAPHS}: {name} states {stated}, the engine checks "
                              f"{tolerance:g}")
-        for file, arrays in shown.items():
-            want = text.replace("{arrays}", arrays or "")
+        for file, word in shown.items():
+            want = text.replace("{word}", word or "")
             if want not in words(help_text(files[f"matlab/{file}"])):
                 found.append(f"matlab/{file}: does not show the paragraph {name!r} of "
                              f"{PARAGRAPHS} word for word")
