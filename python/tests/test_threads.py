@@ -172,15 +172,15 @@ def threads_during(f):
 
 F, G = symmetric_problem(256, 12, packed=True)
 Fs, Gs = symmetric_problem(256, 6, order=6, packed=True)
-D = varnholt.propagate(F, G, 2, layout="packed")
-H = np.full((12, 4000), 0.01)
-P = varnholt.pack(varnholt.unpack(D[2][:, 0, :], 12, 3), 3)
+D = varnholt.propagate(F, G, 4, keep=[1, 2, 3, 4], layout="packed")
+H = np.full((12, 2000), 0.01)
+P = D[2][:, 0, :]
 N4, N5 = 128, 12
 IN = [np.full((N4, N5**j), 0.1**j) for j in range(1, 5)]
 IN += [np.eye(N5) / N5] + [np.full((N5, N5**j), 0.01**j) for j in range(2, 5)]
 calls = {
-    "propagate fast": lambda: varnholt.propagate(F, G, 6, layout="packed"),
-    "propagate series": lambda: varnholt.propagate(Fs, Gs, 4, layout="packed"),
+    "propagate fast": lambda: varnholt.propagate(F, G, 12, layout="packed"),
+    "propagate series": lambda: varnholt.propagate(Fs, Gs, 16, layout="packed"),
     "taylor": lambda: varnholt.taylor(D, H),
     "moments": lambda: varnholt.moments(D, 0.01 * np.eye(12)),
     "pack": lambda: varnholt.pack(varnholt.unpack(P, 12, 3), 3),
