@@ -1,8 +1,8 @@
 // The one error of the entry layer: an identifier and a message, thrown wherever a check of a
 // call fails and turned into the host's error call only by the outermost frame of each entry
-// point (gateway/entry_points.cpp, the adapters' entry points in platform/), once every frame of
-// the call is gone: the host's error call may leave by a long jump, which destroys nothing. The
-// text sits in fixed buffers, cut as the checks cut it, so that raising never allocates.
+// point (gateway/entry_points.cpp, the adapters' entry points in host_adapters/), once every frame
+// of the call is gone: the host's error call may leave by a long jump, which destroys nothing.
+// The text sits in fixed buffers, cut as the checks cut it, so that raising never allocates.
 #pragma once
 
 #include <cstdarg>

@@ -3,8 +3,9 @@
 // routine (name, widths, hidden lengths, index bases).
 //
 // Implementations: the stand-in libmx/libmex of platform/standin_*.cpp, used by our host and
-// tests; platform/octave_adapter.cpp and platform/matlab_c_adapter.cpp, which forward to the
-// hosts' MEX interfaces; and platform/octave_native_adapter.cpp, which builds Octave's own arrays.
+// tests; host_adapters/octave_adapter.cpp and host_adapters/matlab_c_adapter.cpp, which forward to
+// the hosts' MEX interfaces; and host_adapters/octave_native_adapter.cpp, which builds Octave's own
+// arrays.
 // The entry layer throws its errors (gateway/host_error.hpp); only the by-reference entry point
 // MEXFUNCTION (gateway/entry_points.cpp) calls MEXERRMSGIDANDTXT, so the adapters, whose own
 // entry points raise their host's error, leave it out.

@@ -1,5 +1,5 @@
 """Fails when an include of product code runs against the direction of docs/ARCHITECTURE.md:
-hosts (platform/, python/src/) -> gateway/ -> engine/ -> kernel_current/, kernel_legacy/,
+hosts (host_adapters/, platform/, python/src/) -> gateway/ -> engine/ -> kernel_current/, kernel_legacy/,
 kernel_fast/, kernel_series/ -> compute/ -> kernel_common/ and system/. A folder includes its own files,
 folders below it and the public interface include/varnholt/ (which includes only itself);
 never a folder above it, a peer on its own level, tests/ or bench/.
@@ -15,7 +15,7 @@ import tempfile
 
 # Level of each folder of product code: a file may include a folder of a lower level.
 LEVELS = {
-    "platform": 5, "python/src": 5,
+    "host_adapters": 5, "platform": 5, "python/src": 5,
     "gateway": 4,
     "engine": 3,
     "kernel_current": 2, "kernel_legacy": 2, "kernel_fast": 2, "kernel_series": 2,
