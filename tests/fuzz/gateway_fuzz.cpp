@@ -21,7 +21,7 @@
 #include "gateway/gateway.hpp"
 #include "gateway/propagate_entry.hpp"
 #include "kernel_common/max_order.hpp"
-#include "platform/mex_host.hpp"
+#include "standin/mex_host.hpp"
 #include "varnholt/fast_kernel.hpp"
 #include "varnholt/interrupt.hpp"
 

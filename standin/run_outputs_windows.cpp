@@ -4,7 +4,7 @@
 
 #include <mutex>
 
-#include "platform/run_outputs.hpp"
+#include "standin/run_outputs.hpp"
 
 namespace standin {
 

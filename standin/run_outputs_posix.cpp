@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "platform/run_outputs.hpp"
+#include "standin/run_outputs.hpp"
 
 namespace standin {
 

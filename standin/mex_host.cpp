@@ -1,9 +1,9 @@
-#include "platform/mex_host.hpp"
+#include "standin/mex_host.hpp"
 
 #include <cstring>
 #include <stdexcept>
 
-#include "platform/library_loader.hpp"
+#include "standin/library_loader.hpp"
 
 namespace standin {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/case_folder.hpp"
-#include "platform/mex_host.hpp"
-#include "platform/run_outputs.hpp"
+#include "standin/case_folder.hpp"
+#include "standin/mex_host.hpp"
+#include "standin/run_outputs.hpp"
 
 namespace {
 

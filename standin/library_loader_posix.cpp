@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "gateway/mex_api.hpp"
-#include "platform/library_loader.hpp"
+#include "standin/library_loader.hpp"
 
 namespace standin {
 
