@@ -23,8 +23,9 @@ cp "$root"/matlab/*.m "$root/examples/varnholt_demo.m" "$root/examples/varnholt_
 cp "$root/octave_package/Makefile" "$pkg/src/"
 for dir in gateway engine kernel_common system compute kernel_current kernel_legacy kernel_fast kernel_series include/varnholt; do
   mkdir -p "$pkg/src/$dir"
+  # The stand-in host's own system files (a library's loader, a run's outputs) are not built here.
   find "$root/$dir" -maxdepth 1 \( -name '*.cpp' -o -name '*.hpp' -o -name '*.inc' -o -name '*.map' \) \
-       -exec cp {} "$pkg/src/$dir/" \;
+       ! -name 'library_loader*' ! -name 'run_outputs*' -exec cp {} "$pkg/src/$dir/" \;
 done
 cp "$root/host_adapters/octave_native_adapter.cpp" "$pkg/src/host_adapters/"
 

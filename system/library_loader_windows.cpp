@@ -3,9 +3,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "standin/library_loader.hpp"
+#include "system/library_loader.hpp"
 
-namespace standin {
+namespace varnholt::system {
 
 namespace {
 
@@ -51,9 +51,10 @@ std::string missing_platform_import(HMODULE module) {
 
 // A library imports the array interface by module name (libmx.dll, libmex.dll), and the loader
 // binds those imports to the modules of that name already in the process: this host's. So every
-// library that loads calls the stand-in; there is no other build to refuse. A library that
-// imports a routine those modules lack is refused, as Windows refuses it.
-void* load_library(const std::string& file) {
+// library that loads calls the stand-in; there is no other build to refuse (the address of MXGETPR
+// is not needed). A library that imports a routine those modules lack is refused, as Windows
+// refuses it.
+void* load_library(const std::string& file, const void*) {
   HMODULE module = LoadLibraryW(widened(file).c_str());
   if (module == nullptr)
     throw std::runtime_error("cannot load " + file + ": system error " +
@@ -73,4 +74,4 @@ void* find_entry(void* handle, const char* name) {
 
 void unload_library(void* handle) { FreeLibrary(static_cast<HMODULE>(handle)); }
 
-}  // namespace standin
+}  // namespace varnholt::system

@@ -4,9 +4,9 @@
 
 #include <mutex>
 
-#include "standin/run_outputs.hpp"
+#include "system/run_outputs.hpp"
 
-namespace standin {
+namespace varnholt::system {
 
 namespace {
 
@@ -71,4 +71,4 @@ void remove_on_interrupt(const std::vector<std::string>& files) {
 WritingOutputs::WritingOutputs() { g_lock.lock(); }
 WritingOutputs::~WritingOutputs() { g_lock.unlock(); }
 
-}  // namespace standin
+}  // namespace varnholt::system
