@@ -14,6 +14,10 @@ constexpr std::size_t kHugePageBytes = std::size_t{1} << 21;
 void* allocate_aligned(std::size_t align, std::size_t bytes);
 void release_aligned(void* p);
 
+// Offers huge pages for the whole huge pages (kHugePageBytes, aligned) inside [p, p + bytes),
+// where the system has them (Linux); elsewhere nothing.
+void advise_huge_pages(void* p, std::size_t bytes);
+
 // The logical processors this process may run its threads on (at least one).
 int usable_processors();
 

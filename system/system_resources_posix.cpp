@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <thread>
 
@@ -18,10 +19,20 @@ namespace varnholt::system {
 
 void* allocate_aligned(std::size_t align, std::size_t bytes) {
   void* p = std::aligned_alloc(align, bytes);
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  if (p != nullptr && align == kHugePageBytes) madvise(p, bytes, MADV_HUGEPAGE);
-#endif
+  if (p != nullptr && align == kHugePageBytes) advise_huge_pages(p, bytes);
   return p;
+}
+
+void advise_huge_pages(void* p, std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  const auto begin = reinterpret_cast<std::uintptr_t>(p);
+  const std::uintptr_t first = (begin + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+  const std::uintptr_t last = (begin + bytes) / kHugePageBytes * kHugePageBytes;
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+  (void)p;
+  (void)bytes;
+#endif
 }
 
 void release_aligned(void* p) { std::free(p); }
