@@ -88,10 +88,10 @@ void advise_huge_pages(double* p, std::size_t bytes) {
 
 // The identifier of the library's out-of-memory error, the one its own checks raise.
 const char* out_of_memory_id() {
+  if (varnholt::gateway::kLibrary.out_of_memory_id != nullptr)
+    return varnholt::gateway::kLibrary.out_of_memory_id;
   const std::string name = kName;
   if (name == "varnholt_propagate") return "varnholt:propagate:outOfMemory";
-  if (name == "varnholt_taylor") return "varnholt:taylor:outOfMemory";
-  if (name == "varnholt_moments") return "varnholt:moments:outOfMemory";
   if (name.rfind("varnholt_", 0) == 0) return "varnholt:layout:outOfMemory";
   return "MATLAB:dblmat:outOfMemory";
 }

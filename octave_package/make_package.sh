@@ -17,7 +17,11 @@ pkg=$stage/varnholt-$version
 mkdir -p "$pkg/inst" "$pkg/src/host_adapters"
 sed -e "s/@VERSION@/$version/" -e "s/@DATE@/$(date -u +%Y-%m-%d)/" \
     "$root/octave_package/DESCRIPTION.in" > "$pkg/DESCRIPTION"
-cp "$root/COPYING" "$root/octave_package/INDEX" "$root/octave_package/NEWS" "$pkg/"
+cp "$root/COPYING" "$root/octave_package/NEWS" "$pkg/"
+# INDEX names the answer functions as their list does (engine/answer_list.hpp).
+answers=$(sed -n 's/^VARNHOLT_ANSWER(\([a-z_0-9]*\)).*/ varnholt_\1/p' "$root/engine/answer_list.hpp")
+awk -v answers="$answers" '$0 == "@ANSWERS@" { print answers; next } { print }' \
+    "$root/octave_package/INDEX.in" > "$pkg/INDEX"
 cp "$root"/matlab/*.m "$root/examples/varnholt_demo.m" "$root/examples/varnholt_predator_prey.m" \
    "$pkg/inst/"
 cp "$root/octave_package/Makefile" "$pkg/src/"

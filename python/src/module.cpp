@@ -32,12 +32,10 @@
 #include <utility>
 #include <vector>
 
+#include "engine/answer_function.hpp"
 #include "engine/call_description.hpp"
-#include "engine/derivative_arrays.hpp"
 #include "engine/layout_call.hpp"
-#include "engine/moments.hpp"
 #include "engine/propagate_call.hpp"
-#include "engine/taylor.hpp"
 #include "engine/layout_checks.hpp"
 #include "engine/thirteen_input_call.hpp"
 #include "kernel_common/threads.hpp"
@@ -334,11 +332,6 @@ Uninitialised zeroed(std::int64_t count) {
   return b;
 }
 
-// The number of arrays of D the engine is told of: those given, as the C++ interface counts.
-int count_of(const std::vector<varnholt::ArrayView>& D) {
-  return static_cast<int>(std::min<std::size_t>(D.size(), 1000));
-}
-
 // The views of D, count arrays: those given, then empty views for any beyond the highest order,
 // which the engine refuses by their number before it reads a view.
 struct DerivativeInputs : Inputs {
@@ -355,56 +348,44 @@ void answer_without_gil(const char* function, const Body& body) {
   });
 }
 
-// Y [N4, slots, P] = taylor(D, H, options): value, order, threads, check_symmetry (the order of
-// kTaylorDescription).
-py::array taylor(const std::vector<py::array>& D, std::int64_t count, const py::array& H,
-                 const std::vector<py::object>& options) {
-  const DerivativeInputs d(D, count);
-  const Inputs h({H});
-  const std::vector<Value> given(options.begin(), options.end());
-  engine::OptionValue v[engine::kMostOptions];
-  read_options(engine::kTaylorDescription, given, v);
-  varnholt::TaylorOptions o;
-  varnholt::ArrayView value;
-  engine::set_options(v, value, o);
-  Uninitialised Y;
-  std::vector<std::int64_t> dims;
-  answer_without_gil("taylor", [&] {
-    const engine::TaylorPlan p =
-        engine::plan_taylor(d.views.data(), count_of(d.views), h.views[0], o, kPython);
-    Y = zeroed(p.count);
-    dims.assign(p.dims, p.dims + 3);
-    engine::run_taylor(p, Y.data.get());
-  });
-  return owning_array(std::move(Y), Y.data.get(), dims);
-}
+// The outputs of an answer's call: zeroed buffers, kept with their extents.
+struct AnswerBuffers final : engine::AnswerOutputs {
+  Uninitialised data[engine::kMostAnswerOutputs];
+  std::vector<std::int64_t> dims[engine::kMostAnswerOutputs];
+  double* make(int i, int ndims, const std::int64_t* extents, std::int64_t count) override {
+    data[i] = zeroed(count);
+    dims[i].assign(extents, extents + ndims);
+    return data[i].data.get();
+  }
+};
 
-// (mean [N4, slots], covariance [N4, N4, slots] or variance [N4, slots]) = moments(D, Sigma,
-// options): output, order, threads, check_symmetry (the order of kMomentsDescription).
-py::tuple moments(const std::vector<py::array>& D, std::int64_t count, const py::array& Sigma,
-                  const std::vector<py::object>& options) {
+// Every output of the answer function `function` (engine/answer_list.hpp) from D and its second
+// input X, with the options in the order of its description (options_of[function]): taylor's
+// (Y,), moments' (mean, covariance or variance).
+py::tuple answer(const std::string& function, const std::vector<py::array>& D, std::int64_t count,
+                 const py::array& X, const std::vector<py::object>& options) {
+  const engine::AnswerFunction* const a = engine::answer_named(function.c_str());
+  if (a == nullptr) throw py::value_error("no answer function " + function);
   const DerivativeInputs d(D, count);
-  const Inputs sigma({Sigma});
+  const Inputs x({X});
   const std::vector<Value> given(options.begin(), options.end());
   engine::OptionValue v[engine::kMostOptions];
-  read_options(engine::kMomentsDescription, given, v);
-  varnholt::MomentsOptions o;
-  engine::set_options(v, o);
-  Uninitialised mean, spread;
-  std::vector<std::int64_t> mean_dims, spread_dims;
-  answer_without_gil("moments", [&] {
-    const engine::MomentsPlan p =
-        engine::plan_moments(d.views.data(), count_of(d.views), sigma.views[0], o, kPython);
-    mean = zeroed(p.mean_count);
-    spread = zeroed(p.spread_count);
-    mean_dims.assign(p.mean_dims, p.mean_dims + 2);
-    spread_dims.assign(p.spread_dims, p.spread_dims + p.spread_ndims);
-    engine::run_moments(p, mean.data.get(), spread.data.get());
-  });
-  double* const m = mean.data.get();
-  double* const c = spread.data.get();
-  return py::make_tuple(owning_array(std::move(mean), m, mean_dims),
-                        owning_array(std::move(spread), c, spread_dims));
+  read_options(a->description, given, v);
+  engine::AnswerCall call;
+  call.D = d.views.data();
+  call.count = engine::array_count(d.views.size());
+  call.X = x.views[0];
+  call.options = v;
+  call.outputs = a->most_outputs;
+  call.notation = kPython;
+  AnswerBuffers out;
+  answer_without_gil(a->description.function, [&] { a->run(call, out); });
+  py::tuple outputs(a->most_outputs);
+  for (int i = 0; i < a->most_outputs; ++i) {
+    double* const data = out.data[i].data.get();
+    outputs[i] = owning_array(std::move(out.data[i]), data, out.dims[i]);
+  }
+  return outputs;
 }
 
 // ---- the thirteen-input libraries ----
@@ -592,8 +573,7 @@ PYBIND11_MODULE(_varnholt, m) {
 
   m.def("propagate", &propagate, py::arg("F"), py::arg("G"), py::arg("steps"),
         py::arg("options"), py::arg("outputs"));
-  m.def("taylor", &taylor, py::arg("D"), py::arg("count"), py::arg("H"), py::arg("options"));
-  m.def("moments", &moments, py::arg("D"), py::arg("count"), py::arg("Sigma"),
+  m.def("answer", &answer, py::arg("function"), py::arg("D"), py::arg("count"), py::arg("X"),
         py::arg("options"));
   m.def("call", &call, py::arg("name"), py::arg("inputs"));
   std::vector<std::string> libraries;
@@ -602,14 +582,20 @@ PYBIND11_MODULE(_varnholt, m) {
   m.def("sorted_tuple_count", &sorted_tuple_count, py::arg("n"), py::arg("j"));
   m.def("sorted_tuples", &sorted_tuples, py::arg("n"), py::arg("j"));
   // The keywords of each function's options, in the order its compiled function takes them.
-  for (const auto* f : {&engine::kPropagateDescription, &engine::kTaylorDescription,
-                        &engine::kMomentsDescription, &engine::kPackDescription}) {
+  std::vector<std::pair<std::string, const engine::FunctionDescription*>> described = {
+      {"propagate", &engine::kPropagateDescription}, {"pack", &engine::kPackDescription}};
+  int answers = 0;
+  const engine::AnswerFunction* const* const list = engine::answer_functions(answers);
+  for (int i = 0; i < answers; ++i)
+    described.emplace_back(list[i]->description.function, &list[i]->description);
+  py::dict options_of;
+  for (const auto& [name, f] : described) {
     std::vector<std::string> options;
     for (int i = 0; i < f->option_count; ++i)
       options.push_back(engine::name_in(kPython, f->options[i].name).text);
-    m.attr(("options_of_" + std::string(f == &engine::kPackDescription ? "pack" : f->function)).c_str()) =
-        py::cast(options);
+    options_of[py::str(name)] = py::cast(options);
   }
+  m.attr("options_of") = options_of;
   m.def("pack", &pack, py::arg("A"), py::arg("j"), py::arg("check_symmetry"));
   m.def("unpack", &unpack, py::arg("P"), py::arg("n"), py::arg("j"));
   m.def("array_kind_error",
