@@ -6,10 +6,12 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstdio>
 #include <exception>
 #include <new>
 
 #include "engine/call_checks.hpp"
+#include "varnholt/error.hpp"
 
 namespace varnholt::gateway {
 
@@ -27,6 +29,14 @@ class HostError : public std::exception {
 
 [[noreturn]] inline void raise(const CallError& e) {
   throw HostError(e);
+}
+
+// The engine's error, its identifier and message cut as the buffers hold them.
+[[noreturn]] inline void raise(const Error& x) {
+  CallError e;
+  std::snprintf(e.id, sizeof e.id, "%s", x.id().c_str());
+  std::snprintf(e.text, sizeof e.text, "%s", x.what());
+  raise(e);
 }
 
 [[noreturn]] inline __attribute__((format(printf, 2, 3))) void raise(const char* id,
