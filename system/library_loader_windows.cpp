@@ -4,19 +4,11 @@
 #include <string>
 
 #include "system/library_loader.hpp"
+#include "system/utf16_windows.hpp"
 
 namespace varnholt::system {
 
 namespace {
-
-std::wstring widened(const std::string& utf8) {
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                    nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
-  if (n > 0)
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
-  return wide;
-}
 
 // The first routine the loaded module imports by name from libmx.dll or libmex.dll that the
 // module of that name in the process does not export; empty when there is none. Windows refuses
@@ -55,7 +47,7 @@ std::string missing_platform_import(HMODULE module) {
 // is not needed). A library that imports a routine those modules lack is refused, as Windows
 // refuses it.
 void* load_library(const std::string& file, const void*) {
-  HMODULE module = LoadLibraryW(widened(file).c_str());
+  HMODULE module = LoadLibraryW(wide_of(file).c_str());
   if (module == nullptr)
     throw std::runtime_error("cannot load " + file + ": system error " +
                              std::to_string(GetLastError()));
