@@ -20,7 +20,7 @@
 #include "gateway/answers_entry.hpp"
 #include "gateway/gateway.hpp"
 #include "gateway/propagate_entry.hpp"
-#include "platform/mex_host.hpp"
+#include "standin/mex_host.hpp"
 #include "varnholt/fast_kernel.hpp"
 #include "varnholt/interrupt.hpp"
 #include "varnholt/max_order.hpp"
