@@ -3,13 +3,16 @@
 - the paragraphs that several help files show (matlab/help_paragraphs.txt): every file it names
   shows the paragraph word for word, and the symmetry tolerance the paragraph states is the
   engine's (kSymmetryTolerance);
+- the error lists of varnholt_propagate, varnholt_taylor and varnholt_moments: every identifier
+  their sources raise is in their help, and the README lists varnholt_propagate's as its help does;
 - the highest orders: every text that bounds an order (the help files, the README, the
   architecture notes, the Python package, the public headers) names kMaxOrder or, for the
   thirteen-input call and its kernels, kThirteenInputMaxOrder, as include/varnholt/max_order.hpp
   defines them; a text left behind when either changes is found.
 
   check_help_texts.py ROOT     checks the tree
-  check_help_texts.py --plant  shows a changed paragraph and a stale order are found
+  check_help_texts.py --plant  shows a changed paragraph, an error no help lists and a stale
+                               order are found
 """
 
 import pathlib
@@ -84,6 +87,60 @@ def paragraph_problems(files):
     return found
 
 
+def help_error_names(text, function):
+    """The identifier names of the "Errors (identifier varnholt:FUNCTION:NAME" block of a help
+    text: the names that start its entries, before their descriptions."""
+    lines = help_text(text).splitlines()
+    start = next(i for i, line in enumerate(lines)
+                 if f"Errors (identifier varnholt:{function}:NAME" in line)
+    names, indent = set(), None
+    for line in lines[start + 1:]:
+        if not line.strip():
+            break
+        depth = len(line) - len(line.lstrip())
+        indent = depth if indent is None else indent
+        if depth == indent:
+            head = re.split(r"\s{2,}|\s\(", line.strip())[0]
+            names |= {t.strip() for t in head.split(",") if re.fullmatch(r"[a-z]\w*", t.strip())}
+    return names
+
+
+# The sources whose errors each function called by name raises; in the answers' sources an error
+# is raised as fail(function, ...) or fail("NAME", ...).
+RAISED_IN = {"propagate": ("engine/propagate_call.cpp",),
+             "taylor": ("engine/taylor.cpp", "engine/derivative_arrays.cpp"),
+             "moments": ("engine/moments.cpp", "engine/derivative_arrays.cpp",
+                         "engine/gaussian_factor.cpp", "engine/symmetric_eigen.cpp")}
+
+
+def raised(files, function):
+    found = set()
+    for path in RAISED_IN[function]:
+        found |= set(re.findall(r'\brefuse\(err, "(\w+)"', files[path]))
+        found |= set(re.findall(rf'\bfail\((?:function|"{function}"), "(\w+)"', files[path]))
+    return found
+
+
+def error_list_problems(files):
+    """Every identifier the sources of a function raise is in its help's list; the README's list
+    of varnholt_propagate's identifiers is its help's."""
+    found = []
+    for function in RAISED_IN:
+        path = f"matlab/varnholt_{function}.m"
+        missing = raised(files, function) - help_error_names(files[path], function)
+        if missing:
+            found.append(f"{path}: its errors do not list {sorted(missing)}, which "
+                         f"{', '.join(RAISED_IN[function])} raise")
+    want = help_error_names(files["matlab/varnholt_propagate.m"], "propagate")
+    m = re.search(r"`varnholt_propagate` raises `varnholt:propagate:NAME` \(([^;]*);",
+                  files["README.md"])
+    listed = set(re.findall(r"`(\w+)`", m.group(1))) if m else set()
+    if listed != want:
+        found.append(f"README.md: the identifiers of varnholt_propagate differ from its help's: "
+                     f"{sorted(listed ^ want)}")
+    return found
+
+
 def order_texts(files):
     """(path, lines) of every text that may name an order's bound."""
     for path, text in files.items():
@@ -115,7 +172,7 @@ def order_problems(files):
 
 def read(root):
     paths = [PARAGRAPHS, MAX_ORDER, TOLERANCE, "README.md", "docs/ARCHITECTURE.md",
-             "matlab/Contents.m.in"]
+             "matlab/Contents.m.in"] + sorted({p for ps in RAISED_IN.values() for p in ps})
     paths += [str(p.relative_to(root)) for pattern in
               ("matlab/*.m", "python/varnholt/*.py", "include/varnholt/*.h*")
               for p in sorted(root.glob(pattern))]
@@ -123,7 +180,7 @@ def read(root):
 
 
 def problems(files):
-    return paragraph_problems(files) + order_problems(files)
+    return paragraph_problems(files) + error_list_problems(files) + order_problems(files)
 
 
 def main():
@@ -132,10 +189,12 @@ def main():
         files["matlab/varnholt_taylor.m"] = files["matlab/varnholt_taylor.m"].replace(
             "than 1e-10 times", "than 1e-9 times")
         files["README.md"] += "\nThe rows' arrays of orders 1..11.\n"
+        files["engine/moments.cpp"] += '\nvoid f() { fail("moments", "planted", "."); }\n'
         found = problems(files)
         print("\n".join(found))
         planted = (any(p.startswith("matlab/varnholt_taylor.m") for p in found) and
-                   any("orders 1..11" in p for p in found))
+                   any("orders 1..11" in p for p in found) and
+                   any("'planted'" in p for p in found))
         sys.exit(0 if planted else 1)
     found = problems(read(pathlib.Path(sys.argv[1])))
     print("\n".join(found) or "the help texts show their one source")
