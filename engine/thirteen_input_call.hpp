@@ -1,7 +1,8 @@
 // The thirteen-input call without its host: the checks of the inputs' types, the reading of N1..N5
-// (and of the fast library's thread count), the extents, the input sizes and the zeros of the
-// orders above N3. A host (the array interface of gateway.cpp, the Python module) reads its
-// arrays, asks these functions and raises the error they fill in as its own.
+// (and of the fast library's thread count), the extents, the input sizes, the zeros of the
+// orders above N3 and the call of the library's kernel. A host (the array interface of
+// gateway.cpp, the Python module) reads its arrays, asks these functions and raises the error
+// they fill in as its own.
 #pragma once
 
 #include <cstdint>
