@@ -27,7 +27,7 @@ set(VARNHOLT_WIN64_ZIP_DIR ${CMAKE_BINARY_DIR}/.. CACHE PATH "Where the zip file
 
 # The routines of MATLAB's Fortran interface the entry layer calls, by library, read from their
 # table (gateway/mex_routines.hpp): the import libraries of the MEX files, and the export lists
-# of the stand-in's libmx.dll and libmex.dll (platform/CMakeLists.txt), which export those and
+# of the stand-in's libmx.dll and libmex.dll (standin/CMakeLists.txt), which export those and
 # nothing else, so that a MEX file importing any other name fails to load in our tests too.
 set(table ${PROJECT_SOURCE_DIR}/gateway/mex_routines.hpp)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${table})

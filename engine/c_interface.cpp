@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "engine/answer_function.hpp"
-#include "kernel_common/max_order.hpp"
 #include "kernel_common/threads.hpp"
 #include "varnholt/interrupt.hpp"
+#include "varnholt/max_order.hpp"
 #include "varnholt/propagate.hpp"
 #include "varnholt/varnholt.h"
 

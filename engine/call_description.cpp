@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/array_extents.hpp"
 #include "engine/derivative_arrays.hpp"
 
 namespace varnholt::engine {
@@ -297,11 +298,9 @@ ShapeText shape_text(Notation n, const ArrayView& a) {
     for (int i = 0; i < a.ndims && i < 24; ++i)
       dims[count++] = a.dims[i];
   } else {
-    int d = std::max(a.ndims, 2);
-    while (d > 2 && a.dims[d - 1] == 1)
-      --d;
+    const int d = effective_ndims(a);
     for (int i = 0; i < d && i < 24; ++i)
-      dims[count++] = i < a.ndims ? a.dims[i] : 1;
+      dims[count++] = extent(a, i);
   }
   return shape_of_extents(n, dims, count);
 }

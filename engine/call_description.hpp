@@ -12,8 +12,8 @@
 #include <cstdint>
 
 #include "engine/call_checks.hpp"
-#include "kernel_common/max_order.hpp"
 #include "kernel_common/threads.hpp"
+#include "varnholt/max_order.hpp"
 #include "varnholt/propagate.hpp"
 
 namespace varnholt::engine {

@@ -21,9 +21,7 @@ void answer_or_raise(const char* function, const Body& body) {
   try {
     body();
   } catch (const Error& x) {
-    std::snprintf(e.id, sizeof e.id, "%s", x.id().c_str());
-    std::snprintf(e.text, sizeof e.text, "%s", x.what());
-    raise(e);
+    raise(x);
   } catch (const std::bad_alloc&) {
     std::snprintf(e.id, sizeof e.id, "varnholt:%s:outOfMemory", function);
     std::snprintf(e.text, sizeof e.text, "Not enough memory for the workspace of this call.");

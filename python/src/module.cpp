@@ -185,6 +185,40 @@ void wait_for_the_end_if_exiting() {
   for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
 }
 
+// Runs python_code with the GIL, taken here and given back before it returns; python_code
+// returns false with a Python error set, which is thrown here as error_already_set.
+//
+// Python code may be ended by the interpreter exiting wherever the GIL is taken, in the
+// evaluation loop too (it hands the GIL over now and then and asks for it back): a forced
+// unwind. So nothing with a destructor lives across those points, neither here nor in
+// python_code (the C API only, no pybind11 object): the unwind runs no destructor that would
+// touch Python objects without the GIL, and stops here to wait for the end, as a plain Python
+// daemon thread would have been ended.
+template <class PythonCode>
+void with_gil(const PythonCode& python_code) {
+  wait_for_the_end_if_exiting();
+  PyGILState_STATE state;
+  bool ok = false;
+#if defined(__GLIBCXX__)
+  try {
+#endif
+    state = PyGILState_Ensure();
+    ok = python_code();
+#if defined(__GLIBCXX__)
+  } catch (abi::__forced_unwind&) {
+    wait_for_the_end_if_exiting();
+    throw;
+  }
+#endif
+  if (ok) {
+    PyGILState_Release(state);
+    return;
+  }
+  std::exception_ptr raised = std::make_exception_ptr(py::error_already_set());
+  PyGILState_Release(state);
+  std::rethrow_exception(raised);
+}
+
 // The interrupt poll of a call: at most every 10 ms it takes the GIL, runs Python's signal
 // handlers (on the main thread) and the thread's stop check (set_thread_interrupt); one that
 // raises (KeyboardInterrupt, or what the check raises) abandons the call.
@@ -196,10 +230,13 @@ void poll_python() {
   const auto now = std::chrono::steady_clock::now();
   if (now < t_next_poll) return;
   t_next_poll = now + std::chrono::milliseconds(10);
-  wait_for_the_end_if_exiting();
-  py::gil_scoped_acquire gil;
-  if (t_main_thread && PyErr_CheckSignals() != 0) throw py::error_already_set();
-  if (t_stop_check != nullptr) py::reinterpret_borrow<py::object>(t_stop_check)();
+  with_gil([] {
+    if (t_main_thread && PyErr_CheckSignals() != 0) return false;
+    if (t_stop_check == nullptr) return true;
+    PyObject* const result = PyObject_CallNoArgs(t_stop_check);
+    Py_XDECREF(result);
+    return result != nullptr;
+  });
 }
 
 // check(), called now and then by every call of this thread while it runs, abandons the call
@@ -257,9 +294,12 @@ void run_without_gil(const Body& body, const OutOfMemory& out_of_memory) {
 // Progress reports of varnholt::propagate on the calling thread: the Python callable, called
 // with the GIL, as callable(done, total); what it raises abandons the call.
 void report_progress(void* callable, double done, double total) {
-  wait_for_the_end_if_exiting();
-  py::gil_scoped_acquire gil;
-  (*static_cast<py::object*>(callable))(done, total);
+  PyObject* const report = static_cast<py::object*>(callable)->ptr();
+  with_gil([&] {
+    PyObject* const result = PyObject_CallFunction(report, "dd", done, total);
+    Py_XDECREF(result);
+    return result != nullptr;
+  });
 }
 
 // ---- propagate ----
@@ -460,13 +500,9 @@ py::tuple call(const std::string& name, const std::vector<std::optional<py::arra
         }
         gw::zero_uncomputed_orders(c, out_data);
         if (lib.kernel != nullptr)
-          lib.kernel(out_data[0], out_data[1], out_data[2], out_data[3], in[0], in[1], in[2],
-                     in[3], in[4], in[5], in[6], in[7], c.dims[0], c.dims[1], c.dims[2],
-                     c.dims[3], c.dims[4]);
+          gw::run_library_kernel(lib.kernel, out_data, in, c);
         else
-          lib.threaded_kernel(out_data[0], out_data[1], out_data[2], out_data[3], in[0], in[1],
-                              in[2], in[3], in[4], in[5], in[6], in[7], c.dims[0], c.dims[1],
-                              c.dims[2], c.dims[3], c.dims[4], threads);
+          gw::run_library_kernel(lib.threaded_kernel, threads, out_data, in, c);
       },
       out_of_memory);
   py::tuple result(4);

@@ -20,10 +20,10 @@
 #include "gateway/answers_entry.hpp"
 #include "gateway/gateway.hpp"
 #include "gateway/propagate_entry.hpp"
-#include "kernel_common/max_order.hpp"
-#include "platform/mex_host.hpp"
+#include "standin/mex_host.hpp"
 #include "varnholt/fast_kernel.hpp"
 #include "varnholt/interrupt.hpp"
+#include "varnholt/max_order.hpp"
 
 namespace {
 
