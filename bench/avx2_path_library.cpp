@@ -13,9 +13,9 @@ void avx2_kernel(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const d
                  const double* IN6, const double* IN7, const double* IN8, const std::int64_t& N1,
                  const std::int64_t& N2, const std::int64_t& N3, const std::int64_t& N4,
                  const std::int64_t& N5) {
-  Options options = default_options();
+  KernelOptions options = default_options();
   options.isa = Isa::avx2;
-  VARNHOLT_AVX2_KERNEL::run(varnholt::moment_problem(
+  VARNHOLT_AVX2_KERNEL::run(varnholt::thirteen_input_problem(
       OUT1, OUT2, OUT3, OUT4, IN1, IN2, IN3, IN4, IN5, IN6, IN7, IN8, N1, N2, N3, N4, N5, options));
 }
 

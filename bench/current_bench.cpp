@@ -93,10 +93,10 @@ void on_path(double* O1, double* O2, double* O3, double* O4, const double* I1, c
              const double* I3, const double* I4, const double* I5, const double* I6,
              const double* I7, const double* I8, const std::int64_t& N1, const std::int64_t& N2,
              const std::int64_t& N3, const std::int64_t& N4, const std::int64_t& N5) {
-  Options options = default_options();
+  KernelOptions options = default_options();
   options.isa = isa;
-  current::run(varnholt::moment_problem(O1, O2, O3, O4, I1, I2, I3, I4, I5, I6, I7, I8, N1, N2, N3,
-                                        N4, N5, options));
+  current::run(varnholt::thirteen_input_problem(O1, O2, O3, O4, I1, I2, I3, I4, I5, I6, I7, I8, N1,
+                                                N2, N3, N4, N5, options));
 }
 void BM_exact_avx512(benchmark::State& s) {
   order4_step(s, &on_path<Isa::avx512>);

@@ -66,11 +66,11 @@ void run(benchmark::State& state, Isa isa) {
     out[k].assign(static_cast<std::size_t>(d.N4 * d.slots() * cols), 0.0);
   }
   for (auto _ : state) {
-    varnholt::fast::run(varnholt::moment_problem(
+    varnholt::fast::run(varnholt::thirteen_input_problem(
         out[0].data(), out[1].data(), out[2].data(), out[3].data(), p.in[0].data(), p.in[1].data(),
         p.in[2].data(), p.in[3].data(), p.in[4].data(), p.in[5].data(), p.in[6].data(),
         p.in[7].data(), d.N1, d.N2, d.N3, d.N4, d.N5,
-        varnholt::Options{isa, varnholt::Route::by_size, 0}, threads));
+        varnholt::KernelOptions{isa, varnholt::Route::by_size, 0}, threads));
     benchmark::DoNotOptimize(out[3].data());
     benchmark::ClobberMemory();
   }

@@ -37,11 +37,11 @@ struct Call {
   }
 
   void run(int threads) {
-    varnholt::fast::run(varnholt::moment_problem(
+    varnholt::fast::run(varnholt::thirteen_input_problem(
         out[0].data(), out[1].data(), out[2].data(), out[3].data(), p.in[0].data(), p.in[1].data(),
         p.in[2].data(), p.in[3].data(), p.in[4].data(), p.in[5].data(), p.in[6].data(),
         p.in[7].data(), d.N1, d.N2, d.N3, d.N4, d.N5,
-        varnholt::Options{varnholt::best_isa(), varnholt::Route::by_size, 0}, threads));
+        varnholt::KernelOptions{varnholt::best_isa(), varnholt::Route::by_size, 0}, threads));
   }
 
   // Median seconds of a call: at least five calls and about a fifth of a second of them.

@@ -48,8 +48,8 @@ struct Call {
            in[2].data(), in[3].data(), in[4].data(), in[5].data(), in[6].data(), in[7].data(), N1,
            N2, N3, N4, N5);
   }
-  void run_legacy(const varnholt::Options& options) {
-    varnholt::legacy::run(varnholt::moment_problem(
+  void run_legacy(const varnholt::KernelOptions& options) {
+    varnholt::legacy::run(varnholt::thirteen_input_problem(
         out[0].data(), out[1].data(), out[2].data(), out[3].data(), in[0].data(), in[1].data(),
         in[2].data(), in[3].data(), in[4].data(), in[5].data(), in[6].data(), in[7].data(), N1, N2,
         N3, N4, N5, options));
@@ -87,7 +87,7 @@ void LegacyOrderFour(benchmark::State& state, varnholt::Isa isa) {
   const std::int64_t N5 = state.range(0), N4 = state.range(1);
   const auto [reference, reference_rows] = reference_seconds(N5, N4);
   Call call(N4, N5);
-  varnholt::Options options = varnholt::default_options();
+  varnholt::KernelOptions options = varnholt::default_options();
   options.isa = isa;
   for (auto _ : state) {
     call.run_legacy(options);

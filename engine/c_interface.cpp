@@ -103,7 +103,7 @@ varnholt_status guarded(const char* function, const varnholt_options* options,
     const InterruptScope interrupt(options);
     body();
     return VARNHOLT_OK;
-  } catch (const varnholt::PropagateError& e) {
+  } catch (const varnholt::Error& e) {
     return fail(error, VARNHOLT_BAD_CALL, e.id(), e.what());
   } catch (const Interrupted&) {
     return fail(error, VARNHOLT_INTERRUPTED, prefix + "interrupted", "The call was interrupted.");

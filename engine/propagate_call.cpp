@@ -433,9 +433,10 @@ std::vector<double> unpacked(const double* P, std::int64_t rows, std::int64_t n,
 // The call's problem, built once: the given arrays in their layouts, the outputs, the steps each
 // slot keeps, and the call's context (the instruction set, the threads that run, the progress
 // report, the interrupt poll), resolved here for every kernel the call runs.
-MomentProblem call_problem(const PropagateCall& c, const PropagatePlan& p,
-                           const std::vector<std::int64_t>& keep, double* const D[kMaxOrder + 1]) {
-  MomentProblem q;
+PropagationProblem call_problem(const PropagateCall& c, const PropagatePlan& p,
+                                const std::vector<std::int64_t>& keep,
+                                double* const D[kMaxOrder + 1]) {
+  PropagationProblem q;
   q.frame = CallFrame{p.N4, p.N5, p.slots, 0, p.order};
   for (int k = 1; k <= p.order; ++k) {
     q.in[k - 1] = c.F[k - 1].data;
@@ -459,7 +460,7 @@ MomentProblem call_problem(const PropagateCall& c, const PropagatePlan& p,
 }
 
 // The kept slots of the given arrays (keep[m] == 0), which no step writes.
-void store_given_slots(const MomentProblem& q) {
+void store_given_slots(const PropagationProblem& q) {
   const CallFrame& f = q.frame;
   for (std::int64_t m = 0; m < f.slots; ++m)
     if (q.keep[m] == 0)
@@ -470,12 +471,12 @@ void store_given_slots(const MomentProblem& q) {
 
 // The exact kernels run the thirteen-input form: the given arrays in full layout, then calls of
 // several steps each, whose slots are stored into the kept ones.
-void run_exact(void (*kernel)(const MomentProblem&), const MomentProblem& q) {
+void run_exact(void (*kernel)(const PropagationProblem&), const PropagationProblem& q) {
   const std::int64_t N4 = q.frame.N4, n = q.frame.N5;
   const int order = q.frame.order;
   std::vector<double> given[2 * kMaxOrder];
   const double* in[kMaxOrder] = {};
-  MomentProblem step;
+  PropagationProblem step;
   for (int k = 1; k <= order; ++k) {
     in[k - 1] = q.in[k - 1];
     if (q.in_packed[k - 1]) {
@@ -567,7 +568,7 @@ bool plan_propagate(const PropagateCall& c, PropagatePlan& p, CallError& err) {
 void run_propagate(const PropagateCall& c, const PropagatePlan& p, double* const D[kMaxOrder + 1]) {
   const std::vector<std::int64_t> keep = keep_of(c, p);
   if (p.N4 == 0 || p.N5 == 0) return;
-  const MomentProblem q = call_problem(c, p, keep, D);
+  const PropagationProblem q = call_problem(c, p, keep, D);
   store_given_slots(q);
   if (q.runs == 0) return;
   if (p.method == Method::fast)

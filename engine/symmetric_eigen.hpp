@@ -16,7 +16,7 @@ namespace varnholt::engine {
 
 // A [n, n] symmetric, column-major, its largest magnitude near one (overwritten); lambda [n] in
 // the order of Q's columns [n, n]; the inner loops those of the context's instruction set, on
-// its threads. Throws PropagateError varnholt:FUNCTION:notConverged where the values take more
+// its threads. Throws Error varnholt:FUNCTION:notConverged where the values take more
 // than 30 n sweeps.
 void symmetric_eigen(const char* function, std::int64_t n, double* A, std::vector<double>& lambda,
                      std::vector<double>& Q, const CallContext& context);

@@ -50,7 +50,7 @@ bool out_of_memory(std::int64_t N4, const engine::Decimal& slots, std::int64_t N
               static_cast<long long>(N4), slots.text, static_cast<long long>(N5));
 }
 
-bool make_extents(MomentCall& e, CallError& err) {
+bool make_extents(ThirteenInputCall& e, CallError& err) {
   const std::int64_t N1 = e.dims[0], N2 = e.dims[1];
   static_cast<CallFrame&>(e) = read_call(N1, N2, e.dims[2], e.dims[3], e.dims[4]);
   // A sum past the top of the int64 range is too many slots; one below it is negative, hence
@@ -83,9 +83,9 @@ bool make_extents(MomentCall& e, CallError& err) {
 }  // namespace
 
 bool check_input_count(std::int64_t nrhs, bool takes_threads, CallError& err) {
-  if (!takes_threads && nrhs != kMomentInputs)
+  if (!takes_threads && nrhs != kLibraryCallInputs)
     return fail(err, "MATLAB:dblmat:nInput", "13 input required.");
-  if (takes_threads && nrhs != kMomentInputs && nrhs != kMomentInputs + 1)
+  if (takes_threads && nrhs != kLibraryCallInputs && nrhs != kLibraryCallInputs + 1)
     return fail(err, "MATLAB:dblmat:nInput", "13 or 14 inputs required.");
   return true;
 }
@@ -94,14 +94,14 @@ void input_type_error(int k, CallError& err) {
   fail(err, "MATLAB:dblmat:inputType", "Input %d must be a real double array.", k);
 }
 
-bool plan_moment_call(const double first[5], MomentCall& c, CallError& err) {
-  c = MomentCall{};
+bool plan_thirteen_input_call(const double first[5], ThirteenInputCall& c, CallError& err) {
+  c = ThirteenInputCall{};
   for (int k = 0; k < 5; ++k)
     if (!read_scalar(first[k], kFirstDimensionInput + k, c.dims[k], err)) return false;
   return make_extents(c, err);
 }
 
-bool check_input_sizes(const std::int64_t held[8], const MomentCall& c, CallError& err) {
+bool check_input_sizes(const std::int64_t held[8], const ThirteenInputCall& c, CallError& err) {
   for (int k = 1; k <= 8; ++k)
     if (held[k - 1] < c.in_count[k - 1])
       return fail(err, "MATLAB:dblmat:inputSize",
@@ -113,16 +113,16 @@ bool check_input_sizes(const std::int64_t held[8], const MomentCall& c, CallErro
 
 bool read_thread_count(double first, int& threads, CallError& err) {
   std::int64_t n = 0;
-  if (!read_scalar(first, kMomentInputs + 1, n, err)) return false;
+  if (!read_scalar(first, kLibraryCallInputs + 1, n, err)) return false;
   threads = named_threads(static_cast<double>(n));
   return true;
 }
 
-void out_of_memory_error(const MomentCall& c, CallError& err) {
+void out_of_memory_error(const ThirteenInputCall& c, CallError& err) {
   out_of_memory(c.N4, engine::decimal(c.slots), c.N5, err);
 }
 
-void zero_uncomputed_orders(const MomentCall& c, double* const out[4]) {
+void zero_uncomputed_orders(const ThirteenInputCall& c, double* const out[4]) {
   const std::int64_t first = c.dims[1] == 1 ? 1 : 0;
   if (c.N4 == 0 || c.slots <= first) return;
   const std::size_t run = sizeof(double) * static_cast<std::size_t>(c.N4 * (c.slots - first));
@@ -130,7 +130,7 @@ void zero_uncomputed_orders(const MomentCall& c, double* const out[4]) {
   constexpr std::size_t kBytesPerPoll = std::size_t{1} << 25;
   std::size_t since_poll = 0;
   std::int64_t columns = 1;
-  for (int k = 1; k <= kMomentOutputs; ++k) {
+  for (int k = 1; k <= kLibraryCallOutputs; ++k) {
     columns *= c.N5;
     if (k <= c.order) continue;
     for (std::int64_t p = 0; p < columns; ++p) {

@@ -11,12 +11,12 @@
 
 namespace varnholt::engine {
 
-constexpr int kMomentInputs = 13;
-constexpr int kMomentOutputs = 4;
+constexpr int kLibraryCallInputs = 13;
+constexpr int kLibraryCallOutputs = 4;
 constexpr int kFirstDimensionInput = 9;  // inputs 9..13 are N1..N5
 
 // The call as the kernels read it, and the element counts it needs.
-struct MomentCall : CallFrame {
+struct ThirteenInputCall : CallFrame {
   std::int64_t dims[5] = {};  // N1..N5 as truncated
   std::int64_t in_count[8] = {};
   std::int64_t out_count[4] = {};
@@ -30,10 +30,10 @@ void input_type_error(int k, CallError& err);
 
 // N1..N5 from the first elements of inputs 9..13 (NaN for an input without elements), truncated
 // toward zero, and the extents of the call; false with err filled for a call that cannot be held.
-bool plan_moment_call(const double first[5], MomentCall& c, CallError& err);
+bool plan_thirteen_input_call(const double first[5], ThirteenInputCall& c, CallError& err);
 
 // Every input holds at least the elements the call reads (held[k-1]: the count of input k).
-bool check_input_sizes(const std::int64_t held[8], const MomentCall& c, CallError& err);
+bool check_input_sizes(const std::int64_t held[8], const ThirteenInputCall& c, CallError& err);
 
 // The optional thread count from the first element of input 14 (NaN without one), truncated
 // toward zero and read by the rule of kernel_common/threads.hpp: below 1 leaves the choice to
@@ -41,10 +41,10 @@ bool check_input_sizes(const std::int64_t held[8], const MomentCall& c, CallErro
 bool read_thread_count(double first, int& threads, CallError& err);
 
 // The out-of-memory error of the call.
-void out_of_memory_error(const MomentCall& c, CallError& err);
+void out_of_memory_error(const ThirteenInputCall& c, CallError& err);
 
 // Every kernel writes every slot of the orders it computes, and slot 1 of every order when
 // N2 == 1 (the initial arrays); this writes the zeros of the other slots of the orders above N3.
-void zero_uncomputed_orders(const MomentCall& c, double* const out[4]);
+void zero_uncomputed_orders(const ThirteenInputCall& c, double* const out[4]);
 
 }  // namespace varnholt::engine

@@ -16,18 +16,18 @@ using engine::check_input_count;
 using engine::check_input_sizes;
 using engine::input_type_error;
 using engine::kFirstDimensionInput;
-using engine::kMomentInputs;
-using engine::kMomentOutputs;
-using engine::MomentCall;
+using engine::kLibraryCallInputs;
+using engine::kLibraryCallOutputs;
 using engine::out_of_memory_error;
-using engine::plan_moment_call;
+using engine::plan_thirteen_input_call;
 using engine::read_thread_count;
+using engine::ThirteenInputCall;
 using engine::zero_uncomputed_orders;
 
 namespace {
 
-constexpr int kInputs = kMomentInputs;
-constexpr int kOutputs = kMomentOutputs;
+constexpr int kInputs = kLibraryCallInputs;
+constexpr int kOutputs = kLibraryCallOutputs;
 
 void check_input_types(MxArray* const* prhs, std::int64_t count) {
   for (int k = 1; k <= count; ++k) {
@@ -48,14 +48,14 @@ double first_element(MxArray* const* prhs, int k) {
 
 // Outputs are created uninitialised: the kernel writes every element but those that
 // zero_uncomputed_orders writes.
-MxArray* create_output(int k, const MomentCall& e) {
+MxArray* create_output(int k, const ThirteenInputCall& e) {
   const std::int64_t dims[6] = {e.N4, e.slots, e.N5, e.N5, e.N5, e.N5};
   return create(k + 2, dims);
 }
 
 // Everything of a call up to the kernel: the checks, the dimensions, the outputs, the data.
 struct PreparedCall {
-  MomentCall e;
+  ThirteenInputCall e;
   MxArray* out[kOutputs];
   double* out_data[kOutputs];
   const double* in[8];
@@ -67,7 +67,7 @@ void prepare(std::int64_t nrhs_checked_inputs, MxArray* const* prhs, PreparedCal
   for (int k = 0; k < 5; ++k)
     first[k] = first_element(prhs, kFirstDimensionInput + k);
   CallError err;
-  if (!plan_moment_call(first, c.e, err)) raise(err);
+  if (!plan_thirteen_input_call(first, c.e, err)) raise(err);
   std::int64_t held[8];
   for (int k = 1; k <= 8; ++k)
     held[k - 1] = element_count(&prhs[k - 1]);

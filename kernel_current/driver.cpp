@@ -41,11 +41,11 @@ void copy_from_slot(const Extents& e, const double* out, std::int64_t k, std::in
 
 }  // namespace
 
-void run(const MomentProblem& p) {
+void run(const PropagationProblem& p) {
   if (!p.thirteen_input_form())
     throw std::invalid_argument("the exact kernels run the thirteen-input form only");
   const CallFrame& f = p.frame;
-  const Options& options = p.options;
+  const KernelOptions& options = p.options;
   const Extents e = make_extents(f);
   const int order = f.order;
 
@@ -92,8 +92,8 @@ void MOMENTKERNEL(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const 
                   const double* IN6, const double* IN7, const double* IN8, const std::int64_t& N1,
                   const std::int64_t& N2, const std::int64_t& N3, const std::int64_t& N4,
                   const std::int64_t& N5) {
-  run(moment_problem(OUT1, OUT2, OUT3, OUT4, IN1, IN2, IN3, IN4, IN5, IN6, IN7, IN8, N1, N2, N3, N4,
-                     N5, default_options()));
+  run(thirteen_input_problem(OUT1, OUT2, OUT3, OUT4, IN1, IN2, IN3, IN4, IN5, IN6, IN7, IN8, N1, N2,
+                             N3, N4, N5, default_options()));
 }
 
 }  // namespace varnholt::current

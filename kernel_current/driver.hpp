@@ -2,10 +2,10 @@
 // default_options().
 #pragma once
 
-#include "kernel_common/moment_problem.hpp"
+#include "kernel_common/propagation_problem.hpp"
 
 namespace varnholt::current {
 
-void run(const MomentProblem& p);
+void run(const PropagationProblem& p);
 
 }  // namespace varnholt::current

@@ -8,7 +8,7 @@
 // Every route forms the same sums in the same order; the route changes speed and memory only.
 #pragma once
 
-#include "kernel_common/options.hpp"
+#include "kernel_common/kernel_options.hpp"
 #include "kernel_current/stages.hpp"
 
 namespace varnholt::current {

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "kernel_common/options.hpp"
+#include "kernel_common/kernel_options.hpp"
 #include "kernel_current/blocked_product.hpp"
 #include "kernel_current/extents.hpp"
 
@@ -18,10 +18,10 @@ namespace varnholt::current {
 using Buffer = std::unique_ptr<double[]>;
 
 // Doubles of scratch a call may use beyond PREV1..PREV4 (8 MiB): enough tuples per block to
-// amortise packing the rows, few enough that the tables stay in cache. Options may set a smaller
-// budget (tests do, so that small problems run through several tuple blocks).
+// amortise packing the rows, few enough that the tables stay in cache. KernelOptions may set a
+// smaller budget (tests do, so that small problems run through several tuple blocks).
 constexpr std::int64_t kScratchBudget = std::int64_t{1} << 20;
-inline std::int64_t scratch_budget(const Options& options) {
+inline std::int64_t scratch_budget(const KernelOptions& options) {
   return options.scratch_doubles > 0 ? options.scratch_doubles : kScratchBudget;
 }
 

@@ -17,7 +17,7 @@ namespace varnholt::fast {
 namespace {
 
 // The sorted-state entry's call for the problem, slot m keeping keep[m] steps of `runs`.
-SortedStateCall sorted_state_call(const MomentProblem& p, const std::int64_t* keep,
+SortedStateCall sorted_state_call(const PropagationProblem& p, const std::int64_t* keep,
                                   std::int64_t runs) {
   const CallFrame& f = p.frame;
   SortedStateCall c;
@@ -41,7 +41,7 @@ SortedStateCall sorted_state_call(const MomentProblem& p, const std::int64_t* ke
 
 }  // namespace
 
-void run(const MomentProblem& p) {
+void run(const PropagationProblem& p) {
   const CallFrame& f = p.frame;
   if (f.order > kThirteenInputMaxOrder)
     throw std::invalid_argument("the fast kernel computes orders one to four");
@@ -69,8 +69,9 @@ void MOMENTKERNEL(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const 
                   const double* IN6, const double* IN7, const double* IN8, const std::int64_t& N1,
                   const std::int64_t& N2, const std::int64_t& N3, const std::int64_t& N4,
                   const std::int64_t& N5, int threads) {
-  MomentProblem p = moment_problem(OUT1, OUT2, OUT3, OUT4, IN1, IN2, IN3, IN4, IN5, IN6, IN7, IN8,
-                                   N1, N2, N3, N4, N5, default_options());
+  PropagationProblem p =
+      thirteen_input_problem(OUT1, OUT2, OUT3, OUT4, IN1, IN2, IN3, IN4, IN5, IN6, IN7, IN8, N1, N2,
+                             N3, N4, N5, default_options());
   p.context.threads =
       threads_for(p.frame, p.frame.slots - p.frame.first_step, p.context, named_threads(threads));
   run(p);

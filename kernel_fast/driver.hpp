@@ -4,11 +4,11 @@
 // be had and whatever the host's interrupt poll throws; the outputs are then partly written.
 #pragma once
 
-#include "kernel_common/moment_problem.hpp"
+#include "kernel_common/propagation_problem.hpp"
 
 namespace varnholt::fast {
 
-void run(const MomentProblem& p);
+void run(const PropagationProblem& p);
 
 // The threads of a call of frame f running `runs` steps on the set of `context`, by the one rule
 // (compute::call_threads): `named` (named_threads: 1..kMaxThreads) as named, none (0) this

@@ -86,8 +86,8 @@ const LanePath& widest_four_lanes(PathTable<LanePath>& paths, const CallContext&
 // when even four-row groups would need more than the bound beyond the plain form's state, or when
 // the options ask for one row (or plain loops).
 GroupPath group_path(const LaneLayout& eight, bool eight_fit, const LaneLayout& four, bool four_fit,
-                     const LaneLayout& one, const MomentProblem& p) {
-  const Options& options = p.options;
+                     const LaneLayout& one, const PropagationProblem& p) {
+  const KernelOptions& options = p.options;
   const bool one_row = options.route == Route::one_row || options.route == Route::plain_loops;
   if (!four_fit || one_row) return {advance_row_group_single, &one, advance_row_group_single};
   static PathTable<LanePath> paths = VARNHOLT_PATHS(lane_path);
@@ -111,7 +111,7 @@ bool fits_bound(const LaneLayout& layout, std::int64_t N5) {
 
 }  // namespace
 
-void run(const MomentProblem& p) {
+void run(const PropagationProblem& p) {
   if (!p.thirteen_input_form())
     throw std::invalid_argument("the exact kernels run the thirteen-input form only");
   const CallFrame& e = p.frame;
@@ -160,8 +160,8 @@ void MOMENTKERNEL(double* OUT1, double* OUT2, double* OUT3, double* OUT4, const 
                   const double* IN6, const double* IN7, const double* IN8, const std::int64_t& N1,
                   const std::int64_t& N2, const std::int64_t& N3, const std::int64_t& N4,
                   const std::int64_t& N5) {
-  run(moment_problem(OUT1, OUT2, OUT3, OUT4, IN1, IN2, IN3, IN4, IN5, IN6, IN7, IN8, N1, N2, N3, N4,
-                     N5, default_options()));
+  run(thirteen_input_problem(OUT1, OUT2, OUT3, OUT4, IN1, IN2, IN3, IN4, IN5, IN6, IN7, IN8, N1, N2,
+                             N3, N4, N5, default_options()));
 }
 
 }  // namespace varnholt::legacy

@@ -43,7 +43,7 @@ Columns columns_of(const common::SortedTuples& tuples, const bool* packed, int o
 
 // H[a * n + i]: the map's Taylor coefficient of monomial a in component i (its derivative over
 // alpha!), 0 for the constant.
-std::vector<double> map_series(const MomentProblem& p, const SeriesTables& t,
+std::vector<double> map_series(const PropagationProblem& p, const SeriesTables& t,
                                const common::SortedTuples& tuples) {
   const std::int64_t n = t.n, count = t.count();
   const Columns cols = columns_of(tuples, p.transition_packed, t.order);
@@ -60,7 +60,7 @@ std::vector<double> map_series(const MomentProblem& p, const SeriesTables& t,
 
 // What every block reads: the tables, the map, where each order's columns are, the kept slots.
 struct Call {
-  const MomentProblem& p;
+  const PropagationProblem& p;
   const SeriesTables& t;
   const common::SortedTuples& tuples;
   const std::vector<double>& H;
@@ -172,7 +172,7 @@ int chosen_threads(std::int64_t rows, std::int64_t N5, int order, std::int64_t s
       1, std::min<std::int64_t>({wanted, blocks, std::int64_t{most}})));
 }
 
-void run(const MomentProblem& p) {
+void run(const PropagationProblem& p) {
   if (p.keep == nullptr) throw std::invalid_argument("the series kernel runs kept slots only");
   const CallFrame& f = p.frame;
   if (f.N4 == 0 || f.N5 == 0 || p.runs == 0) return;

@@ -1,18 +1,18 @@
 // The series kernel: derivative arrays of any order up to kMaxOrder composed with the map as
 // truncated power series, packed state throughout, rows in blocks of kLanes over a team of
-// threads. Runs the keep form of a problem (kernel_common/moment_problem.hpp) only.
+// threads. Runs the keep form of a problem (kernel_common/propagation_problem.hpp) only.
 #pragma once
 
 #include <cstdint>
 
-#include "kernel_common/moment_problem.hpp"
+#include "kernel_common/propagation_problem.hpp"
 
 namespace varnholt::series {
 
 // The kept slots with keep[m] >= 1 of every order up to p.frame.order, on the instruction set
 // and threads of p.context; the slots with keep[m] == 0 are the caller's. Throws std::invalid_argument for a problem without keep, and
 // whatever the host's interrupt poll throws.
-void run(const MomentProblem& p);
+void run(const PropagationProblem& p);
 
 // The bytes the kernel allocates for a call beside its outputs (tables, the map's series, each
 // thread's block), for `threads` threads; saturated.

@@ -18,7 +18,7 @@
 // every row of the other.
 //
 // Errors (a jet of another order or variable count, an order outside 1..jet_max_order(), row counts
-// that do not fit, tables too large for memory) throw PropagateError with identifiers
+// that do not fit, tables too large for memory) throw Error with identifiers
 // varnholt:jets:...; memory that runs out throws std::bad_alloc; an installed interrupt poll may
 // throw.
 #pragma once
@@ -101,7 +101,7 @@ VARNHOLT_API void derivatives_from_taylor(const double* C, std::int64_t rows, st
 
 // The check that x0 is a fixed point of a map's jet (n rows over n variables), g(x0) = x0, as
 // propagate composes the map's derivatives there: every |g_i(x0) - x0_i| at most
-// tolerance * max(1, |x0_i|), else PropagateError varnholt:jets:fixedPoint naming the largest
+// tolerance * max(1, |x0_i|), else Error varnholt:jets:fixedPoint naming the largest
 // residual (relative to its bound).
 VARNHOLT_API void jet_check_fixed_point(const Jet& map, const double* x0, double tolerance);
 

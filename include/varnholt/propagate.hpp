@@ -20,10 +20,10 @@
 #pragma once
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "varnholt/error.hpp"
 #include "varnholt/moment_kernel.hpp"
 
 namespace varnholt {
@@ -58,20 +58,6 @@ struct PropagateResult {
   std::vector<double> D[12];           // D[j-1]: Dj, column-major (j up to the highest order, 12)
   std::vector<std::int64_t> dims[12];  // extents of Dj
 };
-
-// A call that cannot be run, of any function of the library: identifier (varnholt:propagate:...,
-// varnholt:taylor:..., varnholt:layout:...) and message, as the extension functions raise them.
-class Error : public std::invalid_argument {
- public:
-  Error(std::string id, const std::string& message)
-      : std::invalid_argument(message), id_(std::move(id)) {}
-  const std::string& id() const { return id_; }
-
- private:
-  std::string id_;
-};
-// The name Error had when only propagate() threw it.
-using PropagateError = Error;
 
 // Computes D1..D_outputs (outputs from 1 to the order; 0: every order). Throws Error for a
 // call that does not fit together (before anything is allocated), std::bad_alloc when memory runs

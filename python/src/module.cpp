@@ -453,13 +453,13 @@ py::tuple call(const std::string& name, const std::vector<std::optional<py::arra
   }
   double first[5];
   for (int k = 0; k < 5; ++k) first[k] = first_element(*inputs[gw::kFirstDimensionInput - 1 + k]);
-  gw::MomentCall c;
-  if (!gw::plan_moment_call(first, c, err)) raise_call_error(err);
+  gw::ThirteenInputCall c;
+  if (!gw::plan_thirteen_input_call(first, c, err)) raise_call_error(err);
   std::int64_t held[8];
   for (int k = 0; k < 8; ++k) held[k] = element_count(*inputs[k]);
   if (!gw::check_input_sizes(held, c, err)) raise_call_error(err);
   int threads = 0;
-  if (inputs.size() == gw::kMomentInputs + 1 &&
+  if (inputs.size() == gw::kLibraryCallInputs + 1 &&
       !gw::read_thread_count(first_element(*inputs.back()), threads, err))
     raise_call_error(err);
 

@@ -273,7 +273,7 @@ TEST(Moments, TheSameAnswerAtEveryScaleOfSigma) {
     try {
       moments({{x.D1.data(), D1_dims, 3}}, ArrayView{Sigma.data(), S_dims, 2});
       ADD_FAILURE() << "no error at s = " << s;
-    } catch (const PropagateError& e) {
+    } catch (const Error& e) {
       EXPECT_EQ(e.id(), "varnholt:moments:indefinite") << "s = " << s;
     }
   }

@@ -218,18 +218,17 @@ TEST(ExactKernels, RefuseAProblemOutsideTheThirteenInputForm) {
   std::vector<double> out[4];
   for (int k = 0; k < 4; ++k)
     out[k].assign(static_cast<std::size_t>(power(p.d, k + 1)) * 6, kSentinel);
-  MomentProblem base =
-      moment_problem(out[0].data(), out[1].data(), out[2].data(), out[3].data(), p.in[0].data(),
-                     p.in[1].data(), p.in[2].data(), p.in[3].data(), p.in[4].data(),
-                     p.in[5].data(), p.in[6].data(), p.in[7].data(), 2, 0, 2, 3, 2,
-                     default_options());
+  PropagationProblem base = thirteen_input_problem(
+      out[0].data(), out[1].data(), out[2].data(), out[3].data(), p.in[0].data(), p.in[1].data(),
+      p.in[2].data(), p.in[3].data(), p.in[4].data(), p.in[5].data(), p.in[6].data(),
+      p.in[7].data(), 2, 0, 2, 3, 2, default_options());
   const std::int64_t keep[2] = {1, 2};
-  MomentProblem kept = base, packed = base;
+  PropagationProblem kept = base, packed = base;
   kept.keep = keep;
   kept.runs = 2;
   packed.transition_packed[1] = true;
-  for (void (*run)(const MomentProblem&) : {&current::run, &legacy::run})
-    for (const MomentProblem* q : {&kept, &packed})
+  for (void (*run)(const PropagationProblem&) : {&current::run, &legacy::run})
+    for (const PropagationProblem* q : {&kept, &packed})
       EXPECT_THROW(run(*q), std::invalid_argument);
   for (const auto& o : out)
     for (double x : o)

@@ -261,7 +261,7 @@ TEST(Jets, BadCallsRaiseTheirIdentifiers) {
   auto id_of = [](auto&& call) -> std::string {
     try {
       call();
-    } catch (const PropagateError& e) {
+    } catch (const Error& e) {
       return e.id();
     }
     return "no error";

@@ -93,8 +93,8 @@ void fast_thirteen(double* O1, double* O2, double* O3, double* O4, const double*
                    const double* I6, const double* I7, const double* I8, const std::int64_t& N1,
                    const std::int64_t& N2, const std::int64_t& N3, const std::int64_t& N4,
                    const std::int64_t& N5) {
-  fast::run(moment_problem(O1, O2, O3, O4, I1, I2, I3, I4, I5, I6, I7, I8, N1, N2, N3, N4, N5,
-                           default_options(), static_cast<int>(g_threads)));
+  fast::run(thirteen_input_problem(O1, O2, O3, O4, I1, I2, I3, I4, I5, I6, I7, I8, N1, N2, N3, N4,
+                                   N5, default_options(), static_cast<int>(g_threads)));
 }
 
 struct SlotCase {
@@ -547,7 +547,7 @@ TEST(Propagate, TheFourthOrderMethodsRefuseOrderFiveAndTruncateToFour) {
     try {
       propagate(F, G, 2, o);
       ADD_FAILURE() << "order five: no error";
-    } catch (const PropagateError& e) {
+    } catch (const Error& e) {
       EXPECT_EQ(e.id(), "varnholt:propagate:order");
       EXPECT_NE(std::string(e.what()).find("computes orders 1 to 4; 5 outputs"),
                 std::string::npos)

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "kernel_common/max_order.hpp"
-#include "kernel_common/moment_problem.hpp"
+#include "kernel_common/propagation_problem.hpp"
 #include "kernel_series/driver.hpp"
 #include "tests/series/series_reference.hpp"
 #include "tests/support/fixtures.hpp"
@@ -195,7 +195,7 @@ TEST(SeriesKernel, CallsBeyondMemoryAreRefusedBeforeAnything) {
     try {
       propagate(F, G, 1, o);
       ADD_FAILURE() << c.text << ": no error";
-    } catch (const PropagateError& e) {
+    } catch (const Error& e) {
       EXPECT_EQ(e.id(), "varnholt:propagate:outOfMemory");
       EXPECT_NE(std::string(e.what()).find(c.text), std::string::npos) << e.what();
     }
@@ -225,7 +225,7 @@ TEST(SeriesKernel, OutputBitsUnchangedForEveryPathAndThreadCount) {
     std::vector<std::vector<double>> out(static_cast<std::size_t>(g.K));
     for (Isa isa : isas_here(Isa::avx512))
       for (int threads : {1, 2, 3, 8}) {
-        MomentProblem p;
+        PropagationProblem p;
         p.frame = CallFrame{g.rows, g.n, 1, 0, g.K};
         const std::int64_t keep[1] = {g.steps};
         for (int k = 1; k <= g.K; ++k) {
@@ -238,7 +238,7 @@ TEST(SeriesKernel, OutputBitsUnchangedForEveryPathAndThreadCount) {
         p.out_packed = true;
         p.keep = keep;
         p.runs = g.steps;
-        p.options = Options{isa, Route::by_size, 0};
+        p.options = KernelOptions{isa, Route::by_size, 0};
         p.context = call_context(isa, threads);
         series::run(p);
         std::vector<double> all;

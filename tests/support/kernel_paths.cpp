@@ -10,14 +10,15 @@ namespace {
 
 // A kernel's run behind the shared signature: the problem of the call built with these options
 // and this thread count.
-KernelCall with_problem(void (*run)(const MomentProblem&), Options options, int threads = 0) {
+KernelCall with_problem(void (*run)(const PropagationProblem&), KernelOptions options,
+                        int threads = 0) {
   return [run, options, threads](
              double* O1, double* O2, double* O3, double* O4, const double* I1, const double* I2,
              const double* I3, const double* I4, const double* I5, const double* I6,
              const double* I7, const double* I8, const std::int64_t& N1, const std::int64_t& N2,
              const std::int64_t& N3, const std::int64_t& N4, const std::int64_t& N5) {
-    run(moment_problem(O1, O2, O3, O4, I1, I2, I3, I4, I5, I6, I7, I8, N1, N2, N3, N4, N5, options,
-                       threads));
+    run(thirteen_input_problem(O1, O2, O3, O4, I1, I2, I3, I4, I5, I6, I7, I8, N1, N2, N3, N4, N5,
+                               options, threads));
   };
 }
 

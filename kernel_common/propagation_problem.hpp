@@ -10,8 +10,8 @@
 // array marked packed holds instead one column per sorted tuple, [lead, C(N5+k-1, k)], in the
 // order of kernel_common/sorted_tuples.hpp.
 //
-// The thirteen-input form (keep null, nothing packed, orders up to four), which every kernel runs: slot
-// first_step + j holds the state after j + 1 steps, and slot 0 the initial arrays when
+// The thirteen-input form (keep null, nothing packed, orders up to four), which every kernel runs:
+// slot first_step + j holds the state after j + 1 steps, and slot 0 the initial arrays when
 // first_step is 1 (varnholt/moment_kernel.hpp). With keep, which only the fast kernel runs:
 // slot m holds the state after keep[m] steps, `runs` steps are run (the largest keep[m]), and
 // the slots with keep[m] == 0 are left to the caller; first_step is then 0.
@@ -21,12 +21,12 @@
 
 #include "kernel_common/call_context.hpp"
 #include "kernel_common/call_frame.hpp"
+#include "kernel_common/kernel_options.hpp"
 #include "kernel_common/max_order.hpp"
-#include "kernel_common/options.hpp"
 
 namespace varnholt {
 
-struct MomentProblem {
+struct PropagationProblem {
   CallFrame frame;
   const double* in[kMaxOrder] = {};
   const double* transition[kMaxOrder] = {};
@@ -37,7 +37,7 @@ struct MomentProblem {
   const std::int64_t* keep = nullptr;
   std::int64_t runs = 0;
   // The route and the scratch (options.isa is the set asked for, resolved into context.isa).
-  Options options;
+  KernelOptions options;
   // Resolved once, when the problem is built; the fast kernel reports progress as steps done
   // over all rows (fractional) of `runs`.
   CallContext context;
@@ -53,13 +53,12 @@ struct MomentProblem {
 // The thirteen-input call as a problem, its extents read as every kernel reads them
 // (read_call), on `threads` threads as resolved by the caller (compute::call_threads; the exact
 // kernels run on one).
-inline MomentProblem moment_problem(double* OUT1, double* OUT2, double* OUT3, double* OUT4,
-                                    const double* IN1, const double* IN2, const double* IN3,
-                                    const double* IN4, const double* IN5, const double* IN6,
-                                    const double* IN7, const double* IN8, std::int64_t N1,
-                                    std::int64_t N2, std::int64_t N3, std::int64_t N4,
-                                    std::int64_t N5, const Options& options, int threads = 1) {
-  MomentProblem p;
+inline PropagationProblem thirteen_input_problem(
+    double* OUT1, double* OUT2, double* OUT3, double* OUT4, const double* IN1, const double* IN2,
+    const double* IN3, const double* IN4, const double* IN5, const double* IN6, const double* IN7,
+    const double* IN8, std::int64_t N1, std::int64_t N2, std::int64_t N3, std::int64_t N4,
+    std::int64_t N5, const KernelOptions& options, int threads = 1) {
+  PropagationProblem p;
   p.frame = read_call(N1, N2, N3, N4, N5);
   constexpr int K = kThirteenInputMaxOrder;
   const double* const in[2 * K] = {IN1, IN2, IN3, IN4, IN5, IN6, IN7, IN8};

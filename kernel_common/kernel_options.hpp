@@ -15,7 +15,7 @@ namespace varnholt {
 // and legacy groups of four still fall back to one row beyond the workspace bound.
 enum class Route { by_size, plain_loops, one_row, blocked };
 
-struct Options {
+struct KernelOptions {
   // The set asked for: the call's context runs the widest from it on that the processor runs
   // (call_context.hpp); default_options() asks for the widest of all.
   Isa isa = Isa::portable;
@@ -24,8 +24,8 @@ struct Options {
   std::int64_t scratch_doubles = 0;
 };
 
-inline Options default_options() {
-  return Options{kWidestFirst[0], Route::by_size, 0};
+inline KernelOptions default_options() {
+  return KernelOptions{kWidestFirst[0], Route::by_size, 0};
 }
 
 }  // namespace varnholt
