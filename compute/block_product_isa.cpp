@@ -3,6 +3,8 @@
 // over the set's vector of rows. A set whose vector holds eight rows (AVX-512) takes the wide
 // blocks where they pay: its register tile of twelve sums covers a block of 16 rows.
 #include "kernel_common/lanes.inc"
+
+// After the lanes it is written in.
 #include "compute/block_product.inc"
 
 namespace varnholt::compute {

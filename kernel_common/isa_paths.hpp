@@ -13,9 +13,9 @@
 // set's flags, into an object NAME_<set>; kernel_common/available_isa.cpp, the feature test,
 // without them. Built for another processor family, a set's sources compile to its portable
 // fallback, which is never chosen. A new path is a line here and its file isa_<set>.inc.
-#define VARNHOLT_ISA_PATHS(X, a, b)              \
-  X(avx512, "-mavx512f -mavx512vl", a, b)        \
-  X(avx2, "-mavx2", a, b)                        \
+#define VARNHOLT_ISA_PATHS(X, a, b)       \
+  X(avx512, "-mavx512f -mavx512vl", a, b) \
+  X(avx2, "-mavx2", a, b)                 \
   X(portable, "", a, b)
 
 // A kernel's table of paths, from the functions `const Entry& <set>_<getter>();` of every set:
@@ -36,6 +36,9 @@
 #define VARNHOLT_PATH_NAME(set, getter) VARNHOLT_PASTE_PATH(set, getter)
 #define VARNHOLT_THIS_PATH(getter) VARNHOLT_PATH_NAME(VARNHOLT_ISA_NAMESPACE, getter)
 #define VARNHOLT_QUOTE(text) #text
+// (Not formatted: a space in the path would be part of the name.)
+// clang-format off
 #define VARNHOLT_FILE_OF_SET(set) VARNHOLT_QUOTE(kernel_common/isa_##set.inc)
+// clang-format on
 #define VARNHOLT_FILE_OF(set) VARNHOLT_FILE_OF_SET(set)
 #define VARNHOLT_ISA_FILE VARNHOLT_FILE_OF(VARNHOLT_ISA_NAMESPACE)

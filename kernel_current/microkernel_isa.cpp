@@ -3,7 +3,8 @@
 // vector multiply followed by a vector add, never a fused multiply-add, so each lane rounds
 // exactly as the plain contraction does.
 //
-// A set whose vector holds eight lanes (AVX-512) takes a larger register tile for many rows,
+// A set whose vector holds eight lanes (AVX-512) takes the four-lane table of its
+// VARNHOLT_QUAD_SET (lanes.inc) and a larger register tile for many rows,
 // 8 rows x 24 columns: one vector of rows per step and 24 accumulators, each updated by a
 // multiply whose weight operand is broadcast from memory inside the instruction, then an add
 // (never fused): 49 instructions per step for 192 multiply-add pairs, where a tile of 8 x 12 in
@@ -18,12 +19,13 @@
 namespace varnholt::current {
 namespace {
 
-// The table of a set that runs Lanes (one vector) and QuadLanes (four lanes).
+// The table of a set that runs Lanes (one vector) and QuadLanes (four lanes): with eight lanes,
+// the table of VARNHOLT_QUAD_SET's four lanes and the tile for many rows in eight.
 template <class Lanes, class QuadLanes>
 const TileKernels& tiles_of_set() {
   if constexpr (Lanes::W == 8) {
     static const TileKernels k = [] {
-      TileKernels t = tile_table<QuadLanes>();
+      TileKernels t = VARNHOLT_PATH_NAME(VARNHOLT_QUAD_SET, tile_kernels)();
       // A chunk of 96 steps keeps the panel (18 KiB) and one tile's rows (6 KiB) in the
       // first-level cache.
       t.rows_wide = rows_tile<Lanes, 8, 24>;
