@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "kernel_current/driver.hpp"
-#include "platform/mex_host.hpp"
+#include "standin/mex_host.hpp"
 #include "tests/reference/reference_kernel.hpp"
 #include "varnholt/moment_kernel.hpp"
 

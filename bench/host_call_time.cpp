@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/case_folder.hpp"
-#include "platform/mex_host.hpp"
+#include "standin/case_folder.hpp"
+#include "standin/mex_host.hpp"
 
 int main(int argc, char** argv) {
   if (argc < 3 || argc > 5) {

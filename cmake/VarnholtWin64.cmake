@@ -27,7 +27,7 @@ set(VARNHOLT_WIN64_ZIP_DIR ${CMAKE_BINARY_DIR}/.. CACHE PATH "Where the zip file
 
 # The routines of MATLAB's Fortran interface the entry layer calls, by library, read from their
 # table (gateway/mex_routines.hpp): the import libraries of the MEX files, and the export lists
-# of the stand-in's libmx.dll and libmex.dll (platform/CMakeLists.txt), which export those and
+# of the stand-in's libmx.dll and libmex.dll (standin/CMakeLists.txt), which export those and
 # nothing else, so that a MEX file importing any other name fails to load in our tests too.
 set(table ${PROJECT_SOURCE_DIR}/gateway/mex_routines.hpp)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${table})
@@ -57,21 +57,14 @@ set(VARNHOLT_MEXW64_FILES "")
 function(varnholt_add_mexw64 name kernel_target)
   set(def ${CMAKE_BINARY_DIR}/imports/${name}.def)
   file(WRITE ${def} "EXPORTS\n  MEXFUNCTION\n  MEXFILEREQUIREDAPIVERSION\n")
-  add_library(${name} SHARED ${PROJECT_SOURCE_DIR}/gateway/entry_points.cpp
-                             ${PROJECT_SOURCE_DIR}/gateway/${name}.cpp ${def})
+  add_library(${name} SHARED ${PROJECT_SOURCE_DIR}/gateway/entry_points.cpp ${def})
+  varnholt_binding(${name} ${name})
   target_link_libraries(${name} PRIVATE varnholt_gateway ${kernel_target} ${VARNHOLT_MATLAB_IMPORTS})
   add_dependencies(${name} varnholt_matlab_imports)
   set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".mexw64"
                                            RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
   configure_file(${PROJECT_SOURCE_DIR}/matlab/${name}.m ${CMAKE_BINARY_DIR}/${name}.m COPYONLY)
   set_property(GLOBAL APPEND PROPERTY VARNHOLT_MEXW64_TARGETS ${name})
-endfunction()
-
-# The first help line of a help file, without the name before it.
-function(varnholt_first_help_line file out)
-  file(STRINGS ${file} line LIMIT_COUNT 1 REGEX "^%[A-Z_0-9]+  ")
-  string(REGEX REPLACE "^%[A-Z_0-9]+  +" "" line "${line}")
-  set(${out} "${line}" PARENT_SCOPE)
 endfunction()
 
 # The folder a MATLAB user takes: the MEX files, every .m file their help texts and README.txt

@@ -1,45 +1,43 @@
-// The C++ interface of varnholt_taylor and varnholt_moments (include/varnholt/answers.hpp): the
-// plans and runs of the engine into vectors of their own.
-#include "varnholt/answers.hpp"
-
+// The table of answer functions, from their list (engine/answer_list.hpp), and what their C++
+// interface (include/varnholt/answers.hpp) shares.
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 
-#include "engine/moments.hpp"
-#include "engine/taylor.hpp"
+#include "engine/answer_function.hpp"
 
-namespace varnholt {
+namespace varnholt::engine {
 
 namespace {
 
-int count_of(const std::vector<ArrayView>& D) {
-  return static_cast<int>(std::min<std::size_t>(D.size(), 1000));
+const AnswerFunction* const kAnswers[] = {
+#define VARNHOLT_ANSWER(name) &answer_##name,
+#include "engine/answer_list.hpp"
+#undef VARNHOLT_ANSWER
+};
+
+}  // namespace
+
+const AnswerFunction* answer_named(const char* function) {
+  for (const AnswerFunction* a : kAnswers)
+    if (function != nullptr && std::strcmp(a->description.function, function) == 0) return a;
+  return nullptr;
 }
 
-AnswerArray array_of(const std::int64_t* dims, int ndims, std::int64_t count) {
+const AnswerFunction* const* answer_functions(int& count) {
+  count = static_cast<int>(std::size(kAnswers));
+  return kAnswers;
+}
+
+int array_count(std::size_t given) {
+  return static_cast<int>(std::min<std::size_t>(given, 1000));
+}
+
+AnswerArray answer_array(const std::int64_t* dims, int ndims, std::int64_t count) {
   AnswerArray a;
   a.dims.assign(dims, dims + ndims);
   a.data.resize(static_cast<std::size_t>(count));
   return a;
 }
 
-}  // namespace
-
-AnswerArray taylor(const std::vector<ArrayView>& D, const ArrayView& H,
-                   const TaylorOptions& options) {
-  const engine::TaylorPlan p = engine::plan_taylor(D.data(), count_of(D), H, options);
-  AnswerArray Y = array_of(p.dims, 3, p.count);
-  engine::run_taylor(p, Y.data.data());
-  return Y;
-}
-
-MomentsResult moments(const std::vector<ArrayView>& D, const ArrayView& Sigma,
-                      const MomentsOptions& options) {
-  const engine::MomentsPlan p = engine::plan_moments(D.data(), count_of(D), Sigma, options);
-  MomentsResult r;
-  r.mean = array_of(p.mean_dims, 2, p.mean_count);
-  r.spread = array_of(p.spread_dims, p.spread_ndims, p.spread_count);
-  engine::run_moments(p, r.mean.data.data(), r.spread.data.data());
-  return r;
-}
-
-}  // namespace varnholt
+}  // namespace varnholt::engine

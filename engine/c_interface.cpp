@@ -1,5 +1,8 @@
 // The plain C interface (include/varnholt/varnholt.h) over the C++ interface of the calls by
-// name: handles that own C++ values, and every exception turned into a status with an error.
+// name, and over the engine's answer functions (engine/answer_function.hpp), reached by their
+// name, with the options read against their descriptions: handles that own C++ values, and
+// every exception turned into a status with an error.
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <initializer_list>
@@ -8,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "kernel_common/max_order.hpp"
+#include "engine/answer_function.hpp"
 #include "kernel_common/threads.hpp"
-#include "varnholt/answers.hpp"
 #include "varnholt/interrupt.hpp"
+#include "varnholt/max_order.hpp"
 #include "varnholt/propagate.hpp"
 #include "varnholt/varnholt.h"
 
@@ -19,13 +22,19 @@ struct varnholt_error {
   std::string id, message;
 };
 
+// An option of the answer functions as the setters were given it, read against each function's
+// description (engine/answer_function.hpp) by its name there.
+struct GivenOption {
+  const char* name;  // "Order", "CheckSymmetry"
+  varnholt::engine::HostValue value;
+  bool has_text;
+  std::string text;  // of a choice: value.text, once read
+};
+
 struct varnholt_options {
   varnholt::PropagateOptions propagate;
   int outputs = 0;
-  varnholt::TaylorOptions taylor;
-  varnholt::ArrayView value{};
-  bool has_value = false;
-  varnholt::MomentsOptions moments;
+  std::vector<GivenOption> answers;
   int (*interrupt)(void*) = nullptr;
   void* interrupt_context = nullptr;
 };
@@ -128,6 +137,35 @@ varnholt::ArrayView view(const varnholt_array* a) {
   return a == nullptr ? varnholt::ArrayView{} : varnholt::ArrayView{a->data, a->dims, a->ndims};
 }
 
+// Records the answers' option `name`; a value not given removes it.
+void give(varnholt_options* o, const char* name, const varnholt::engine::HostValue& v,
+          const char* text = nullptr) {
+  std::vector<GivenOption>& a = o->answers;
+  a.erase(std::remove_if(a.begin(), a.end(),
+                         [&](const GivenOption& g) { return std::strcmp(g.name, name) == 0; }),
+          a.end());
+  if (v.given) a.push_back({name, v, text != nullptr, text != nullptr ? text : ""});
+}
+
+// The answers' option `name` as the setters were given it, or not given.
+varnholt::engine::HostValue given_option(const varnholt_options& o, const char* name) {
+  for (const GivenOption& g : o.answers)
+    if (std::strcmp(g.name, name) == 0) {
+      varnholt::engine::HostValue v = g.value;
+      if (g.has_text) v.text = g.text.c_str();
+      return v;
+    }
+  return {};
+}
+
+varnholt::engine::HostValue scalar_value(double x) {
+  varnholt::engine::HostValue v;
+  v.given = true;
+  v.real_double = true;
+  v.scalar = x;
+  return v;
+}
+
 const varnholt_options& or_defaults(const varnholt_options* options) {
   static const varnholt_options defaults;
   return options != nullptr ? *options : defaults;
@@ -140,6 +178,28 @@ void hand(varnholt_result** result, varnholt_result r) {
 
 void add(varnholt_result& r, std::vector<double> data, std::vector<std::int64_t> dims) {
   r.arrays.push_back({std::move(data), std::move(dims)});
+}
+
+// The outputs of an answer's call, made as the result's arrays.
+struct ResultArrays final : varnholt::engine::AnswerOutputs {
+  varnholt_result result;
+  double* make(int i, int ndims, const std::int64_t* dims, std::int64_t count) override {
+    const auto at = static_cast<std::size_t>(i);
+    if (result.arrays.size() <= at) result.arrays.resize(at + 1);
+    result.arrays[at] = {std::vector<double>(static_cast<std::size_t>(count)),
+                         std::vector<std::int64_t>(dims, dims + ndims)};
+    return result.arrays[at].data.data();
+  }
+};
+
+// "taylor and moments": the names of the answer functions.
+std::string answer_names() {
+  int count = 0;
+  const varnholt::engine::AnswerFunction* const* a = varnholt::engine::answer_functions(count);
+  std::string names;
+  for (int i = 0; i < count; ++i)
+    names += std::string(i == 0 ? "" : i == count - 1 ? " and " : ", ") + a[i]->description.function;
+  return names;
 }
 
 const varnholt_result::Array* array_of(const varnholt_result* r, int i) {
@@ -171,16 +231,14 @@ void varnholt_options_free(varnholt_options* options) {
 void varnholt_options_set_order(varnholt_options* o, int order) {
   if (o == nullptr) return;
   o->propagate.order = order;
-  o->taylor.order = order;
-  o->moments.order = order;
+  give(o, "Order", order != 0 ? scalar_value(order) : varnholt::engine::HostValue{});
 }
 
 void varnholt_options_set_threads(varnholt_options* o, double threads) {
   if (o == nullptr) return;
   const int named = varnholt::named_threads(threads);
   o->propagate.threads = named;
-  o->taylor.threads = named;
-  o->moments.threads = named;
+  give(o, "Threads", scalar_value(named));
 }
 
 void varnholt_options_set_keep(varnholt_options* o, const int64_t* keep, int64_t count) {
@@ -205,18 +263,26 @@ void varnholt_options_set_outputs(varnholt_options* o, int outputs) {
 
 void varnholt_options_set_value(varnholt_options* o, const varnholt_array* value) {
   if (o == nullptr) return;
-  o->has_value = value != nullptr;
-  o->value = view(value);
+  varnholt::engine::HostValue v;
+  v.given = v.real_double = value != nullptr;
+  v.array = view(value);
+  give(o, "Value", v);
 }
 
 void varnholt_options_set_output(varnholt_options* o, const char* output) {
-  if (o != nullptr)
-    o->moments.output = named<varnholt::MomentOutput>(output, {"covariance", "variance"});
+  if (o == nullptr) return;
+  varnholt::engine::HostValue v;
+  v.given = true;
+  give(o, "Output", v, output);
 }
 
 void varnholt_options_set_check_symmetry(varnholt_options* o, int check) {
   if (o == nullptr) return;
-  o->propagate.check_symmetry = o->taylor.check_symmetry = o->moments.check_symmetry = check != 0;
+  o->propagate.check_symmetry = check != 0;
+  varnholt::engine::HostValue v;
+  v.given = true;
+  v.logical = check != 0 ? 1 : 0;
+  give(o, "CheckSymmetry", v);
 }
 
 void varnholt_options_set_progress(varnholt_options* o,
@@ -293,31 +359,47 @@ varnholt_status varnholt_unpack(const double* P, int64_t rows, int64_t n, int k,
   return guarded("layout", nullptr, error, [&] { varnholt::unpack_symmetric(P, rows, n, k, A); });
 }
 
+varnholt_status varnholt_answer(const char* name, const varnholt_array* D, int D_count,
+                                const varnholt_array* X, const varnholt_options* options,
+                                varnholt_result** result, varnholt_error** error) {
+  namespace engine = varnholt::engine;
+  const engine::AnswerFunction* const a = engine::answer_named(name);
+  if (a == nullptr)
+    return fail(error, VARNHOLT_BAD_CALL, "varnholt:answer:name",
+                std::string("No answer function is named '") + (name != nullptr ? name : "") +
+                    "'; they are " + answer_names() + ".");
+  return guarded(a->description.function, options, error, [&] {
+    const engine::FunctionDescription& f = a->description;
+    engine::HostValue given[engine::kMostOptions];
+    for (int i = 0; i < f.option_count; ++i)
+      given[i] = given_option(or_defaults(options), f.options[i].name);
+    engine::OptionValue v[engine::kMostOptions];
+    engine::CallError err;
+    if (!engine::read_options(f, given, engine::Notation::octave, v, err))
+      throw varnholt::Error(err.id, err.text);
+    const std::vector<varnholt::ArrayView> d = views(D, D_count);
+    engine::AnswerCall call;
+    call.D = d.data();
+    call.count = engine::array_count(d.size());
+    call.X = view(X);
+    call.options = v;
+    call.outputs = a->most_outputs;
+    ResultArrays out;
+    a->run(call, out);
+    hand(result, std::move(out.result));
+  });
+}
+
 varnholt_status varnholt_taylor(const varnholt_array* D, int D_count, const varnholt_array* H,
                                 const varnholt_options* options, varnholt_result** result,
                                 varnholt_error** error) {
-  return guarded("taylor", options, error, [&] {
-    const varnholt_options& o = or_defaults(options);
-    varnholt::TaylorOptions t = o.taylor;
-    t.value = o.has_value ? &o.value : nullptr;
-    varnholt::AnswerArray Y = varnholt::taylor(views(D, D_count), view(H), t);
-    varnholt_result out;
-    add(out, std::move(Y.data), std::move(Y.dims));
-    hand(result, std::move(out));
-  });
+  return varnholt_answer("taylor", D, D_count, H, options, result, error);
 }
 
 varnholt_status varnholt_moments(const varnholt_array* D, int D_count, const varnholt_array* Sigma,
                                  const varnholt_options* options, varnholt_result** result,
                                  varnholt_error** error) {
-  return guarded("moments", options, error, [&] {
-    varnholt::MomentsResult r =
-        varnholt::moments(views(D, D_count), view(Sigma), or_defaults(options).moments);
-    varnholt_result out;
-    add(out, std::move(r.mean.data), std::move(r.mean.dims));
-    add(out, std::move(r.spread.data), std::move(r.spread.dims));
-    hand(result, std::move(out));
-  });
+  return varnholt_answer("moments", D, D_count, Sigma, options, result, error);
 }
 
 }  // extern "C"

@@ -8,25 +8,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/array_extents.hpp"
 #include "engine/derivative_arrays.hpp"
-#include "kernel_common/max_order.hpp"
-#include "kernel_common/threads.hpp"
 
 namespace varnholt::engine {
 
 namespace {
 
 constexpr double kLargestCount = 9007199254740992.0;  // 2^53
-
-// CheckSymmetry of every function that reads full arrays: on unless turned off.
-constexpr Parameter kSymmetryOption = {"CheckSymmetry", Kind::flag, 0, 1, 1, nullptr,
-                                       "optionValue", nullptr};
-
-constexpr Parameter kOrderOption = {"Order", Kind::whole, 1, kMaxOrder, 0, nullptr,
-                                    "optionValue", "a whole number from 1 to %.0f"};
-constexpr Parameter kThreadsOption = {
-    "Threads", Kind::threads, 0, kMaxThreads, 0, nullptr, "optionValue",
-    "a whole number (0: as many as pay for themselves; at most %.0f run)"};
 
 constexpr Parameter kPropagateOptions[] = {
     kOrderOption,
@@ -38,28 +27,13 @@ constexpr Parameter kPropagateOptions[] = {
     kSymmetryOption,
 };
 
-constexpr Parameter kTaylorOptions[] = {
-    {"Value", Kind::array, 0, 0, 0, nullptr, "inputType", "a real double array"},
-    kOrderOption,
-    kThreadsOption,
-    kSymmetryOption,
-};
-
-constexpr Parameter kMomentsOptions[] = {
-    {"Output", Kind::choice, 0, 0, 0, "covariance|variance", "optionValue", nullptr},
-    kOrderOption,
-    kThreadsOption,
-    kSymmetryOption,
-};
-
 constexpr Parameter kPackOptions[] = {kSymmetryOption};
 
 template <int N>
 constexpr int count_of(const Parameter (&)[N]) {
   return N;
 }
-static_assert(count_of(kPropagateOptions) <= kMostOptions && count_of(kTaylorOptions) <= kMostOptions &&
-                  count_of(kMomentsOptions) <= kMostOptions && count_of(kPackOptions) <= kMostOptions,
+static_assert(count_of(kPropagateOptions) <= kMostOptions && count_of(kPackOptions) <= kMostOptions,
               "every host holds kMostOptions values of a call");
 
 // Appends to out, cut to fit.
@@ -131,12 +105,6 @@ bool whole_in(double x, double lo, double hi) {
 const FunctionDescription kPropagateDescription = {
     "propagate", "varnholt_propagate(F, G, steps, Name, Value, ...)", kPropagateOptions,
     count_of(kPropagateOptions)};
-const FunctionDescription kTaylorDescription = {
-    "taylor", "Y = varnholt_taylor(D, H, Name, Value, ...)", kTaylorOptions,
-    count_of(kTaylorOptions)};
-const FunctionDescription kMomentsDescription = {
-    "moments", "[mean, cov] = varnholt_moments(D, Sigma, Name, Value, ...)", kMomentsOptions,
-    count_of(kMomentsOptions)};
 const FunctionDescription kPackDescription = {"layout", "P = varnholt_pack(A, j, Name, Value, ...)",
                                               kPackOptions, count_of(kPackOptions)};
 
@@ -330,11 +298,9 @@ ShapeText shape_text(Notation n, const ArrayView& a) {
     for (int i = 0; i < a.ndims && i < 24; ++i)
       dims[count++] = a.dims[i];
   } else {
-    int d = std::max(a.ndims, 2);
-    while (d > 2 && a.dims[d - 1] == 1)
-      --d;
+    const int d = effective_ndims(a);
     for (int i = 0; i < d && i < 24; ++i)
-      dims[count++] = i < a.ndims ? a.dims[i] : 1;
+      dims[count++] = extent(a, i);
   }
   return shape_of_extents(n, dims, count);
 }

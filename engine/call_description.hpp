@@ -12,6 +12,8 @@
 #include <cstdint>
 
 #include "engine/call_checks.hpp"
+#include "kernel_common/threads.hpp"
+#include "varnholt/max_order.hpp"
 #include "varnholt/propagate.hpp"
 
 namespace varnholt::engine {
@@ -50,17 +52,25 @@ struct FunctionDescription {
   int option_count;
 };
 
+// The descriptions of the call by name and of pack; each answer function's is its own
+// (engine/answer_function.hpp).
 extern const FunctionDescription kPropagateDescription;
-extern const FunctionDescription kTaylorDescription;
-extern const FunctionDescription kMomentsDescription;
 extern const FunctionDescription kPackDescription;
 
 // Indices of the options in their descriptions.
 enum PropagateOption { kOrder, kKeep, kLayout, kMethod, kThreads, kProgress, kPropagateSymmetry };
-enum TaylorOption { kTaylorValue, kTaylorOrder, kTaylorThreads, kTaylorSymmetry };
-enum MomentsOption { kMomentsOutput, kMomentsOrder, kMomentsThreads, kMomentsSymmetry };
 enum PackOption { kPackSymmetry };
 constexpr int kMostOptions = 8;
+
+// The options several functions share, each with the same checks and messages everywhere.
+// CheckSymmetry of every function that reads full arrays: on unless turned off.
+inline constexpr Parameter kSymmetryOption = {"CheckSymmetry", Kind::flag, 0, 1, 1, nullptr,
+                                              "optionValue", nullptr};
+inline constexpr Parameter kOrderOption = {"Order", Kind::whole, 1, kMaxOrder, 0, nullptr,
+                                           "optionValue", "a whole number from 1 to %.0f"};
+inline constexpr Parameter kThreadsOption = {
+    "Threads", Kind::threads, 0, kMaxThreads, 0, nullptr, "optionValue",
+    "a whole number (0: as many as pay for themselves; at most %.0f run)"};
 
 // The positional scalars of the layout functions.
 extern const Parameter kVariablesArgument;  // N5 of tuples and unpack

@@ -79,17 +79,6 @@ void fail(const char* function, const char* name, const char* format, ...) {
   throw Error(id, text);
 }
 
-std::int64_t extent(const ArrayView& a, int i) {
-  return i < a.ndims ? a.dims[i] : 1;
-}
-
-int effective_ndims(const ArrayView& a) {
-  int d = std::max(a.ndims, 2);
-  while (d > 2 && a.dims[d - 1] == 1)
-    --d;
-  return d;
-}
-
 std::int64_t check_view(const char* function, const char* role, const ArrayView& a) {
   if (a.ndims < 0 || (a.ndims > 0 && a.dims == nullptr))
     fail(function, "inputType", "%s has no extents: ndims %d, dims %s.", role, a.ndims,

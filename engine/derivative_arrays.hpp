@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/array_extents.hpp"
 #include "engine/call_description.hpp"
 #include "kernel_common/call_context.hpp"
 #include "kernel_common/sorted_tuples.hpp"
@@ -17,11 +18,6 @@ namespace varnholt::engine {
 [[noreturn]] __attribute__((format(printf, 3, 4))) void fail(const char* function,
                                                              const char* name,
                                                              const char* format, ...);
-
-// The extent i of a view (1 beyond its extents) and its extents without trailing singletons
-// beyond the second.
-std::int64_t extent(const ArrayView& a, int i);
-int effective_ndims(const ArrayView& a);
 
 // Throws unless the view has extents that are not negative, fewer elements than an address range
 // holds, and data for every element. Returns the element count.

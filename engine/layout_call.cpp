@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/array_extents.hpp"
 #include "engine/symmetry_check.hpp"
 #include "varnholt/propagate.hpp"
 
@@ -14,7 +15,7 @@ namespace {
 int extents_of(const ArrayView& a, std::int64_t* dims) {
   const int d = std::max(a.ndims, 2);
   for (int i = 0; i < d; ++i)
-    dims[i] = i < a.ndims ? a.dims[i] : 1;
+    dims[i] = extent(a, i);
   return d;
 }
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "engine/call_description.hpp"
-#include "kernel_common/max_order.hpp"
+#include "varnholt/max_order.hpp"
 
 namespace varnholt::engine {
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -9,11 +10,22 @@
 #include "compute/block_product.hpp"
 #include "compute/buffer.hpp"
 #include "compute/team.hpp"
+#include "engine/answer_function.hpp"
 #include "kernel_common/sorted_tuples.hpp"
 
 namespace varnholt::engine {
 
 namespace {
+
+// The options of varnholt_moments, in the order every host reads them.
+enum MomentsOption { kMomentsOutput, kMomentsOrder, kMomentsThreads, kMomentsSymmetry };
+constexpr Parameter kMomentsOptions[] = {
+    {"Output", Kind::choice, 0, 0, 0, "covariance|variance", "optionValue", nullptr},
+    kOrderOption,
+    kThreadsOption,
+    kSymmetryOption,
+};
+static_assert(std::size(kMomentsOptions) <= kMostOptions, "every host holds kMostOptions values");
 
 // Rows per work item of the contractions: one 8-row vector of the AVX-512 path. A member's
 // workspace, 8 * (C(n+3, 4) + m * (C(n+2, 3) + C(n+1, 2) + n)) doubles at order four, stays
@@ -324,12 +336,17 @@ double workspace_bytes(const MomentsPlan& p) {
 
 }  // namespace
 
+namespace {
+
+// The options read against kMomentsOptions.
 void set_options(const OptionValue v[], MomentsOptions& o) {
   o.output = v[kMomentsOutput].choice == 1 ? MomentOutput::variance : MomentOutput::covariance;
   o.order = static_cast<int>(v[kMomentsOrder].number);
   o.threads = static_cast<int>(v[kMomentsThreads].number);
   o.check_symmetry = v[kMomentsSymmetry].choice != 0;
 }
+
+}  // namespace
 
 MomentsPlan plan_moments(const ArrayView* D, int count, const ArrayView& Sigma,
                          const MomentsOptions& o, Notation n) {
@@ -448,4 +465,49 @@ void run_moments(const MomentsPlan& plan, double* mean, double* spread) {
   }
 }
 
+namespace {
+
+void run_call(const AnswerCall& call, AnswerOutputs& outputs) {
+  MomentsOptions o;
+  set_options(call.options, o);
+  // The mean alone needs no covariance: the variances, the cheaper spread, are computed and
+  // dropped.
+  if (call.outputs < 2) o.output = MomentOutput::variance;
+  const MomentsPlan p = plan_moments(call.D, call.count, call.X, o, call.notation);
+  double* const mean = outputs.make(0, 2, p.mean_dims, p.mean_count);
+  std::vector<double> dropped;
+  double* spread = nullptr;
+  if (call.outputs >= 2) {
+    spread = outputs.make(1, p.spread_ndims, p.spread_dims, p.spread_count);
+  } else {
+    dropped.resize(static_cast<std::size_t>(p.spread_count));
+    spread = dropped.data();
+  }
+  run_moments(p, mean, spread);
+}
+
+}  // namespace
+
+const AnswerFunction answer_moments = {
+    {"moments", "[mean, cov] = varnholt_moments(D, Sigma, Name, Value, ...)", kMomentsOptions,
+     static_cast<int>(std::size(kMomentsOptions))},
+    "Sigma",
+    2,
+    &run_call};
+
 }  // namespace varnholt::engine
+
+namespace varnholt {
+
+MomentsResult moments(const std::vector<ArrayView>& D, const ArrayView& Sigma,
+                      const MomentsOptions& options) {
+  const engine::MomentsPlan p =
+      engine::plan_moments(D.data(), engine::array_count(D.size()), Sigma, options);
+  MomentsResult r;
+  r.mean = engine::answer_array(p.mean_dims, 2, p.mean_count);
+  r.spread = engine::answer_array(p.spread_dims, p.spread_ndims, p.spread_count);
+  engine::run_moments(p, r.mean.data.data(), r.spread.data.data());
+  return r;
+}
+
+}  // namespace varnholt

@@ -34,9 +34,6 @@ struct MomentsPlan {
   std::int64_t mean_count = 0, spread_count = 0;
 };
 
-// The options read against kMomentsDescription.
-void set_options(const OptionValue v[], MomentsOptions& o);
-
 // Checks the call, factors Sigma and checks that the results and the workspace fit in memory;
 // throws Error (varnholt:moments:...) before any buffer but the factor's is allocated.
 MomentsPlan plan_moments(const ArrayView* D, int count, const ArrayView& Sigma,

@@ -13,6 +13,7 @@
 
 #include "compute/thread_count.hpp"
 #include "system/available_memory.hpp"
+#include "engine/array_extents.hpp"
 #include "engine/symmetric_layout.hpp"
 #include "engine/symmetry_check.hpp"
 #include "kernel_common/kept_slots.hpp"
@@ -58,17 +59,6 @@ Wide packed_columns(std::int64_t n, int j) {
     c = c * (n + i - 1) / i;
   }
   return c;
-}
-
-// The extents of a view without trailing singleton extents beyond the second.
-int effective_ndims(const ArrayView& a) {
-  int d = std::max(a.ndims, 2);
-  while (d > 2 && a.dims[d - 1] == 1)
-    --d;
-  return d;
-}
-std::int64_t extent(const ArrayView& a, int i) {
-  return i < a.ndims ? a.dims[i] : 1;
 }
 
 enum class Fit { none, full, packed };

@@ -7,7 +7,7 @@
 
 #include "engine/call_checks.hpp"
 #include "engine/call_description.hpp"
-#include "kernel_common/max_order.hpp"
+#include "varnholt/max_order.hpp"
 #include "varnholt/propagate.hpp"
 
 namespace varnholt::engine {

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kernel_common/max_order.hpp"
+#include "engine/array_extents.hpp"
 #include "varnholt/interrupt.hpp"
+#include "varnholt/max_order.hpp"
 
 namespace varnholt::engine {
 
@@ -34,11 +35,9 @@ std::int64_t sorted_column(std::int64_t p, std::int64_t n, int j) {
 // The one-based subscript of element `flat` of the view, in its own extents (trailing
 // singletons beyond the second left off, as Octave shows them).
 int subscript_of(const ArrayView& a, std::int64_t flat, std::int64_t* out) {
-  int d = std::max(a.ndims, 2);
-  while (d > 2 && a.dims[d - 1] == 1)
-    --d;
+  const int d = effective_ndims(a);
   for (int i = 0; i < d; ++i) {
-    const std::int64_t e = i < a.ndims ? a.dims[i] : 1;
+    const std::int64_t e = extent(a, i);
     out[i] = i == d - 1 ? flat + 1 : flat % e + 1;
     flat /= e;
   }

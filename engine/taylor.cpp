@@ -1,16 +1,28 @@
 #include "engine/taylor.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <vector>
 
 #include "compute/block_product.hpp"
 #include "compute/team.hpp"
+#include "engine/answer_function.hpp"
 #include "kernel_common/sorted_tuples.hpp"
 
 namespace varnholt::engine {
 
 namespace {
+
+// The options of varnholt_taylor, in the order every host reads them.
+enum TaylorOption { kTaylorValue, kTaylorOrder, kTaylorThreads, kTaylorSymmetry };
+constexpr Parameter kTaylorOptions[] = {
+    {"Value", Kind::array, 0, 0, 0, nullptr, "inputType", "a real double array"},
+    kOrderOption,
+    kThreadsOption,
+    kSymmetryOption,
+};
+static_assert(std::size(kTaylorOptions) <= kMostOptions, "every host holds kMostOptions values");
 
 // Points per work item, a whole number of the block product's six-column tiles.
 constexpr std::int64_t kPointsPerItem = 120;
@@ -86,6 +98,9 @@ double workspace_bytes(const TaylorPlan& p, double T) {
 
 }  // namespace
 
+namespace {
+
+// The options read against kTaylorOptions; `value` holds the view Value points to.
 void set_options(const OptionValue v[], ArrayView& value, TaylorOptions& o) {
   if (v[kTaylorValue].given) {
     value = v[kTaylorValue].array;
@@ -95,6 +110,8 @@ void set_options(const OptionValue v[], ArrayView& value, TaylorOptions& o) {
   o.threads = static_cast<int>(v[kTaylorThreads].number);
   o.check_symmetry = v[kTaylorSymmetry].choice != 0;
 }
+
+}  // namespace
 
 TaylorPlan plan_taylor(const ArrayView* D, int count, const ArrayView& H,
                        const TaylorOptions& o, Notation n) {
@@ -204,4 +221,36 @@ void run_taylor(const TaylorPlan& plan, double* Y) {
   });
 }
 
+namespace {
+
+void run_call(const AnswerCall& call, AnswerOutputs& outputs) {
+  ArrayView value;
+  TaylorOptions o;
+  set_options(call.options, value, o);
+  const TaylorPlan p = plan_taylor(call.D, call.count, call.X, o, call.notation);
+  run_taylor(p, outputs.make(0, 3, p.dims, p.count));
+}
+
+}  // namespace
+
+const AnswerFunction answer_taylor = {
+    {"taylor", "Y = varnholt_taylor(D, H, Name, Value, ...)", kTaylorOptions,
+     static_cast<int>(std::size(kTaylorOptions))},
+    "H",
+    1,
+    &run_call};
+
 }  // namespace varnholt::engine
+
+namespace varnholt {
+
+AnswerArray taylor(const std::vector<ArrayView>& D, const ArrayView& H,
+                   const TaylorOptions& options) {
+  const engine::TaylorPlan p =
+      engine::plan_taylor(D.data(), engine::array_count(D.size()), H, options);
+  AnswerArray Y = engine::answer_array(p.dims, 3, p.count);
+  engine::run_taylor(p, Y.data.data());
+  return Y;
+}
+
+}  // namespace varnholt

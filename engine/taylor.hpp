@@ -20,9 +20,6 @@ struct TaylorPlan {
   std::int64_t count = 0;     // elements of Y
 };
 
-// The options read against kTaylorDescription; `value` holds the view Value points to.
-void set_options(const OptionValue v[], ArrayView& value, TaylorOptions& o);
-
 // Checks the call, and that Y and the workspace fit in memory; throws Error
 // (varnholt:taylor:...) and allocates nothing.
 TaylorPlan plan_taylor(const ArrayView* D, int count, const ArrayView& H,

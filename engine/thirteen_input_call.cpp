@@ -144,4 +144,16 @@ void zero_uncomputed_orders(const ThirteenInputCall& c, double* const out[4]) {
   }
 }
 
+void run_library_kernel(MomentKernelFn* kernel, double* const out[4], const double* const in[8],
+                        const ThirteenInputCall& c) {
+  kernel(out[0], out[1], out[2], out[3], in[0], in[1], in[2], in[3], in[4], in[5], in[6], in[7],
+         c.dims[0], c.dims[1], c.dims[2], c.dims[3], c.dims[4]);
+}
+
+void run_library_kernel(ThreadedKernelFn* kernel, int threads, double* const out[4],
+                        const double* const in[8], const ThirteenInputCall& c) {
+  kernel(out[0], out[1], out[2], out[3], in[0], in[1], in[2], in[3], in[4], in[5], in[6], in[7],
+         c.dims[0], c.dims[1], c.dims[2], c.dims[3], c.dims[4], threads);
+}
+
 }  // namespace varnholt::engine

@@ -1,13 +1,16 @@
 // The thirteen-input call without its host: the checks of the inputs' types, the reading of N1..N5
-// (and of the fast library's thread count), the extents, the input sizes and the zeros of the
-// orders above N3. A host (the array interface of gateway.cpp, the Python module) reads its
-// arrays, asks these functions and raises the error they fill in as its own.
+// (and of the fast library's thread count), the extents, the input sizes, the zeros of the
+// orders above N3 and the call of the library's kernel. A host (the array interface of
+// gateway.cpp, the Python module) reads its arrays, asks these functions and raises the error
+// they fill in as its own.
 #pragma once
 
 #include <cstdint>
 
 #include "engine/call_checks.hpp"
 #include "kernel_common/call_frame.hpp"
+#include "varnholt/fast_kernel.hpp"
+#include "varnholt/moment_kernel.hpp"
 
 namespace varnholt::engine {
 
@@ -46,5 +49,15 @@ void out_of_memory_error(const ThirteenInputCall& c, CallError& err);
 // Every kernel writes every slot of the orders it computes, and slot 1 of every order when
 // N2 == 1 (the initial arrays); this writes the zeros of the other slots of the orders above N3.
 void zero_uncomputed_orders(const ThirteenInputCall& c, double* const out[4]);
+
+// A kernel that shares its work among threads: the seventeen arguments and a thread count.
+using ThreadedKernelFn = decltype(fast::MOMENTKERNEL);
+
+// The library's kernel on the call's outputs and inputs (OUT1..OUT4, IN1..IN8) and its N1..N5:
+// the seventeen arguments, or eighteen with the thread count of the fast library's kernel.
+void run_library_kernel(MomentKernelFn* kernel, double* const out[4], const double* const in[8],
+                        const ThirteenInputCall& c);
+void run_library_kernel(ThreadedKernelFn* kernel, int threads, double* const out[4],
+                        const double* const in[8], const ThirteenInputCall& c);
 
 }  // namespace varnholt::engine

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "kernel_common/max_order.hpp"
+#include "varnholt/max_order.hpp"
 
 namespace varnholt::engine {
 

@@ -15,8 +15,8 @@
 #include "engine/call_description.hpp"
 #include "gateway/host_error.hpp"
 #include "gateway/mex_api.hpp"
-#include "kernel_common/max_order.hpp"
 #include "kernel_common/threads.hpp"
+#include "varnholt/max_order.hpp"
 #include "varnholt/propagate.hpp"
 
 namespace varnholt::gateway {

@@ -21,6 +21,7 @@ using engine::kLibraryCallOutputs;
 using engine::out_of_memory_error;
 using engine::plan_thirteen_input_call;
 using engine::read_thread_count;
+using engine::run_library_kernel;
 using engine::ThirteenInputCall;
 using engine::zero_uncomputed_orders;
 
@@ -111,13 +112,7 @@ void run_mexfunction(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs, MxArr
   if (nlhs > kOutputs) raise("MATLAB:dblmat:nOutput", "Too many output arguments.");
   PreparedCall c;
   prepare(kInputs, prhs, c);
-  run_kernel(
-      [&] {
-        kernel(c.out_data[0], c.out_data[1], c.out_data[2], c.out_data[3], c.in[0], c.in[1],
-               c.in[2], c.in[3], c.in[4], c.in[5], c.in[6], c.in[7], c.e.dims[0], c.e.dims[1],
-               c.e.dims[2], c.e.dims[3], c.e.dims[4]);
-      },
-      c);
+  run_kernel([&] { run_library_kernel(kernel, c.out_data, c.in, c.e); }, c);
   hand_back(nlhs, plhs, c);
 }
 
@@ -131,13 +126,7 @@ void run_mexfunction_threaded(std::int64_t nlhs, MxArray** plhs, std::int64_t nr
   int threads = 0;
   if (nrhs == kInputs + 1 && !read_thread_count(first_element(prhs, kInputs + 1), threads, err))
     raise(err);
-  run_kernel(
-      [&] {
-        kernel(c.out_data[0], c.out_data[1], c.out_data[2], c.out_data[3], c.in[0], c.in[1],
-               c.in[2], c.in[3], c.in[4], c.in[5], c.in[6], c.in[7], c.e.dims[0], c.e.dims[1],
-               c.e.dims[2], c.e.dims[3], c.e.dims[4], threads);
-      },
-      c);
+  run_kernel([&] { run_library_kernel(kernel, threads, c.out_data, c.in, c.e); }, c);
   hand_back(nlhs, plhs, c);
 }
 

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/thirteen_input_call.hpp"
 #include "gateway/host_error.hpp"
 #include "gateway/mex_api.hpp"
-#include "varnholt/fast_kernel.hpp"
 #include "varnholt/moment_kernel.hpp"
 
 namespace varnholt::gateway {
@@ -17,8 +17,7 @@ namespace varnholt::gateway {
 void run_mexfunction(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs, MxArray* const* prhs,
                      MomentKernelFn* kernel);
 
-// A kernel that shares its work among threads: the seventeen arguments and a thread count.
-using ThreadedKernelFn = decltype(fast::MOMENTKERNEL);
+using engine::ThreadedKernelFn;
 
 // The same call with an optional fourteenth input, the number of threads, handed to the kernel
 // as named (0 when it is missing or below one: the kernel's own choice for the call).

@@ -1,15 +1,17 @@
 // The one error of the entry layer: an identifier and a message, thrown wherever a check of a
 // call fails and turned into the host's error call only by the outermost frame of each entry
-// point (gateway/entry_points.cpp, the adapters' entry points in platform/), once every frame of
-// the call is gone: the host's error call may leave by a long jump, which destroys nothing. The
-// text sits in fixed buffers, cut as the checks cut it, so that raising never allocates.
+// point (gateway/entry_points.cpp, the adapters' entry points in host_adapters/), once every frame
+// of the call is gone: the host's error call may leave by a long jump, which destroys nothing.
+// The text sits in fixed buffers, cut as the checks cut it, so that raising never allocates.
 #pragma once
 
 #include <cstdarg>
+#include <cstdio>
 #include <exception>
 #include <new>
 
 #include "engine/call_checks.hpp"
+#include "varnholt/error.hpp"
 
 namespace varnholt::gateway {
 
@@ -27,6 +29,14 @@ class HostError : public std::exception {
 
 [[noreturn]] inline void raise(const CallError& e) {
   throw HostError(e);
+}
+
+// The engine's error, its identifier and message cut as the buffers hold them.
+[[noreturn]] inline void raise(const Error& x) {
+  CallError e;
+  std::snprintf(e.id, sizeof e.id, "%s", x.id().c_str());
+  std::snprintf(e.text, sizeof e.text, "%s", x.what());
+  raise(e);
 }
 
 [[noreturn]] inline __attribute__((format(printf, 2, 3))) void raise(const char* id,

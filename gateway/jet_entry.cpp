@@ -21,22 +21,15 @@
 #include <vector>
 
 #include "gateway/entry_support.hpp"
-#include "kernel_common/max_order.hpp"
 #include "kernel_common/sorted_tuples.hpp"
 #include "varnholt/jets.hpp"
+#include "varnholt/max_order.hpp"
 
 namespace varnholt::gateway {
 
 namespace {
 
 constexpr const char* kUsage = "Call as C = varnholt_jet_op(OP, ...); see help varnholt_jet_op.";
-
-void raise_engine(const Error& x) {
-  CallError e;
-  std::snprintf(e.id, sizeof e.id, "%s", x.id().c_str());
-  std::snprintf(e.text, sizeof e.text, "%s", x.what());
-  raise(e);
-}
 
 std::int64_t whole_input(MxArray* const* a, const char* what, double lowest, double highest,
                          const char* id = "varnholt:jets:inputType") {
@@ -220,7 +213,7 @@ void jet_mexfunction(std::int64_t nlhs, MxArray** plhs, std::int64_t nrhs, MxArr
   try {
     plhs[0] = run(op, nrhs, prhs);
   } catch (const Error& x) {
-    raise_engine(x);
+    raise(x);
   }
 }
 

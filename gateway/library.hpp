@@ -1,6 +1,7 @@
 // What makes a library: its kernel (or its own entry) and its version, bound once per library in
 // its entry file (gateway/Varnholt_v3_Mex.cpp, gateway/Varnholt_Mex.cpp,
-// gateway/Varnholt_fast_Mex.cpp, gateway/varnholt_propagate.cpp, ...), and the call of the entry
+// gateway/Varnholt_fast_Mex.cpp, gateway/varnholt_propagate.cpp, ...; every answer function's
+// library in gateway/answer_library.cpp), and the call of the entry
 // layer with them that every build of the library (MEX file, host library, oct-file) makes.
 #pragma once
 
@@ -16,6 +17,7 @@ struct Library {
   ThreadedKernelFn* threaded_kernel;  // an optional fourteenth input, the thread count; or
   EntryFn* entry;                     // a call of its own (sizes from the arrays, options)
   std::int32_t built_by_release;
+  const char* out_of_memory_id = nullptr;  // of an entry that names its own; or null
 };
 
 constexpr Library library(MomentKernelFn* kernel, std::int32_t built_by_release) {
@@ -24,8 +26,9 @@ constexpr Library library(MomentKernelFn* kernel, std::int32_t built_by_release)
 constexpr Library library(ThreadedKernelFn* kernel, std::int32_t built_by_release) {
   return {nullptr, kernel, nullptr, built_by_release};
 }
-constexpr Library library(EntryFn* entry, std::int32_t built_by_release) {
-  return {nullptr, nullptr, entry, built_by_release};
+constexpr Library library(EntryFn* entry, std::int32_t built_by_release,
+                          const char* out_of_memory_id = nullptr) {
+  return {nullptr, nullptr, entry, built_by_release, out_of_memory_id};
 }
 
 // The interface version every library targets.

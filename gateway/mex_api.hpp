@@ -2,9 +2,10 @@
 // by-reference variant with upper-case names, as the table gateway/mex_routines.hpp gives each
 // routine (name, widths, hidden lengths, index bases).
 //
-// Implementations: the stand-in libmx/libmex of platform/standin_*.cpp, used by our host and
-// tests; platform/octave_adapter.cpp and platform/matlab_c_adapter.cpp, which forward to the
-// hosts' MEX interfaces; and platform/octave_native_adapter.cpp, which builds Octave's own arrays.
+// Implementations: the stand-in libmx/libmex of standin/standin_*.cpp, used by our host and
+// tests; host_adapters/octave_adapter.cpp and host_adapters/matlab_c_adapter.cpp, which forward to
+// the hosts' MEX interfaces; and host_adapters/octave_native_adapter.cpp, which builds Octave's own
+// arrays.
 // The entry layer throws its errors (gateway/host_error.hpp); only the by-reference entry point
 // MEXFUNCTION (gateway/entry_points.cpp) calls MEXERRMSGIDANDTXT, so the adapters, whose own
 // entry points raise their host's error, leave it out.
@@ -31,7 +32,7 @@ typedef void MexFunctionFn(const std::int64_t* nlhs, MxArray** plhs, const std::
 typedef void MexApiVersionFn(std::int32_t* builtByRelease, std::int32_t* targetApiVersion);
 
 // Every routine of the table (gateway/mex_routines.hpp), declared with its widths. The stand-in
-// defines VARNHOLT_INT4 as a full register before it includes this (platform/standin_mx.cpp).
+// defines VARNHOLT_INT4 as a full register before it includes this (standin/standin_mx.cpp).
 #ifndef VARNHOLT_INT4
 #define VARNHOLT_INT4 std::int32_t
 #endif

@@ -4,18 +4,13 @@
 // buffer exists; errors are thrown as HostError (gateway/host_error.hpp).
 #include "gateway/propagate_entry.hpp"
 
-#include <algorithm>
-#include <chrono>
-#include <cmath>
-#include <cstdarg>
-#include <cstdio>
-#include <cstring>
 #include <new>
 
 #include "engine/layout_call.hpp"
 #include "engine/propagate_call.hpp"
 #include "gateway/entry_support.hpp"
 #include "engine/layout_checks.hpp"
+#include "gateway/progress_line.hpp"
 
 namespace varnholt::gateway {
 
@@ -25,78 +20,6 @@ using engine::plan_propagate;
 using engine::PropagateCall;
 using engine::PropagatePlan;
 using engine::run_propagate;
-
-enum class Show { no, yes, automatic };
-
-// Progress as read: 0 false, 1 true, 2 'auto'.
-Show show_of(const engine::OptionValue& v) {
-  return v.choice == 2 ? Show::automatic : v.choice == 1 ? Show::yes : Show::no;
-}
-
-// The one-line display: steps done and time left (the time so far while no step is done),
-// rewritten in place at most four times a second. 'auto' shows it once a call that has run a
-// second is expected to take three or more in all (or has run three without finishing a step),
-// and only when a person watches.
-struct ProgressLine {
-  using Clock = std::chrono::steady_clock;
-  Show show = Show::automatic;
-  Clock::time_point start = Clock::now(), last;
-  bool shown = false;
-  int interactive = -1;  // asked when first needed
-
-  static double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-  void print(const char* format, ...) __attribute__((format(printf, 2, 3))) {
-    char text[160];
-    va_list args;
-    va_start(args, format);
-    const int n = std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    MEXPRINTF(text, static_cast<std::size_t>(std::min<int>(std::max(n, 0), sizeof text - 1)));
-  }
-
-  void report(double done, double total) {
-    const Clock::time_point now = Clock::now();
-    const double elapsed = seconds(now - start);
-    if (show == Show::no) return;
-    if (!shown && show == Show::automatic) {
-      const bool long_call = done > 0 ? elapsed >= 1.0 && elapsed * total / done >= 3.0
-                                      : elapsed >= 3.0;
-      if (!long_call) return;
-#if defined(VARNHOLT_MATLAB_ROUTINES_ONLY)
-      // MATLAB's upper-case libraries cannot be asked whether anyone watches: shown on request only.
-      interactive = 0;
-#else
-      if (interactive < 0) interactive = MEXISINTERACTIVE();
-#endif
-      if (interactive == 0) return;
-    }
-    if (shown && seconds(now - last) < 0.25) return;
-    const double left = done > 0 ? std::ceil(elapsed * (total - done) / done) : 0;
-    if (done <= 0)
-      print("\rvarnholt_propagate: step 0 of %.0f, %.0f s so far         ", total,
-            std::floor(elapsed));
-    else if (left < 120)
-      print("\rvarnholt_propagate: step %.0f of %.0f, about %.0f s left      ", std::floor(done),
-            total, left);
-    else
-      print("\rvarnholt_propagate: step %.0f of %.0f, about %.0f min %02.0f s left   ",
-            std::floor(done), total, std::floor(left / 60), std::fmod(left, 60));
-    shown = true;
-    last = now;
-  }
-
-  void finish(double total) {
-    if (show == Show::yes && !shown) report(total, total);
-    if (shown)
-      print("\rvarnholt_propagate: %.0f steps in %.1f s                    \n", total,
-            seconds(Clock::now() - start));
-  }
-
-  static void callback(void* self, double done, double total) {
-    static_cast<ProgressLine*>(self)->report(done, total);
-  }
-};
 
 // The out-of-memory error of the layout functions for an output of `elements` doubles, raised
 // before it is created when it cannot fit the machine's memory and swap.

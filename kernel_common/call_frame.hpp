@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "kernel_common/copy_doubles.hpp"
-#include "kernel_common/max_order.hpp"
+#include "varnholt/max_order.hpp"
 
 namespace varnholt {
 

@@ -22,7 +22,7 @@
 #include "kernel_common/call_context.hpp"
 #include "kernel_common/call_frame.hpp"
 #include "kernel_common/kernel_options.hpp"
-#include "kernel_common/max_order.hpp"
+#include "varnholt/max_order.hpp"
 
 namespace varnholt {
 

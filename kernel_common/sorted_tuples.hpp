@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "kernel_common/max_order.hpp"
+#include "varnholt/max_order.hpp"
 
 namespace varnholt::common {
 

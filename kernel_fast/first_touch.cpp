@@ -3,16 +3,12 @@
 #include <algorithm>
 
 #include "kernel_fast/tuning.hpp"
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
+#include "system/system_resources.hpp"
 
 namespace varnholt::fast {
 
 void FirstTouch::add(double* p, std::int64_t count) {
-#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-  if (p == nullptr || count <= 0) return;
+  if (!system::prefaults_pages() || p == nullptr || count <= 0) return;
   const auto begin = reinterpret_cast<std::uintptr_t>(p);
   const std::uintptr_t end = begin + sizeof(double) * static_cast<std::uintptr_t>(count);
   // Pieces on huge-page boundaries, so that each huge page comes in on one member.
@@ -23,25 +19,16 @@ void FirstTouch::add(double* p, std::int64_t count) {
     pieces_.push_back({reinterpret_cast<char*>(at), next - at});
     at = next;
   }
-#else
-  (void)p;
-  (void)count;
-#endif
 }
 
 void FirstTouch::run(std::int64_t item) const {
-#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
   // Advice only: where the system refuses (an older kernel, memory it cannot populate), the
   // stores fault the pages in as before. Memory in use already (an output buffer the caller
   // reuses) is left alone, as populating pages that are there costs time too (17 ms for 327 MB
   // here): a piece whose first page is resident is taken for such memory.
   const Piece& piece = pieces_[static_cast<std::size_t>(item)];
-  unsigned char resident = 0;
-  if (mincore(piece.begin, kTouchPage, &resident) == 0 && (resident & 1) != 0) return;
-  madvise(piece.begin, piece.bytes, MADV_POPULATE_WRITE);
-#else
-  (void)item;
-#endif
+  if (system::page_resident(piece.begin)) return;
+  system::prefault_for_writing(piece.begin, piece.bytes);
 }
 
 }  // namespace varnholt::fast

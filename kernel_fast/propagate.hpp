@@ -20,7 +20,7 @@
 #include "compute/block_product.hpp"
 #include "kernel_common/call_context.hpp"
 #include "kernel_common/kept_slots.hpp"
-#include "kernel_common/max_order.hpp"
+#include "varnholt/max_order.hpp"
 
 namespace varnholt::fast {
 

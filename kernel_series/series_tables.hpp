@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "kernel_common/max_order.hpp"
+#include "varnholt/max_order.hpp"
 
 namespace varnholt::series {
 

@@ -14,19 +14,24 @@ version=$(sed -n "s/^v = '\([0-9.]*\)';/\1/p" "$root/matlab/varnholt_version.m")
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 pkg=$stage/varnholt-$version
-mkdir -p "$pkg/inst" "$pkg/src/platform"
+mkdir -p "$pkg/inst" "$pkg/src/host_adapters"
 sed -e "s/@VERSION@/$version/" -e "s/@DATE@/$(date -u +%Y-%m-%d)/" \
     "$root/octave_package/DESCRIPTION.in" > "$pkg/DESCRIPTION"
-cp "$root/COPYING" "$root/octave_package/INDEX" "$root/octave_package/NEWS" "$pkg/"
+cp "$root/COPYING" "$root/octave_package/NEWS" "$pkg/"
+# INDEX names the answer functions as their list does (engine/answer_list.hpp).
+answers=$(sed -n 's/^VARNHOLT_ANSWER(\([a-z_0-9]*\)).*/ varnholt_\1/p' "$root/engine/answer_list.hpp")
+awk -v answers="$answers" '$0 == "@ANSWERS@" { print answers; next } { print }' \
+    "$root/octave_package/INDEX.in" > "$pkg/INDEX"
 cp "$root"/matlab/*.m "$root/examples/varnholt_demo.m" "$root/examples/varnholt_predator_prey.m" \
    "$pkg/inst/"
 cp "$root/octave_package/Makefile" "$pkg/src/"
 for dir in gateway engine kernel_common system compute kernel_current kernel_legacy kernel_fast kernel_series include/varnholt; do
   mkdir -p "$pkg/src/$dir"
+  # The stand-in host's own system files (a library's loader, a run's outputs) are not built here.
   find "$root/$dir" -maxdepth 1 \( -name '*.cpp' -o -name '*.hpp' -o -name '*.inc' -o -name '*.map' \) \
-       -exec cp {} "$pkg/src/$dir/" \;
+       ! -name 'library_loader*' ! -name 'run_outputs*' -exec cp {} "$pkg/src/$dir/" \;
 done
-cp "$root/platform/octave_native_adapter.cpp" "$pkg/src/platform/"
+cp "$root/host_adapters/octave_native_adapter.cpp" "$pkg/src/host_adapters/"
 
 tarball=$out/varnholt-$version.tar.gz
 tar -C "$stage" --owner=0 --group=0 --sort=name -czf "$tarball" "varnholt-$version"

@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <thread>
 
@@ -18,10 +19,38 @@ namespace varnholt::system {
 
 void* allocate_aligned(std::size_t align, std::size_t bytes) {
   void* p = std::aligned_alloc(align, bytes);
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  if (p != nullptr && align == kHugePageBytes) madvise(p, bytes, MADV_HUGEPAGE);
-#endif
+  if (p != nullptr && align == kHugePageBytes) advise_huge_pages(p, bytes);
   return p;
+}
+
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+bool prefaults_pages() { return true; }
+void prefault_for_writing(void* p, std::size_t bytes) { madvise(p, bytes, MADV_POPULATE_WRITE); }
+#else
+bool prefaults_pages() { return false; }
+void prefault_for_writing(void*, std::size_t) {}
+#endif
+
+bool page_resident(const void* page) {
+#if defined(__linux__)
+  unsigned char resident = 0;
+  return mincore(const_cast<void*>(page), 1, &resident) == 0 && (resident & 1) != 0;
+#else
+  (void)page;
+  return false;
+#endif
+}
+
+void advise_huge_pages(void* p, std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  const auto begin = reinterpret_cast<std::uintptr_t>(p);
+  const std::uintptr_t first = (begin + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+  const std::uintptr_t last = (begin + bytes) / kHugePageBytes * kHugePageBytes;
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+  (void)p;
+  (void)bytes;
+#endif
 }
 
 void release_aligned(void* p) { std::free(p); }

@@ -11,6 +11,14 @@ void* allocate_aligned(std::size_t align, std::size_t bytes) { return _aligned_m
 
 void release_aligned(void* p) { _aligned_free(p); }
 
+// Large pages on Windows need a privilege and an allocation of their own: none is asked for.
+void advise_huge_pages(void*, std::size_t) {}
+
+// The stores fault the pages in.
+bool prefaults_pages() { return false; }
+void prefault_for_writing(void*, std::size_t) {}
+bool page_resident(const void*) { return false; }
+
 // The processors of the process's affinity mask. A process starts in one processor group (at
 // most 64 logical processors); up to Windows 10 its threads stay there, so on a machine with
 // several groups the count is that group's share. From Windows 11 on, a process's threads may be

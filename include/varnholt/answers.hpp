@@ -2,9 +2,10 @@
 // displacements, and the exact mean and covariance of that polynomial when the displacement is
 // Gaussian.
 //
-//   D = {D1, ..., Dk} as propagate() returns them (k <= 12): D1 [N4, slots, N5], and for j >= 2
-//   Dj full [N4, slots, N5, ..., N5] or [N4, slots, N5^j], or packed [N4, slots, C(N5+j-1, j)],
-//   each read in the layout its shape shows. N4, slots and N5 are the extents of D1.
+//   D = {D1, ..., Dk} (k <= kMaxOrder) as propagate() returns them: D1 [N4, slots, N5], and for
+//   j >= 2 Dj full [N4, slots, N5, ..., N5] or [N4, slots, N5^j], or packed
+//   [N4, slots, C(N5+j-1, j)], each read in the layout its shape shows. N4, slots and N5 are the
+//   extents of D1.
 // The order-k polynomial of row t and slot v, without its constant term, is
 //   p(h) = sum_j (1/j!) sum over every ordered tuple Dj[t, v, i1..ij] h_i1 ... h_ij;
 // a packed column stands for all arrangements of its sorted tuple, and a full array enters

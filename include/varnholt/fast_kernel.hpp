@@ -1,5 +1,5 @@
-// The fast moment kernel: the same call as the two exact kernels (see moment_kernel.hpp) plus a
-// thread count, for large models.
+// The fast kernel (MOMENTKERNEL): the same call as the two exact kernels (see moment_kernel.hpp)
+// plus a thread count, for large models.
 //
 // It computes the same derivative arrays as the exact kernels for inputs that are symmetric in
 // their trailing indices, with its own fixed order of rounding:

@@ -1,5 +1,6 @@
-// The two exact moment kernels: propagate derivative arrays of orders one to four of a batch of N4
-// scalar functions of N5 variables through repeated composition with a fixed transition map.
+// The two exact kernels (MOMENTKERNEL): propagate derivative arrays of orders one to four of a
+// batch of N4 scalar functions of N5 variables through repeated composition with a fixed
+// transition map.
 //
 // Call contract (kept by every kernel, the fast one of fast_kernel.hpp too; every argument is read
 // by reference, nothing is returned):

@@ -1,8 +1,8 @@
 // Propagation by name: the derivative arrays of the rows and of the map as given, sizes read from
 // their extents, the steps to keep, the storage layout and the method chosen by option.
 //
-//   F = {F1, ..., Fk}: the rows' derivative arrays of orders 1..k (k <= 12), Fj [N4, ...];
-//   G = {G1, ..., Gk}: the map's, G1 [N5, N5], Gj [N5, ...].
+//   F = {F1, ..., Fk}: the rows' derivative arrays of orders 1..k, Fj [N4, ...];
+//   G = {G1, ..., Gk}: the map's, G1 [N5, N5], Gj [N5, ...]; k <= kMaxOrder (max_order.hpp).
 // N4 is the row count of F1, N5 that of G1. Every array of order j >= 2 is, by its extents,
 //   full    [R, N5^j] or [R, N5, ..., N5] (j times): one column per ordered index tuple,
 //           i1 + (i2-1)*N5 + ... one-based, i1 fastest;
@@ -14,9 +14,9 @@
 // Methods: fast (one-index contractions, threads; reads only the sorted arrangement of every
 // input; its slots are bit-identical to Varnholt_fast_Mex's), current and legacy (the exact
 // kernels of moment_kernel.hpp, run one step at a time: every slot is bit-identical to the
-// matching slot of the thirteen-input call), all three of orders 1..4; series (truncated power
-// series composed by Horner's rule, orders 1..12, threads; reads only the sorted arrangement);
-// automatic: fast up to order four, series above.
+// matching slot of the thirteen-input call), all three of orders 1..kThirteenInputMaxOrder;
+// series (truncated power series composed by Horner's rule, orders 1..kMaxOrder, threads; reads
+// only the sorted arrangement); automatic: fast up to kThirteenInputMaxOrder, series above.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "varnholt/error.hpp"
+#include "varnholt/max_order.hpp"
 #include "varnholt/moment_kernel.hpp"
 
 namespace varnholt {
@@ -55,8 +56,8 @@ struct PropagateOptions {
 };
 
 struct PropagateResult {
-  std::vector<double> D[12];           // D[j-1]: Dj, column-major (j up to the highest order, 12)
-  std::vector<std::int64_t> dims[12];  // extents of Dj
+  std::vector<double> D[kMaxOrder];           // D[j-1]: Dj, column-major
+  std::vector<std::int64_t> dims[kMaxOrder];  // extents of Dj
 };
 
 // Computes D1..D_outputs (outputs from 1 to the order; 0: every order). Throws Error for a
@@ -67,7 +68,7 @@ VARNHOLT_API PropagateResult propagate(const std::vector<ArrayView>& F,
                                        const PropagateOptions& options = {}, int outputs = 0);
 
 // C(n+k-1, k), the sorted tuples of order k over n variables (saturates at INT64_MAX).
-// The three conversions below take k from 1 to 12 and rows, n from 0 on, and need their
+// The three conversions below take k from 1 to kMaxOrder and rows, n from 0 on, and need their
 // pointers only when there are elements; anything else throws Error
 // (varnholt:layout:order, :size, :inputType) before an element is touched. Each polls an
 // installed interrupt routine now and then, which may throw.

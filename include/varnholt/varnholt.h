@@ -1,6 +1,7 @@
 /* The plain C interface of the calls by name: varnholt_propagate, varnholt_pack,
- * varnholt_unpack, varnholt_tuples, varnholt_taylor and varnholt_moments, for any host that calls
- * C (a Julia, R or Fortran binding, Python's ctypes). Opaque handles, status codes with an
+ * varnholt_unpack, varnholt_tuples and the answer functions (varnholt_answer; varnholt_taylor
+ * and varnholt_moments), for any host that calls C (a Julia, R or Fortran binding, Python's
+ * ctypes). Opaque handles, status codes with an
  * identifier and a message, C types only; the same checks, identifiers and bits as every other
  * host, since it runs the same engine.
  *
@@ -123,15 +124,27 @@ VARNHOLT_C_API varnholt_status varnholt_pack(const double* A, int64_t rows, int6
 VARNHOLT_C_API varnholt_status varnholt_unpack(const double* P, int64_t rows, int64_t n, int k,
                                                double* A, varnholt_error** error);
 
+/* The answer function `name` computed from propagated arrays D[0..D_count) and one more array
+ * X: "taylor" (X = H), "moments" (X = Sigma), any answer of the libraries varnholt_NAME by its
+ * NAME. The options it takes are read from `options` as the other hosts read them, in the order
+ * of its description, with the same identifiers and messages; the others are not read. result:
+ * one array per output. A name that is no answer function's is refused
+ * (varnholt:answer:name). */
+VARNHOLT_C_API varnholt_status varnholt_answer(const char* name, const varnholt_array* D,
+                                               int D_count, const varnholt_array* X,
+                                               const varnholt_options* options,
+                                               varnholt_result** result, varnholt_error** error);
+
 /* Y [N4, slots, P] (one array) = the Taylor polynomial of every row and slot of D[0..D_count)
- * at every column of H [N5, P]. */
+ * at every column of H [N5, P]: varnholt_answer("taylor", ...). */
 VARNHOLT_C_API varnholt_status varnholt_taylor(const varnholt_array* D, int D_count,
                                                const varnholt_array* H,
                                                const varnholt_options* options,
                                                varnholt_result** result, varnholt_error** error);
 
 /* The mean [N4, slots] and the covariance [N4, N4, slots] (or variance [N4, slots]) of that
- * polynomial for a Gaussian displacement of covariance Sigma [N5, N5] (two arrays). */
+ * polynomial for a Gaussian displacement of covariance Sigma [N5, N5] (two arrays):
+ * varnholt_answer("moments", ...). */
 VARNHOLT_C_API varnholt_status varnholt_moments(const varnholt_array* D, int D_count,
                                                 const varnholt_array* Sigma,
                                                 const varnholt_options* options,

@@ -32,12 +32,10 @@
 #include <utility>
 #include <vector>
 
+#include "engine/answer_function.hpp"
 #include "engine/call_description.hpp"
-#include "engine/derivative_arrays.hpp"
 #include "engine/layout_call.hpp"
-#include "engine/moments.hpp"
 #include "engine/propagate_call.hpp"
-#include "engine/taylor.hpp"
 #include "engine/layout_checks.hpp"
 #include "engine/thirteen_input_call.hpp"
 #include "kernel_common/threads.hpp"
@@ -187,6 +185,40 @@ void wait_for_the_end_if_exiting() {
   for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
 }
 
+// Runs python_code with the GIL, taken here and given back before it returns; python_code
+// returns false with a Python error set, which is thrown here as error_already_set.
+//
+// Python code may be ended by the interpreter exiting wherever the GIL is taken, in the
+// evaluation loop too (it hands the GIL over now and then and asks for it back): a forced
+// unwind. So nothing with a destructor lives across those points, neither here nor in
+// python_code (the C API only, no pybind11 object): the unwind runs no destructor that would
+// touch Python objects without the GIL, and stops here to wait for the end, as a plain Python
+// daemon thread would have been ended.
+template <class PythonCode>
+void with_gil(const PythonCode& python_code) {
+  wait_for_the_end_if_exiting();
+  PyGILState_STATE state;
+  bool ok = false;
+#if defined(__GLIBCXX__)
+  try {
+#endif
+    state = PyGILState_Ensure();
+    ok = python_code();
+#if defined(__GLIBCXX__)
+  } catch (abi::__forced_unwind&) {
+    wait_for_the_end_if_exiting();
+    throw;
+  }
+#endif
+  if (ok) {
+    PyGILState_Release(state);
+    return;
+  }
+  std::exception_ptr raised = std::make_exception_ptr(py::error_already_set());
+  PyGILState_Release(state);
+  std::rethrow_exception(raised);
+}
+
 // The interrupt poll of a call: at most every 10 ms it takes the GIL, runs Python's signal
 // handlers (on the main thread) and the thread's stop check (set_thread_interrupt); one that
 // raises (KeyboardInterrupt, or what the check raises) abandons the call.
@@ -198,10 +230,13 @@ void poll_python() {
   const auto now = std::chrono::steady_clock::now();
   if (now < t_next_poll) return;
   t_next_poll = now + std::chrono::milliseconds(10);
-  wait_for_the_end_if_exiting();
-  py::gil_scoped_acquire gil;
-  if (t_main_thread && PyErr_CheckSignals() != 0) throw py::error_already_set();
-  if (t_stop_check != nullptr) py::reinterpret_borrow<py::object>(t_stop_check)();
+  with_gil([] {
+    if (t_main_thread && PyErr_CheckSignals() != 0) return false;
+    if (t_stop_check == nullptr) return true;
+    PyObject* const result = PyObject_CallNoArgs(t_stop_check);
+    Py_XDECREF(result);
+    return result != nullptr;
+  });
 }
 
 // check(), called now and then by every call of this thread while it runs, abandons the call
@@ -259,9 +294,12 @@ void run_without_gil(const Body& body, const OutOfMemory& out_of_memory) {
 // Progress reports of varnholt::propagate on the calling thread: the Python callable, called
 // with the GIL, as callable(done, total); what it raises abandons the call.
 void report_progress(void* callable, double done, double total) {
-  wait_for_the_end_if_exiting();
-  py::gil_scoped_acquire gil;
-  (*static_cast<py::object*>(callable))(done, total);
+  PyObject* const report = static_cast<py::object*>(callable)->ptr();
+  with_gil([&] {
+    PyObject* const result = PyObject_CallFunction(report, "dd", done, total);
+    Py_XDECREF(result);
+    return result != nullptr;
+  });
 }
 
 // ---- propagate ----
@@ -334,11 +372,6 @@ Uninitialised zeroed(std::int64_t count) {
   return b;
 }
 
-// The number of arrays of D the engine is told of: those given, as the C++ interface counts.
-int count_of(const std::vector<varnholt::ArrayView>& D) {
-  return static_cast<int>(std::min<std::size_t>(D.size(), 1000));
-}
-
 // The views of D, count arrays: those given, then empty views for any beyond the highest order,
 // which the engine refuses by their number before it reads a view.
 struct DerivativeInputs : Inputs {
@@ -355,56 +388,44 @@ void answer_without_gil(const char* function, const Body& body) {
   });
 }
 
-// Y [N4, slots, P] = taylor(D, H, options): value, order, threads, check_symmetry (the order of
-// kTaylorDescription).
-py::array taylor(const std::vector<py::array>& D, std::int64_t count, const py::array& H,
-                 const std::vector<py::object>& options) {
-  const DerivativeInputs d(D, count);
-  const Inputs h({H});
-  const std::vector<Value> given(options.begin(), options.end());
-  engine::OptionValue v[engine::kMostOptions];
-  read_options(engine::kTaylorDescription, given, v);
-  varnholt::TaylorOptions o;
-  varnholt::ArrayView value;
-  engine::set_options(v, value, o);
-  Uninitialised Y;
-  std::vector<std::int64_t> dims;
-  answer_without_gil("taylor", [&] {
-    const engine::TaylorPlan p =
-        engine::plan_taylor(d.views.data(), count_of(d.views), h.views[0], o, kPython);
-    Y = zeroed(p.count);
-    dims.assign(p.dims, p.dims + 3);
-    engine::run_taylor(p, Y.data.get());
-  });
-  return owning_array(std::move(Y), Y.data.get(), dims);
-}
+// The outputs of an answer's call: zeroed buffers, kept with their extents.
+struct AnswerBuffers final : engine::AnswerOutputs {
+  Uninitialised data[engine::kMostAnswerOutputs];
+  std::vector<std::int64_t> dims[engine::kMostAnswerOutputs];
+  double* make(int i, int ndims, const std::int64_t* extents, std::int64_t count) override {
+    data[i] = zeroed(count);
+    dims[i].assign(extents, extents + ndims);
+    return data[i].data.get();
+  }
+};
 
-// (mean [N4, slots], covariance [N4, N4, slots] or variance [N4, slots]) = moments(D, Sigma,
-// options): output, order, threads, check_symmetry (the order of kMomentsDescription).
-py::tuple moments(const std::vector<py::array>& D, std::int64_t count, const py::array& Sigma,
-                  const std::vector<py::object>& options) {
+// Every output of the answer function `function` (engine/answer_list.hpp) from D and its second
+// input X, with the options in the order of its description (options_of[function]): taylor's
+// (Y,), moments' (mean, covariance or variance).
+py::tuple answer(const std::string& function, const std::vector<py::array>& D, std::int64_t count,
+                 const py::array& X, const std::vector<py::object>& options) {
+  const engine::AnswerFunction* const a = engine::answer_named(function.c_str());
+  if (a == nullptr) throw py::value_error("no answer function " + function);
   const DerivativeInputs d(D, count);
-  const Inputs sigma({Sigma});
+  const Inputs x({X});
   const std::vector<Value> given(options.begin(), options.end());
   engine::OptionValue v[engine::kMostOptions];
-  read_options(engine::kMomentsDescription, given, v);
-  varnholt::MomentsOptions o;
-  engine::set_options(v, o);
-  Uninitialised mean, spread;
-  std::vector<std::int64_t> mean_dims, spread_dims;
-  answer_without_gil("moments", [&] {
-    const engine::MomentsPlan p =
-        engine::plan_moments(d.views.data(), count_of(d.views), sigma.views[0], o, kPython);
-    mean = zeroed(p.mean_count);
-    spread = zeroed(p.spread_count);
-    mean_dims.assign(p.mean_dims, p.mean_dims + 2);
-    spread_dims.assign(p.spread_dims, p.spread_dims + p.spread_ndims);
-    engine::run_moments(p, mean.data.get(), spread.data.get());
-  });
-  double* const m = mean.data.get();
-  double* const c = spread.data.get();
-  return py::make_tuple(owning_array(std::move(mean), m, mean_dims),
-                        owning_array(std::move(spread), c, spread_dims));
+  read_options(a->description, given, v);
+  engine::AnswerCall call;
+  call.D = d.views.data();
+  call.count = engine::array_count(d.views.size());
+  call.X = x.views[0];
+  call.options = v;
+  call.outputs = a->most_outputs;
+  call.notation = kPython;
+  AnswerBuffers out;
+  answer_without_gil(a->description.function, [&] { a->run(call, out); });
+  py::tuple outputs(a->most_outputs);
+  for (int i = 0; i < a->most_outputs; ++i) {
+    double* const data = out.data[i].data.get();
+    outputs[i] = owning_array(std::move(out.data[i]), data, out.dims[i]);
+  }
+  return outputs;
 }
 
 // ---- the thirteen-input libraries ----
@@ -479,13 +500,9 @@ py::tuple call(const std::string& name, const std::vector<std::optional<py::arra
         }
         gw::zero_uncomputed_orders(c, out_data);
         if (lib.kernel != nullptr)
-          lib.kernel(out_data[0], out_data[1], out_data[2], out_data[3], in[0], in[1], in[2],
-                     in[3], in[4], in[5], in[6], in[7], c.dims[0], c.dims[1], c.dims[2],
-                     c.dims[3], c.dims[4]);
+          gw::run_library_kernel(lib.kernel, out_data, in, c);
         else
-          lib.threaded_kernel(out_data[0], out_data[1], out_data[2], out_data[3], in[0], in[1],
-                              in[2], in[3], in[4], in[5], in[6], in[7], c.dims[0], c.dims[1],
-                              c.dims[2], c.dims[3], c.dims[4], threads);
+          gw::run_library_kernel(lib.threaded_kernel, threads, out_data, in, c);
       },
       out_of_memory);
   py::tuple result(4);
@@ -592,8 +609,7 @@ PYBIND11_MODULE(_varnholt, m) {
 
   m.def("propagate", &propagate, py::arg("F"), py::arg("G"), py::arg("steps"),
         py::arg("options"), py::arg("outputs"));
-  m.def("taylor", &taylor, py::arg("D"), py::arg("count"), py::arg("H"), py::arg("options"));
-  m.def("moments", &moments, py::arg("D"), py::arg("count"), py::arg("Sigma"),
+  m.def("answer", &answer, py::arg("function"), py::arg("D"), py::arg("count"), py::arg("X"),
         py::arg("options"));
   m.def("call", &call, py::arg("name"), py::arg("inputs"));
   std::vector<std::string> libraries;
@@ -602,14 +618,20 @@ PYBIND11_MODULE(_varnholt, m) {
   m.def("sorted_tuple_count", &sorted_tuple_count, py::arg("n"), py::arg("j"));
   m.def("sorted_tuples", &sorted_tuples, py::arg("n"), py::arg("j"));
   // The keywords of each function's options, in the order its compiled function takes them.
-  for (const auto* f : {&engine::kPropagateDescription, &engine::kTaylorDescription,
-                        &engine::kMomentsDescription, &engine::kPackDescription}) {
+  std::vector<std::pair<std::string, const engine::FunctionDescription*>> described = {
+      {"propagate", &engine::kPropagateDescription}, {"pack", &engine::kPackDescription}};
+  int answers = 0;
+  const engine::AnswerFunction* const* const list = engine::answer_functions(answers);
+  for (int i = 0; i < answers; ++i)
+    described.emplace_back(list[i]->description.function, &list[i]->description);
+  py::dict options_of;
+  for (const auto& [name, f] : described) {
     std::vector<std::string> options;
     for (int i = 0; i < f->option_count; ++i)
       options.push_back(engine::name_in(kPython, f->options[i].name).text);
-    m.attr(("options_of_" + std::string(f == &engine::kPackDescription ? "pack" : f->function)).c_str()) =
-        py::cast(options);
+    options_of[py::str(name)] = py::cast(options);
   }
+  m.attr("options_of") = options_of;
   m.def("pack", &pack, py::arg("A"), py::arg("j"), py::arg("check_symmetry"));
   m.def("unpack", &unpack, py::arg("P"), py::arg("n"), py::arg("j"));
   m.def("array_kind_error",

@@ -1,8 +1,8 @@
 """Calls from several Python threads at once (the GIL is released while a kernel runs) give the
 bits of one call; Ctrl-C during a long call raises KeyboardInterrupt in the caller soon after,
 and the next call works; a thread's stop check ends its calls; daemon threads inside calls do
-not keep the interpreter from exiting cleanly; under an affinity mask of two processors a call
-with no thread count named runs on two at most."""
+not keep the interpreter from exiting cleanly; under an affinity mask of two processors every
+function called with no thread count named runs on two at most."""
 
 import os
 import subprocess
@@ -141,24 +141,78 @@ def test_a_stopped_call_touches_no_more_than_a_chunk_of_its_large_result(tmp_pat
 
 # Counted in a child process under an affinity mask of two processors: the threads of the
 # process, seen from the progress report while the call's team runs.
+# Every function with no thread count named, each call counted by a sampler thread that reads
+# /proc/self/task while the call runs without the GIL (the functions that hold it run on the
+# calling thread). Prints the processors the library sees, then a function and its count a line.
 MASKED_CHILD = """
-import os, varnholt
+import os, threading, numpy as np, varnholt
 from conftest import symmetric_problem
-F, G = symmetric_problem(256, 12)
-seen = []
-varnholt.propagate(F, G, 4, progress=lambda done, total: seen.append(len(os.listdir("/proc/self/task"))))
-print(varnholt._varnholt.default_threads(), max(seen) - len(os.listdir("/proc/self/task")) + 1)
+
+def tasks():
+    return len(os.listdir("/proc/self/task"))
+
+# The most tasks seen in each call, by the call's number: a sample the sampler took during one
+# call but stored after it (it waits for the GIL in between) counts for that call alone.
+most, call, active, done = {}, [0], threading.Event(), threading.Event()
+def sample():
+    while not done.is_set():
+        if active.wait(0.01):
+            n = call[0]
+            most[n] = max(most.get(n, 0), tasks())
+sampler = threading.Thread(target=sample, daemon=True)
+sampler.start()
+
+def threads_during(f):
+    call[0] += 1
+    base = tasks()
+    active.set()
+    f()
+    active.clear()
+    return max(most.get(call[0], base), base) - base + 1
+
+F, G = symmetric_problem(256, 12, packed=True)
+Fs, Gs = symmetric_problem(256, 6, order=6, packed=True)
+D = varnholt.propagate(F, G, 4, keep=[1, 2, 3, 4], layout="packed")
+H = np.full((12, 2000), 0.01)
+P = D[2][:, 0, :]
+N4, N5 = 128, 12
+IN = [np.full((N4, N5**j), 0.1**j) for j in range(1, 5)]
+IN += [np.eye(N5) / N5] + [np.full((N5, N5**j), 0.01**j) for j in range(2, 5)]
+calls = {
+    "propagate fast": lambda: varnholt.propagate(F, G, 12, layout="packed"),
+    "propagate series": lambda: varnholt.propagate(Fs, Gs, 16, layout="packed"),
+    "taylor": lambda: varnholt.taylor(D, H),
+    "moments": lambda: varnholt.moments(D, 0.01 * np.eye(12)),
+    "pack": lambda: varnholt.pack(varnholt.unpack(P, 12, 3), 3),
+    "unpack": lambda: varnholt.unpack(P, 12, 3),
+    "tuples": lambda: varnholt.tuples(12, 4),
+}
+for library in varnholt.LIBRARIES:
+    order = 4 if library == "Varnholt_fast_Mex" else 2  # the exact ones at order 4 take long
+    calls[library] = lambda library=library, order=order: varnholt.call(library, *IN, 2, 0,
+                                                                        order, N4, N5)
+print(varnholt._varnholt.default_threads())
+for name, f in calls.items():
+    print(name, threads_during(f), sep=",")
+done.set()
 """
 
 
-def test_default_threads_stay_within_the_affinity_mask(tmp_path):
+def test_default_threads_of_every_function_stay_within_the_affinity_mask(tmp_path):
     if not os.path.isdir("/proc/self/task") or not hasattr(os, "sched_setaffinity"):
         pytest.skip("needs Linux's /proc/self/task and affinity masks")
-    env = dict(os.environ, PYTHONPATH=os.pathsep.join(
-        [os.path.dirname(os.path.abspath(__file__)), os.environ.get("PYTHONPATH", "")]))
+    # numpy's BLAS starts its own threads when first used; they are not the library's.
+    env = dict(os.environ, OPENBLAS_NUM_THREADS="1", OMP_NUM_THREADS="1",
+               PYTHONPATH=os.pathsep.join([os.path.dirname(os.path.abspath(__file__)),
+                                           os.environ.get("PYTHONPATH", "")]))
     run = subprocess.run(["taskset", "-c", "0-1", sys.executable, "-c", MASKED_CHILD],
-                         cwd=tmp_path, capture_output=True, text=True, timeout=60, env=env)
+                         cwd=tmp_path, capture_output=True, text=True, timeout=120, env=env)
     assert run.returncode == 0, run.stderr
-    processors, threads_in_call = (int(x) for x in run.stdout.split())
-    assert processors <= 2
-    assert 1 <= threads_in_call <= 2
+    lines = run.stdout.splitlines()
+    assert int(lines[0]) <= 2
+    counts = {name: int(count) for name, count in (line.split(",") for line in lines[1:])}
+    # Calls this large share their work among every processor allowed, and the sampler sees it;
+    # the layout functions and the exact libraries run on the calling thread.
+    shared = ("propagate fast", "propagate series", "taylor", "moments", "Varnholt_fast_Mex")
+    alone = ("pack", "unpack", "tuples", "Varnholt_v3_Mex", "Varnholt_Mex")
+    assert counts == {**{name: 2 for name in shared}, **{name: 1 for name in alone}}, counts

@@ -31,14 +31,15 @@ A short guide (each function's help says more):
 array([1., 2., 4.])
 """
 
+from . import core
 from ._varnholt import __version__
-from .core import LIBRARIES, as_input, call, moments, pack, propagate, taylor, tuples, unpack
+from .core import *  # noqa: F401,F403 (the functions over arrays: core.__all__)
 from .errors import CallMemoryError, CallValueError, InputTypeError, VarnholtError
 from .jets import (Jet, arrays, derivatives_from_taylor, erf, stack, taylor_from_derivatives,
                    variables)
 
 # The functions; the errors are in varnholt.errors and the Jet class in varnholt.jets (both
 # importable from here as well).
-__all__ = ["propagate", "taylor", "moments", "tuples", "pack", "unpack", "call", "as_input",
-           "variables", "stack", "erf", "arrays", "taylor_from_derivatives",
-           "derivatives_from_taylor", "LIBRARIES", "__version__"]
+__all__ = list(core.__all__)
+__all__ += ["variables", "stack", "erf", "arrays", "taylor_from_derivatives",
+            "derivatives_from_taylor", "__version__"]

@@ -1,7 +1,7 @@
 # The compiled module: its functions take what varnholt.core makes of its arguments (float64
 # arrays in Fortran order) and check every other value against the description of the function,
-# the options in the order options_of_FUNCTION lists them.
-from typing import Any, Callable, List, Optional, Sequence, Tuple
+# the options in the order options_of[FUNCTION] lists them.
+from typing import Any, Callable, Dict, List, Optional, Sequence, Tuple
 
 import numpy as np
 import numpy.typing as npt
@@ -11,16 +11,12 @@ _Floats = npt.NDArray[np.float64]
 __version__: str
 libraries: List[str]
 
-options_of_propagate: List[str]
-options_of_taylor: List[str]
-options_of_moments: List[str]
-options_of_pack: List[str]
+options_of: Dict[str, List[str]]
 
 def propagate(F: Sequence[_Floats], G: Sequence[_Floats], steps: Any,
               options: Sequence[Any], outputs: int) -> Tuple[_Floats, ...]: ...
-def taylor(D: Sequence[_Floats], count: int, H: _Floats, options: Sequence[Any]) -> _Floats: ...
-def moments(D: Sequence[_Floats], count: int, Sigma: _Floats,
-            options: Sequence[Any]) -> Tuple[_Floats, _Floats]: ...
+def answer(function: str, D: Sequence[_Floats], count: int, X: _Floats,
+           options: Sequence[Any]) -> Tuple[_Floats, ...]: ...
 def call(name: str, inputs: Sequence[Optional[_Floats]]) -> Tuple[_Floats, _Floats, _Floats,
                                                                  _Floats]: ...
 def sorted_tuple_count(n: int, j: int) -> int: ...

@@ -37,6 +37,10 @@ MomentOutput = Literal["covariance", "variance"]
 
 LIBRARIES: Tuple[str, ...] = tuple(_varnholt.libraries)
 
+# What varnholt itself exports of this module.
+__all__ = ["propagate", "taylor", "moments", "tuples", "pack", "unpack", "call", "as_input",
+           "LIBRARIES"]
+
 
 
 _FLOAT64 = np.dtype(np.float64)
@@ -187,6 +191,14 @@ def _value(x: Any) -> Any:
     return x if converted is None else converted
 
 
+def _answer(function: str, D: list, count: int, X: np.ndarray,
+            given: dict) -> Tuple[FloatArray, ...]:
+    """The outputs of an answer function, its options checked by the description the Octave
+    build reads too, in its order."""
+    return _varnholt.answer(function, D, count, X,
+                            [_value(given[name]) for name in _varnholt.options_of[function]])
+
+
 def propagate(F: Sequence[ArrayLike], G: Sequence[ArrayLike], steps: int, *,
               keep: Optional[ArrayLike] = None, layout: Layout = "full", method: Method = "auto",
               order: Optional[int] = None, threads: Optional[int] = None,
@@ -268,7 +280,7 @@ def propagate(F: Sequence[ArrayLike], G: Sequence[ArrayLike], steps: int, *,
     given = dict(order=order, keep=keep, layout=layout, method=method, threads=threads,
                  progress=progress if line is None else line, check_symmetry=check_symmetry)
     D = _varnholt.propagate(F_views, G_views, _value(steps),
-                            [_value(given[name]) for name in _varnholt.options_of_propagate], 0)
+                            [_value(given[name]) for name in _varnholt.options_of["propagate"]], 0)
     if line is not None:
         line.finish()
     return D
@@ -321,8 +333,8 @@ def taylor(D: Sequence[ArrayLike], H: ArrayLike, *, value: Optional[ArrayLike] =
     arrays = _arrays("D", D, "taylor", most=_MAX_ORDER)
     h = _array("H", H, "taylor")
     given = dict(value=value, order=order, threads=threads, check_symmetry=check_symmetry)
-    return _varnholt.taylor(arrays, len(D), h,
-                            [_value(given[name]) for name in _varnholt.options_of_taylor])
+    (Y,) = _answer("taylor", arrays, len(D), h, given)
+    return Y
 
 
 def moments(D: Sequence[ArrayLike], Sigma: ArrayLike, *, output: MomentOutput = "covariance",
@@ -374,8 +386,8 @@ def moments(D: Sequence[ArrayLike], Sigma: ArrayLike, *, output: MomentOutput = 
     arrays = _arrays("D", D, "moments", most=_MAX_ORDER)
     sigma = _array("Sigma", Sigma, "moments")
     given = dict(output=output, order=order, threads=threads, check_symmetry=check_symmetry)
-    return _varnholt.moments(arrays, len(D), sigma,
-                             [_value(given[name]) for name in _varnholt.options_of_moments])
+    m, C = _answer("moments", arrays, len(D), sigma, given)
+    return m, C
 
 
 def call(name: str, *inputs: ArrayLike) -> Tuple[FloatArray, FloatArray, FloatArray, FloatArray]:

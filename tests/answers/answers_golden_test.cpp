@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "kernel_common/max_order.hpp"
 #include "varnholt/answers.hpp"
+#include "varnholt/max_order.hpp"
 
 namespace varnholt::testing {
 namespace {

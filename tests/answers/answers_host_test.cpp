@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "kernel_common/max_order.hpp"
 #include "tests/gateway/host_call.hpp"
 #include "varnholt/answers.hpp"
+#include "varnholt/max_order.hpp"
 
 namespace varnholt::testing {
 namespace {

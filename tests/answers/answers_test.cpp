@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "engine/taylor.hpp"
-#include "kernel_common/max_order.hpp"
 #include "kernel_common/threads.hpp"
 #include "tests/support/fixtures.hpp"
+#include "varnholt/max_order.hpp"
 
 namespace varnholt::testing {
 namespace {

@@ -14,6 +14,7 @@
 #include "varnholt/answers.hpp"
 #include "varnholt/fast_kernel.hpp"
 #include "varnholt/interrupt.hpp"
+#include "varnholt/moment_kernel.hpp"
 #include "varnholt/propagate.hpp"
 
 namespace {
@@ -69,14 +70,14 @@ Held held(std::vector<std::int64_t> dims, double scale) {
   return h;
 }
 
-// Rows F and map G of order 4 in packed layout, [rows, C(n+k-1, k)].
+// Rows F and map G of the given order in packed layout, [rows, C(n+k-1, k)].
 struct Model {
   std::vector<Held> F, G;
 };
 
-Model model(std::int64_t rows, std::int64_t n) {
+Model model(std::int64_t rows, std::int64_t n, int order = 4) {
   Model m;
-  for (int k = 1; k <= 4; ++k) {
+  for (int k = 1; k <= order; ++k) {
     const std::int64_t columns = varnholt::sorted_tuple_count(n, k);
     m.F.push_back(held({rows, k == 1 ? n : columns}, k == 1 ? 1 : 0.01));
     m.G.push_back(held({n, k == 1 ? n : columns}, k == 1 ? 1.0 / static_cast<double>(n) : 0.001));
@@ -108,6 +109,14 @@ TEST(ThreadsWithinMask, DefaultCountsOfEveryFunction) {
   varnholt::PropagateResult r;
   within_mask("varnholt_propagate, fast",
               threads_during([&] { r = varnholt::propagate(views(m.F), views(m.G), 6, fast); }));
+
+  varnholt::PropagateOptions series;
+  series.layout = varnholt::Layout::packed;
+  series.method = varnholt::Method::series;
+  const Model high = model(256, 6, 6);
+  within_mask("varnholt_propagate, series", threads_during([&] {
+                varnholt::propagate(views(high.F), views(high.G), 4, series);
+              }));
 
   for (varnholt::Method exact : {varnholt::Method::current, varnholt::Method::legacy}) {
     varnholt::PropagateOptions o;
@@ -149,6 +158,15 @@ TEST(ThreadsWithinMask, DefaultCountsOfEveryFunction) {
                                              IN5.data.data(), IN6.data.data(), nullptr, nullptr, N1,
                                              0, 2, N4, N5, 0);
               }));
+  // The exact libraries run on the calling thread.
+  for (varnholt::MomentKernelFn* exact :
+       {&varnholt::current::MOMENTKERNEL, &varnholt::legacy::MOMENTKERNEL})
+    EXPECT_EQ(threads_during([&] {
+                exact(OUT1.data(), OUT2.data(), nullptr, nullptr, IN1.data.data(), IN2.data.data(),
+                      nullptr, nullptr, IN5.data.data(), IN6.data.data(), nullptr, nullptr, N1, 0,
+                      2, N4, N5);
+              }),
+              1);
   EXPECT_LE(varnholt::fast::default_threads(), allowed);
   EXPECT_LE(varnholt::fast::default_threads(N1, 0, 2, N4, N5), allowed);
 }

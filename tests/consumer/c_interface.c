@@ -6,7 +6,8 @@
  *  - the layout functions at order six, a plain value like any other;
  *  - varnholt_propagate at order six by the series method (the default there) on a linear map,
  *    D_k = g1^k F_k, and the fast method's refusal of that order;
- *  - varnholt_taylor and varnholt_moments on one variable, in closed form.
+ *  - the answers on one variable, in closed form: taylor by its name (varnholt_answer),
+ *    varnholt_moments by its own function.
  * Prints one line per part and exits with the number of failed parts. */
 #include <math.h>
 #include <stdint.h>
@@ -82,6 +83,8 @@ static int check_refusals(void) {
   ok &= refused(status, result, error, "varnholt:propagate:optionValue");
   status = varnholt_moments(F, 2, &Sigma, output, &result, &error);
   ok &= refused(status, result, error, "varnholt:moments:optionValue");
+  status = varnholt_answer("median", F, 2, &Sigma, NULL, &result, &error);
+  ok &= refused(status, result, error, "varnholt:answer:name");
   status = varnholt_tuples(3, varnholt_max_order() + 1, NULL, &error);
   ok &= refused(status, NULL, error, "varnholt:layout:order");
   varnholt_options_free(layout);
@@ -159,8 +162,8 @@ static int check_answers(const varnholt_result* D) {
   varnholt_result* Y = NULL;
   varnholt_result* m = NULL;
   varnholt_options* o = varnholt_options_new();
-  int ok = varnholt_taylor(arrays, 2, &(varnholt_array){&h, scalar, 2}, NULL, &Y, NULL) ==
-           VARNHOLT_OK;
+  int ok = varnholt_answer("taylor", arrays, 2, &(varnholt_array){&h, scalar, 2}, NULL, &Y,
+                           NULL) == VARNHOLT_OK;
   varnholt_options_set_output(o, "variance");
   ok = ok && varnholt_moments(arrays, 2, &(varnholt_array){&s2, scalar, 2}, o, &m, NULL) ==
                  VARNHOLT_OK;

@@ -20,10 +20,10 @@
 #include "gateway/answers_entry.hpp"
 #include "gateway/gateway.hpp"
 #include "gateway/propagate_entry.hpp"
-#include "kernel_common/max_order.hpp"
-#include "platform/mex_host.hpp"
+#include "standin/mex_host.hpp"
 #include "varnholt/fast_kernel.hpp"
 #include "varnholt/interrupt.hpp"
+#include "varnholt/max_order.hpp"
 
 namespace {
 
@@ -387,12 +387,13 @@ int run_named(Bytes& in, int entry) {
     inputs.push_back(a.get());
     held_values(a.get(), before);
   }
-  varnholt::gateway::EntryFn* const fn = entry <= 5   ? &varnholt::gateway::propagate_mexfunction
-                                         : entry == 6 ? &varnholt::gateway::tuples_mexfunction
-                                         : entry == 7 ? &varnholt::gateway::pack_mexfunction
-                                         : entry == 8 ? &varnholt::gateway::unpack_mexfunction
-                                         : entry == 9 ? &varnholt::gateway::taylor_mexfunction
-                                                      : &varnholt::gateway::moments_mexfunction;
+  namespace gw = varnholt::gateway;
+  gw::EntryFn* const fn = entry <= 5   ? &gw::propagate_mexfunction
+                          : entry == 6 ? &gw::tuples_mexfunction
+                          : entry == 7 ? &gw::pack_mexfunction
+                          : entry == 8 ? &gw::unpack_mexfunction
+                          : entry == 9 ? &gw::answer_entry<varnholt::engine::answer_taylor>
+                                       : &gw::answer_entry<varnholt::engine::answer_moments>;
   const std::int64_t live = standin::live_arrays();
   standin::CallResult r;
   {

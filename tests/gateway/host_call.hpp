@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/mex_host.hpp"
+#include "standin/mex_host.hpp"
 #include "tests/support/fixtures.hpp"
 
 namespace varnholt::testing {

@@ -1,8 +1,8 @@
 """Fails when an include of product code runs against the direction of docs/ARCHITECTURE.md:
-hosts (platform/, python/src/) -> gateway/ -> engine/ -> kernel_current/, kernel_legacy/,
-kernel_fast/, kernel_series/ -> compute/ -> kernel_common/ and system/. A folder includes its own files,
-folders below it and the public interface include/varnholt/ (which includes only itself);
-never a folder above it, a peer on its own level, tests/ or bench/.
+hosts (host_adapters/, standin/, python/src/) -> gateway/ -> engine/ -> kernel_current/,
+kernel_legacy/, kernel_fast/, kernel_series/ -> compute/ -> kernel_common/ and system/. A folder
+includes its own files, folders below it and the public interface include/varnholt/ (which
+includes only itself); never a folder above it, a peer on its own level, tests/ or bench/.
 
     check_include_direction.py ROOT     checks the tree at ROOT
     check_include_direction.py --plant  checks that a tree with one wrong include fails
@@ -15,7 +15,7 @@ import tempfile
 
 # Level of each folder of product code: a file may include a folder of a lower level.
 LEVELS = {
-    "platform": 5, "python/src": 5,
+    "host_adapters": 5, "standin": 5, "python/src": 5,
     "gateway": 4,
     "engine": 3,
     "kernel_current": 2, "kernel_legacy": 2, "kernel_fast": 2, "kernel_series": 2,
@@ -85,7 +85,7 @@ def plant() -> int:
     with tempfile.TemporaryDirectory() as tmp:
         root = pathlib.Path(tmp)
         files = {
-            "platform/host.cpp": '#include "gateway/entry.hpp"\n#include <vector>\n',
+            "standin/host.cpp": '#include "gateway/entry.hpp"\n#include <vector>\n',
             "gateway/entry.hpp": '#include "engine/plan.hpp"\n#include "varnholt/api.hpp"\n',
             "engine/plan.hpp": '#include "kernel_fast/driver.hpp"\n',
             "kernel_fast/driver.hpp": '#include "compute/team.hpp"\n#include "mex.h"\n',

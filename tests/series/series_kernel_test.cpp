@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "kernel_common/max_order.hpp"
 #include "kernel_common/propagation_problem.hpp"
 #include "kernel_series/driver.hpp"
 #include "tests/series/series_reference.hpp"
 #include "tests/support/fixtures.hpp"
 #include "tests/support/kernel_paths.hpp"
+#include "varnholt/max_order.hpp"
 #include "varnholt/propagate.hpp"
 
 namespace varnholt::testing {

@@ -6,7 +6,7 @@
 #include <iostream>
 #include <string>
 
-#include "platform/case_folder.hpp"
+#include "standin/case_folder.hpp"
 #include "tests/golden/golden_bits.hpp"
 
 int main(int argc, char** argv) {

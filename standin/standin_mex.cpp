@@ -5,7 +5,7 @@
 
 // Every 4-byte result is returned in a full register (standin::int4).
 #define VARNHOLT_INT4 std::uint64_t
-#include "platform/standin_array.hpp"
+#include "standin/standin_array.hpp"
 
 extern "C" void MEXERRMSGIDANDTXT(const char* errorid, const char* errormsg,
                                   std::size_t errorid_len, std::size_t errormsg_len) {

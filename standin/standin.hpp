@@ -1,5 +1,5 @@
 // Our stand-in for the host platform's array interface, as the host side sees it (the array
-// store, platform/standin_arrays.cpp): arrays made and read outside a call, the error that
+// store, standin/standin_arrays.cpp): arrays made and read outside a call, the error that
 // MEXERRMSGIDANDTXT raises, and the call frame that destroys every array created during a call
 // unless it is handed back.
 #pragma once

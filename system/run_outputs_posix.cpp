@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-#include "platform/run_outputs.hpp"
+#include "system/run_outputs.hpp"
 
-namespace standin {
+namespace varnholt::system {
 
 namespace {
 
@@ -45,4 +45,4 @@ void remove_on_interrupt(const std::vector<std::string>& files) {
 WritingOutputs::WritingOutputs() = default;
 WritingOutputs::~WritingOutputs() = default;
 
-}  // namespace standin
+}  // namespace varnholt::system

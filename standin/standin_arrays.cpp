@@ -1,5 +1,5 @@
 // The stand-in platform's array store: arrays, cells, the call frame, the byte limit and the
-// error that MEXERRMSGIDANDTXT raises. The host side (platform/standin.hpp) and the stand-in's
+// error that MEXERRMSGIDANDTXT raises. The host side (standin/standin.hpp) and the stand-in's
 // libmx and libmex call it; its names are not the platform interface's, so on Windows it is a DLL
 // of its own, and libmx.dll and libmex.dll export the table's routines and nothing else.
 #include <atomic>
@@ -7,7 +7,7 @@
 #include <new>
 #include <string>
 
-#include "platform/standin_array.hpp"
+#include "standin/standin_array.hpp"
 
 namespace standin {
 

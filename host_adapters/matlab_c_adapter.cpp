@@ -8,13 +8,13 @@
 #include <string>
 
 #include "gateway/mex_api.hpp"
-#include "platform/c_mex_common.hpp"
+#include "host_adapters/c_mex_common.hpp"
 
 extern "C" {
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   varnholt::gateway::CallError err;
-  if (!varnholt::platform::c_mex_call(nlhs, plhs, nrhs, prhs, err))
+  if (!varnholt::host_adapters::c_mex_call(nlhs, plhs, nrhs, prhs, err))
     mexErrMsgIdAndTxt(err.id, "%s", err.text);
 }
 

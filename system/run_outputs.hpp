@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace standin {
+namespace varnholt::system {
 
 // The program's arguments after its name, UTF-8 encoded.
 std::vector<std::string> utf8_arguments(int argc, char** argv);
@@ -27,4 +27,4 @@ class WritingOutputs {
   WritingOutputs& operator=(const WritingOutputs&) = delete;
 };
 
-}  // namespace standin
+}  // namespace varnholt::system

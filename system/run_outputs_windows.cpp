@@ -4,28 +4,12 @@
 
 #include <mutex>
 
-#include "platform/run_outputs.hpp"
+#include "system/run_outputs.hpp"
+#include "system/utf16_windows.hpp"
 
-namespace standin {
+namespace varnholt::system {
 
 namespace {
-
-std::string utf8_of(const wchar_t* wide) {
-  const int n = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<std::size_t>(n > 0 ? n : 1), '\0');
-  if (n > 0) WideCharToMultiByte(CP_UTF8, 0, wide, -1, utf8.data(), n, nullptr, nullptr);
-  utf8.resize(utf8.size() - 1);  // the terminating NUL
-  return utf8;
-}
-
-std::wstring wide_of(const std::string& utf8) {
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                    nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
-  if (n > 0)
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
-  return wide;
-}
 
 // The console's handler runs on a thread of its own; it takes the lock the writer holds.
 std::mutex g_lock;
@@ -71,4 +55,4 @@ void remove_on_interrupt(const std::vector<std::string>& files) {
 WritingOutputs::WritingOutputs() { g_lock.lock(); }
 WritingOutputs::~WritingOutputs() { g_lock.unlock(); }
 
-}  // namespace standin
+}  // namespace varnholt::system

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/standin.hpp"
+#include "standin/standin.hpp"
 
 namespace standin {
 

@@ -1,11 +1,11 @@
 // The array record behind a stand-in handle and what the stand-in's libmx and libmex share with
-// its array store (platform/standin_arrays.cpp): inside the stand-in only, never a host's.
+// its array store (standin/standin_arrays.cpp): inside the stand-in only, never a host's.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "platform/standin.hpp"
+#include "standin/standin.hpp"
 
 struct MxArray {
   std::int32_t classid;

@@ -3,20 +3,12 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/library_loader.hpp"
+#include "system/library_loader.hpp"
+#include "system/utf16_windows.hpp"
 
-namespace standin {
+namespace varnholt::system {
 
 namespace {
-
-std::wstring widened(const std::string& utf8) {
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                    nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
-  if (n > 0)
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
-  return wide;
-}
 
 // The first routine the loaded module imports by name from libmx.dll or libmex.dll that the
 // module of that name in the process does not export; empty when there is none. Windows refuses
@@ -51,10 +43,11 @@ std::string missing_platform_import(HMODULE module) {
 
 // A library imports the array interface by module name (libmx.dll, libmex.dll), and the loader
 // binds those imports to the modules of that name already in the process: this host's. So every
-// library that loads calls the stand-in; there is no other build to refuse. A library that
-// imports a routine those modules lack is refused, as Windows refuses it.
-void* load_library(const std::string& file) {
-  HMODULE module = LoadLibraryW(widened(file).c_str());
+// library that loads calls the stand-in; there is no other build to refuse (the address of MXGETPR
+// is not needed). A library that imports a routine those modules lack is refused, as Windows
+// refuses it.
+void* load_library(const std::string& file, const void*) {
+  HMODULE module = LoadLibraryW(wide_of(file).c_str());
   if (module == nullptr)
     throw std::runtime_error("cannot load " + file + ": system error " +
                              std::to_string(GetLastError()));
@@ -73,4 +66,4 @@ void* find_entry(void* handle, const char* name) {
 
 void unload_library(void* handle) { FreeLibrary(static_cast<HMODULE>(handle)); }
 
-}  // namespace standin
+}  // namespace varnholt::system

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "gateway/mex_api.hpp"
-#include "platform/c_mex_common.hpp"
+#include "host_adapters/c_mex_common.hpp"
 #include "varnholt/interrupt.hpp"
 
 namespace {
@@ -22,7 +22,7 @@ void poll_octave_interrupt() { octave_quit(); }
 bool interruptible_call(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[],
                         varnholt::gateway::CallError& err) {
   const varnholt::InterruptPollScope interruptible(&poll_octave_interrupt);
-  return varnholt::platform::c_mex_call(nlhs, plhs, nrhs, prhs, err);
+  return varnholt::host_adapters::c_mex_call(nlhs, plhs, nrhs, prhs, err);
 }
 }  // namespace
 

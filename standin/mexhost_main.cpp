@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/case_folder.hpp"
-#include "platform/mex_host.hpp"
-#include "platform/run_outputs.hpp"
+#include "standin/case_folder.hpp"
+#include "standin/mex_host.hpp"
+#include "system/run_outputs.hpp"
 
 namespace {
 
@@ -80,7 +80,7 @@ int run(const std::vector<std::string>& args) {
     owned.push_back(standin::make_double({static_cast<std::int64_t>(v.size()), 1}, v));
   for (double s : stored.scalars) owned.push_back(standin::make_scalar(s));
   if (args.size() == 5) owned.push_back(standin::make_scalar(parse_number(args[4], "thread count")));
-  standin::remove_on_interrupt(standin::output_part_files(out_dir));
+  varnholt::system::remove_on_interrupt(standin::output_part_files(out_dir));
   const std::vector<std::string> files = standin::prepare_outputs(out_dir);
 
   std::vector<MxArray*> inputs;
@@ -98,7 +98,7 @@ int run(const std::vector<std::string>& args) {
     counts[k - 1] = standin::numel_of(r.outputs[k - 1].get());
   }
   try {
-    const standin::WritingOutputs writing;
+    const varnholt::system::WritingOutputs writing;
     standin::write_outputs(files, values, counts);
   } catch (...) {
     standin::discard_outputs(files);
@@ -131,7 +131,7 @@ int version(const std::string& library) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args = standin::utf8_arguments(argc, argv);
+  const std::vector<std::string> args = varnholt::system::utf8_arguments(argc, argv);
   const std::string command = args.empty() ? "" : args[0];
   try {
     if (command == "run" && (args.size() == 4 || args.size() == 5)) return run(args);

@@ -9,7 +9,7 @@
 
 // Every 4-byte result is returned in a full register (standin::int4).
 #define VARNHOLT_INT4 std::uint64_t
-#include "platform/standin_array.hpp"
+#include "standin/standin_array.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/case_folder.hpp"
+#include "standin/case_folder.hpp"
 
 #include <cstdlib>
 #include <cstring>

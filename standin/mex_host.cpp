@@ -1,11 +1,15 @@
-#include "platform/mex_host.hpp"
+#include "standin/mex_host.hpp"
 
 #include <cstring>
 #include <stdexcept>
 
-#include "platform/library_loader.hpp"
+#include "system/library_loader.hpp"
 
 namespace standin {
+
+using varnholt::system::find_entry;
+using varnholt::system::load_library;
+using varnholt::system::unload_library;
 
 Array make_double(const std::vector<std::int64_t>& dims, const std::vector<double>& values) {
   Array a(create_array(kDoubleClass, dims));
@@ -55,7 +59,7 @@ void hold_platform_libraries() {
 
 MexLibrary::MexLibrary(const std::string& file) {
   hold_platform_libraries();
-  handle_ = load_library(file);
+  handle_ = load_library(file, reinterpret_cast<const void*>(&MXGETPR));
   mex_function_ = reinterpret_cast<MexFunctionFn*>(find_entry(handle_, "MEXFUNCTION"));
   api_version_ = reinterpret_cast<MexApiVersionFn*>(find_entry(handle_, "MEXFILEREQUIREDAPIVERSION"));
   if (mex_function_ == nullptr || api_version_ == nullptr) {

@@ -27,15 +27,12 @@
 #include <string>
 #include <vector>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 // The interface stays inside this library even where its symbols would be exported by default:
 // another library loaded into the same process defines the same names.
 #pragma GCC visibility push(hidden)
 #include "gateway/library.hpp"
 #pragma GCC visibility pop
+#include "system/system_resources.hpp"
 #include "varnholt/interrupt.hpp"
 
 #define VARNHOLT_STRING_OF(x) #x
@@ -83,28 +80,18 @@ thread_local CallFrame* t_frame = nullptr;
 
 // Huge pages for the 2 MiB-aligned interior of a large output: its first touch, which otherwise
 // costs more than many kernels' arithmetic, takes a fraction of the time.
-constexpr std::size_t kHugePage = std::size_t{1} << 21;
-constexpr std::size_t kHugeAdviceBytes = 8 * kHugePage;
+constexpr std::size_t kHugeAdviceBytes = 8 * varnholt::system::kHugePageBytes;
 
 void advise_huge_pages(double* p, std::size_t bytes) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  if (bytes < kHugeAdviceBytes) return;
-  const auto begin = reinterpret_cast<std::uintptr_t>(p);
-  const std::uintptr_t first = (begin + kHugePage - 1) / kHugePage * kHugePage;
-  const std::uintptr_t last = (begin + bytes) / kHugePage * kHugePage;
-  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#else
-  (void)p;
-  (void)bytes;
-#endif
+  if (bytes >= kHugeAdviceBytes) varnholt::system::advise_huge_pages(p, bytes);
 }
 
 // The identifier of the library's out-of-memory error, the one its own checks raise.
 const char* out_of_memory_id() {
+  if (varnholt::gateway::kLibrary.out_of_memory_id != nullptr)
+    return varnholt::gateway::kLibrary.out_of_memory_id;
   const std::string name = kName;
   if (name == "varnholt_propagate") return "varnholt:propagate:outOfMemory";
-  if (name == "varnholt_taylor") return "varnholt:taylor:outOfMemory";
-  if (name == "varnholt_moments") return "varnholt:moments:outOfMemory";
   if (name.rfind("varnholt_", 0) == 0) return "varnholt:layout:outOfMemory";
   return "MATLAB:dblmat:outOfMemory";
 }
