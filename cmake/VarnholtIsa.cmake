@@ -17,21 +17,25 @@ function(varnholt_vector_sources isa_flags)
                               PROPERTIES COMPILE_OPTIONS "${flags}")
 endfunction()
 
-# The instruction sets with a path, widest first, read from their one list
-# (kernel_common/isa_paths.hpp, the lines "  X(set, a, b)").
-set(isa_list ${CMAKE_CURRENT_LIST_DIR}/../kernel_common/isa_paths.hpp)
+# The instruction sets with a path, widest first, and the flags of each, read from their one list
+# (kernel_common/isa_paths.hpp, the lines '  X(set, "flags", a, b)'): VARNHOLT_ISAS and
+# VARNHOLT_ISA_FLAGS_<set> (empty for a set without flags, such as the portable path).
+get_filename_component(VARNHOLT_SOURCE_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
+set(isa_list ${VARNHOLT_SOURCE_ROOT}/kernel_common/isa_paths.hpp)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${isa_list})
-file(READ ${isa_list} VARNHOLT_ISAS)
-string(REGEX MATCHALL "\n  X\\([a-z0-9_]+, a, b\\)" VARNHOLT_ISAS "${VARNHOLT_ISAS}")
-list(TRANSFORM VARNHOLT_ISAS REPLACE "^\n  X\\(([a-z0-9_]+), a, b\\)$" "\\1")
-
-# The flags of each set's sources on x86-64; a set without flags (the portable path) needs none.
-set(VARNHOLT_ISA_FLAGS_avx2 -mavx2)
-# AVX-512 Foundation and its 256-bit forms, which give 256-bit code 32 vector registers.
-set(VARNHOLT_ISA_FLAGS_avx512 -mavx512f -mavx512vl)
+file(READ ${isa_list} isa_text)
+string(REGEX MATCHALL "\n  X\\([a-z0-9_]+, \"[^\"]*\", a, b\\)" isa_lines "${isa_text}")
+set(VARNHOLT_ISAS "")
+foreach(line IN LISTS isa_lines)
+  string(REGEX REPLACE "^\n  X\\(([a-z0-9_]+), \"([^\"]*)\".*$" "\\1" isa "${line}")
+  string(REGEX REPLACE "^\n  X\\(([a-z0-9_]+), \"([^\"]*)\".*$" "\\2" flags "${line}")
+  separate_arguments(flags UNIX_COMMAND "${flags}")
+  list(APPEND VARNHOLT_ISAS ${isa})
+  set(VARNHOLT_ISA_FLAGS_${isa} ${flags})
+endforeach()
 
 # varnholt_avx2_sources(FILE...), varnholt_avx512_sources(FILE...): files of an AVX2 or AVX-512
-# path named otherwise.
+# routine outside the paths (the benchmarks' probes of the peak rate).
 function(varnholt_avx2_sources)
   varnholt_vector_sources("${VARNHOLT_ISA_FLAGS_avx2}" ${ARGN})
 endfunction()
@@ -39,33 +43,38 @@ function(varnholt_avx512_sources)
   varnholt_vector_sources("${VARNHOLT_ISA_FLAGS_avx512}" ${ARGN})
 endfunction()
 
-# varnholt_isa_sources(FILE...): each file named by an instruction set (*_avx2.cpp, *_avx512.cpp)
-# gets that set's flags, as the Octave package's pattern rules give them; other files none.
-function(varnholt_isa_sources)
-  foreach(file ${ARGN})
-    foreach(isa ${VARNHOLT_ISAS})
-      if(file MATCHES "_${isa}\\.cpp$" AND DEFINED VARNHOLT_ISA_FLAGS_${isa})
+# varnholt_expand_isa_sources(VAR): replaces in the list VAR every source NAME_isa.cpp (absolute,
+# or relative to the current source directory) by one source per set, NAME_<set>.cpp in the
+# build tree, which defines VARNHOLT_ISA_NAMESPACE as the set and includes NAME_isa.cpp: compiled
+# with the set's flags, but for those of kernel_common/ (the feature tests, which run on every
+# processor), as the Octave package's pattern rules compile them.
+function(varnholt_expand_isa_sources var)
+  set(expanded "")
+  foreach(source IN LISTS ${var})
+    if(NOT source MATCHES "_isa\\.cpp$")
+      list(APPEND expanded ${source})
+      continue()
+    endif()
+    get_filename_component(source ${source} ABSOLUTE)
+    file(RELATIVE_PATH name ${VARNHOLT_SOURCE_ROOT} ${source})
+    string(REGEX REPLACE "_isa\\.cpp$" "" stem ${name})
+    foreach(isa IN LISTS VARNHOLT_ISAS)
+      set(file ${CMAKE_BINARY_DIR}/isa_sources/${stem}_${isa}.cpp)
+      file(CONFIGURE OUTPUT ${file}
+           CONTENT "#define VARNHOLT_ISA_NAMESPACE ${isa}\n#include \"${name}\"\n")
+      if(NOT name MATCHES "^kernel_common/" AND VARNHOLT_ISA_FLAGS_${isa})
         varnholt_vector_sources("${VARNHOLT_ISA_FLAGS_${isa}}" ${file})
       endif()
+      list(APPEND expanded ${file})
     endforeach()
   endforeach()
+  set(${var} ${expanded} PARENT_SCOPE)
 endfunction()
 
-# varnholt_isa_path_sources(TARGET STEM...): adds STEM_<set>.cpp of every set to TARGET, each
-# with its set's flags.
+# varnholt_isa_path_sources(TARGET FILE...): adds the sources of every set of each FILE
+# NAME_isa.cpp to TARGET (varnholt_expand_isa_sources).
 function(varnholt_isa_path_sources target)
-  set(files "")
-  foreach(stem ${ARGN})
-    foreach(isa ${VARNHOLT_ISAS})
-      list(APPEND files ${stem}_${isa}.cpp)
-    endforeach()
-  endforeach()
+  set(files ${ARGN})
+  varnholt_expand_isa_sources(files)
   target_sources(${target} PRIVATE ${files})
-  varnholt_isa_sources(${files})
-endfunction()
-
-# varnholt_target_isa_sources(TARGET): varnholt_isa_sources over the sources of TARGET.
-function(varnholt_target_isa_sources target)
-  get_target_property(sources ${target} SOURCES)
-  varnholt_isa_sources(${sources})
 endfunction()

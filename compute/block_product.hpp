@@ -61,7 +61,7 @@ struct ProductPath {
   bool wide_blocks;
 };
 
-// <set>_product_path(), each filled by its instruction set's source (block_product_<set>.cpp).
+// <set>_product_path(), each from block_product_isa.cpp compiled for that set.
 VARNHOLT_DECLARE_PATHS(ProductPath, product_path)
 
 // The path of the set the call's context resolved (block_product_path.cpp, compiled without a

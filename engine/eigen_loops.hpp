@@ -40,7 +40,7 @@ struct EigenLoops {
 // Rows of Q a block of rotate_rows runs through every sweep at once.
 constexpr std::int64_t kRotationRows = 32;
 
-// <set>_eigen_loops(), each filled by its instruction set's source (eigen_loops_<set>.cpp).
+// <set>_eigen_loops(), each from eigen_loops_isa.cpp compiled for that set.
 VARNHOLT_DECLARE_PATHS(EigenLoops, eigen_loops)
 
 // The loops of the set the call's context resolved (symmetric_eigen.cpp, compiled without a

@@ -1,9 +1,8 @@
 // The instruction sets a kernel's vector paths run on (listed once, in isa_paths.hpp), the
 // processor's features, and the one choice of the path to run from a kernel's table. Every path
 // performs the same operations in the same order on every element, so they give identical bits;
-// only speed differs. The AVX2 sources (*_avx2.cpp) are compiled with -mavx2 -mno-fma
-// -ffp-contract=off, the AVX-512 sources (*_avx512.cpp) with -mavx512f -mavx512vl -mno-fma
-// -ffp-contract=off (varnholt_isa_sources).
+// only speed differs. A set's sources are compiled with its flags (isa_paths.hpp) and
+// -mno-fma -ffp-contract=off.
 #pragma once
 
 #include <initializer_list>
@@ -16,7 +15,7 @@
 
 namespace varnholt {
 
-#define VARNHOLT_ISA_ENUMERATOR(set, a, b) set,
+#define VARNHOLT_ISA_ENUMERATOR(set, flags, a, b) set,
 // The sets a kernel has a path for, in the order of VARNHOLT_ISA_PATHS; which one runs is chosen
 // once per call (runnable below).
 enum class Isa { VARNHOLT_ISA_PATHS(VARNHOLT_ISA_ENUMERATOR, , ) };
@@ -40,37 +39,20 @@ inline bool system_saves(unsigned state) {
 }
 #endif
 
-// True when the processor and the system run the AVX2 path.
-inline bool avx2_available() {
-#if defined(__x86_64__) || defined(__i386__)
-  static const bool available = __builtin_cpu_supports("avx2") && system_saves(kYmmState);
-  return available;
-#else
-  return false;
-#endif
-}
+// True when the processor and the system run the set's path: each set's feature test, in its
+// file isa_<set>.inc, compiled without any set's flags (available_isa.cpp), since it runs on
+// every processor.
+#define VARNHOLT_ISA_TEST_DECLARATION(set, flags, a, b) bool set##_available();
+VARNHOLT_ISA_PATHS(VARNHOLT_ISA_TEST_DECLARATION, , )
+#undef VARNHOLT_ISA_TEST_DECLARATION
 
-// True when the processor and the system run the AVX-512 path: AVX-512 Foundation and its
-// 256-bit forms (Vector Length) besides AVX2, with the system saving the 512-bit registers.
-inline bool avx512_available() {
-#if defined(__x86_64__) || defined(__i386__)
-  static const bool available = avx2_available() && __builtin_cpu_supports("avx512f") &&
-                                __builtin_cpu_supports("avx512vl") && system_saves(kZmmState);
-  return available;
-#else
-  return false;
-#endif
-}
-
-inline bool portable_available() { return true; }
-
-#define VARNHOLT_ISA_ONE(set, a, b) +1
+#define VARNHOLT_ISA_ONE(set, flags, a, b) +1
 constexpr int kIsaCount = 0 VARNHOLT_ISA_PATHS(VARNHOLT_ISA_ONE, , );
 #undef VARNHOLT_ISA_ONE
 
 // The order in which the sets are tried, widest first; asking for a set tries it and those after
 // it, so the portable path, last, is always taken when nothing wider is.
-#define VARNHOLT_ISA_ENTRY(set, a, b) Isa::set,
+#define VARNHOLT_ISA_ENTRY(set, flags, a, b) Isa::set,
 constexpr Isa kWidestFirst[kIsaCount] = {VARNHOLT_ISA_PATHS(VARNHOLT_ISA_ENTRY, , )};
 #undef VARNHOLT_ISA_ENTRY
 
@@ -91,7 +73,7 @@ inline CpuFeatures features_with(std::initializer_list<Isa> sets) {
 
 inline CpuFeatures cpu_features() {
   CpuFeatures f;
-#define VARNHOLT_ISA_TEST(set, a, b) f.runs[static_cast<int>(Isa::set)] = set##_available();
+#define VARNHOLT_ISA_TEST(set, flags, a, b) f.runs[static_cast<int>(Isa::set)] = set##_available();
   VARNHOLT_ISA_PATHS(VARNHOLT_ISA_TEST, , )
 #undef VARNHOLT_ISA_TEST
   return f;
@@ -131,7 +113,7 @@ inline Isa best_isa() {
 }
 
 inline const char* isa_name(Isa isa) {
-#define VARNHOLT_ISA_NAME(set, a, b) #set,
+#define VARNHOLT_ISA_NAME(set, flags, a, b) #set,
   static const char* const names[kIsaCount] = {VARNHOLT_ISA_PATHS(VARNHOLT_ISA_NAME, , )};
 #undef VARNHOLT_ISA_NAME
   return names[static_cast<int>(isa)];

@@ -99,8 +99,8 @@ constexpr std::int64_t quad_stride(std::int64_t len) {
   return len * 4 + kQuadPad;
 }
 
-// The table of each instruction set, <set>_tile_kernels(), in its own source
-// (microkernel_<set>.cpp).
+// The table of each instruction set, <set>_tile_kernels(), from microkernel_isa.cpp compiled
+// for that set.
 VARNHOLT_DECLARE_PATHS(TileKernels, tile_kernels)
 
 }  // namespace varnholt::current

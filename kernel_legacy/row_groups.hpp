@@ -1,10 +1,10 @@
 // The legacy kernel runs its rows in groups: the rows of a group share every loop and every
 // transition load, one row per vector lane, each lane performing exactly the operations the plain
 // form performs for its row. This header is the plain-data contract between the frame
-// (driver.cpp) and the instruction-set paths (lanes_avx512.cpp, lanes_avx2.cpp,
-// lanes_portable.cpp).
+// (driver.cpp) and the instruction-set paths (lanes_isa.cpp, compiled once per set, and the one
+// row of one_row.cpp).
 //
-// It holds declarations and plain structs only: the AVX2 file includes it, and no inline
+// It holds declarations and plain structs only: the sets' sources include it, and no inline
 // function may be compiled there with processor-specific flags and then shared with the portable
 // code.
 #pragma once
@@ -56,11 +56,9 @@ struct GroupJob {
   void (*poll)();  // called at coarse points; may throw to abandon the call
 };
 
-// The same computation on each path; they differ only in how lanes are formed.
-void advance_row_group_avx512(const GroupJob& job);    // width 8, AVX-512 registers
-void advance_row_group_avx2(const GroupJob& job);      // width 4, AVX2 registers
-void advance_row_group_portable(const GroupJob& job);  // width 4, plain doubles
-void advance_row_group_single(const GroupJob& job);    // width 1
+// The same computation on one row at a time (one_row.cpp); the paths of the instruction sets
+// differ from it only in how lanes are formed.
+void advance_row_group_single(const GroupJob& job);
 
 // An instruction set's path: its routine, the rows of its groups, and the routine of a last group
 // of at most four rows (four lanes, so that an eight-lane path computes half as many padding
@@ -71,7 +69,7 @@ struct LanePath {
   void (*short_group)(const GroupJob&);
 };
 
-// <set>_lane_path(), each filled by its instruction set's source (lanes_<set>.cpp).
+// <set>_lane_path(), each from lanes_isa.cpp compiled for that set.
 VARNHOLT_DECLARE_PATHS(LanePath, lane_path)
 
 }  // namespace varnholt::legacy

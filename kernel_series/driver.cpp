@@ -12,6 +12,7 @@
 
 #include "compute/buffer.hpp"
 #include "compute/team.hpp"
+#include "kernel_common/call_context.hpp"
 #include "kernel_common/kept_slots.hpp"
 #include "kernel_common/sorted_tuples.hpp"
 #include "kernel_series/horner.hpp"

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 
-#include "kernel_common/isa.hpp"
 #include "kernel_common/isa_paths.hpp"
 #include "kernel_series/series_tables.hpp"
 

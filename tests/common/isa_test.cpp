@@ -32,7 +32,7 @@ TEST(IsaChoice, WidestRunnableSetAtMostTheRequestedOne) {
 }
 
 // A table built from the list of sets, each set's entry its own index.
-#define VARNHOLT_TEST_ENTRY(set, a, b)                  \
+#define VARNHOLT_TEST_ENTRY(set, flags, a, b)           \
   const int& set##_entry() {                            \
     static const int index = static_cast<int>(Isa::set); \
     return index;                                       \
