@@ -19,4 +19,8 @@ class Error : public std::invalid_argument {
   std::string id_;
 };
 
+// The name the error had before every function threw the one type, kept for programs that
+// catch it by that name.
+using PropagateError [[deprecated("catch varnholt::Error")]] = Error;
+
 }  // namespace varnholt

@@ -125,6 +125,15 @@ int check_propagate() {
   } catch (const varnholt::Error& e) {
     if (e.id() != "varnholt:propagate:shape") ++failures;
   }
+  // A program written for the error's earlier name still catches it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+  try {
+    varnholt::propagate(bad, G, 1);
+    ++failures;
+  } catch (const varnholt::PropagateError&) {
+  }
+#pragma GCC diagnostic pop
   std::printf("propagate: %s\n", failures == 0 ? "ok" : "FAILED");
   return failures;
 }
