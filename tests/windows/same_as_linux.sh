@@ -3,9 +3,11 @@
 # every output bit, every printed line and the exit status the same. The cases come from the
 # Linux host's make-case; the fast library runs on 1, 3 and 8 threads. Then bad calls: an input
 # too short, a dimension that is not finite or beyond 64 bits, outputs beyond memory, bad thread
-# counts; each must give the same error on both.
-# Usage (through under_wine.sh): same_as_linux.sh LINUX_BUILD_DIR WIN64_DIR
+# counts; each must give the same error on both. Last, the table of named_calls.cpp (the functions
+# called by name up to order twelve and the jet operations), built for each system.
+# Usage (through under_wine.sh): same_as_linux.sh LINUX_BUILD_DIR WIN64_DIR LINUX_NAMED_CALLS
 set -u
+linux_named_calls=$3
 linux_host=$1/bin/mexhost
 linux_dir=$1/host
 win_host=$2/host/mexhost.exe
@@ -97,6 +99,24 @@ for host in linux win; do
     echo "a FIFO input on $host: status $status, $(cat "$work/fifo.$host.txt")"
     failed=1
   fi
+done
+
+# The table of calls by name: every line (shapes, errors) and every output bit the same.
+mkdir "$work/named.linux" "$work/named.win"
+"$linux_named_calls" "$work/named.linux" > "$work/named.linux.txt" 2>&1
+linux_status=$?
+"$WINE" "$win_dir/host/named_calls.exe" "$work/named.win" 2>&1 | tr -d '\r' > "$work/named.win.txt"
+win_status=${PIPESTATUS[0]}
+calls=$((calls + $(grep -c '^[0-9]' "$work/named.linux.txt")))
+if [ "$linux_status" != 0 ] || [ "$win_status" != 0 ] || ! cmp -s "$work/named.linux.txt" "$work/named.win.txt"; then
+  echo "the calls by name: Linux (status $linux_status) and Windows (status $win_status):"
+  diff "$work/named.linux.txt" "$work/named.win.txt" | head -n 12
+  failed=1
+fi
+for f in "$work"/named.linux/*.bin; do
+  i=${f##*/call}
+  cmp -s "$f" "$work/named.win/call$i" ||
+    { echo "outputs differ: $(grep "^${i%.bin} " "$work/named.linux.txt")"; failed=1; }
 done
 
 [ $failed -eq 0 ] && echo "$calls calls: the same outputs, bits, texts and status on Windows and Linux"
