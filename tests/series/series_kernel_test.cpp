@@ -21,13 +21,6 @@
 namespace varnholt::testing {
 namespace {
 
-std::uint64_t mix(std::uint64_t z) {
-  z += 0x9e3779b97f4a7c15ull;
-  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
-  z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-  return z ^ (z >> 31);
-}
-
 // A value in [-scale, scale) for element e of array `which` of a case.
 double value(std::uint64_t seed, int which, std::int64_t e, double scale) {
   const std::uint64_t h =

@@ -67,6 +67,15 @@ std::int64_t in_at(std::int64_t rows, std::int64_t row, std::int64_t flat_index)
 ::testing::AssertionResult BitwiseEqual(const std::vector<double>& a, const std::vector<double>& b);
 bool same_bits(double a, double b);
 
+// SplitMix64's finaliser: well-mixed 64 bits from any 64 bits, for values that differ at every
+// element of a problem and are the same on every system.
+inline std::uint64_t mix(std::uint64_t z) {
+  z += 0x9e3779b97f4a7c15ull;
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+  return z ^ (z >> 31);
+}
+
 // The 64-bit FNV-1a hash (16 hex digits) of the elements' bit patterns, for stored bits of
 // outputs too large to store element by element.
 std::string fnv1a(const std::vector<double>& a);
